@@ -1,0 +1,21 @@
+// The pixels of a robot and of the selection frame, as handed to the canvas.
+#pragma once
+
+#include <cstdint>
+
+#include "display.h"
+#include "world/world.h"
+
+namespace quarvex {
+
+// Truncation toward zero of a pixel coordinate computed in double; values
+// beyond the int range are clamped (they cannot be converted).
+int32_t truncPixel(double value);
+
+// Body, whiskers and, when act != 0 and senid names a slot, the action line.
+TRobotFigure robotFigure(const TWorld& world, int slot);
+
+// The white frame around a selected robot, half-size 7.
+TRect selectionFrame(const TRobot& robot);
+
+}  // namespace quarvex

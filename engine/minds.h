@@ -1,0 +1,26 @@
+// Calling the minds of the thinking robots. The tick calls every thinking
+// robot's mind first, in table order, then carries out every robot's
+// commands in table order: a mind reads and writes only its own brain block
+// and no command writes into another robot's brain block, so this gives the
+// same results as calling and acting robot by robot.
+#pragma once
+
+#include "world/world.h"
+
+namespace quarvex {
+
+class TMindCaller {
+public:
+    virtual ~TMindCaller() = default;
+    // Calls mindfn(&brain) once for every occupied slot whose src is false,
+    // in table order (slot 0 up to the first empty slot).
+    virtual void callMinds(TWorld& world) = 0;
+};
+
+// Calls each robot's mindfn in this process, on this thread.
+class TDirectMinds : public TMindCaller {
+public:
+    void callMinds(TWorld& world) override;
+};
+
+}  // namespace quarvex

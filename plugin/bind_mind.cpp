@@ -1,0 +1,24 @@
+#include "bind_mind.h"
+
+#include <dlfcn.h>
+
+namespace quarvex {
+
+std::optional<TBinding> bindMind(const std::string& dllpath, const std::string& dllname,
+                                 TMessages& messages) {
+    // RTLD_LOCAL keeps one plug-in's symbols from resolving another's; a
+    // library already loaded yields its existing handle and is not
+    // initialised again.
+    // A name without a slash would make dlopen search the system's library
+    // folders; a plug-in is always a file named by its path.
+    const std::string path = dllpath.find('/') == std::string::npos ? "./" + dllpath : dllpath;
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = lib ? dlsym(lib, "mind") : nullptr;
+    if (entry == nullptr) {
+        messages.showMessage(kNotAPluginMessage, dllname);
+        return std::nullopt;
+    }
+    return TBinding{lib, reinterpret_cast<TMindFn>(entry)};
+}
+
+}  // namespace quarvex
