@@ -54,6 +54,9 @@ public:
         : dialog_(dialog), messages_(messages), world_(world) {}
 
     // The dialog's events.
+    // Once the roster holds kKinds entries a further new file is refused:
+    // the ranking has no name left for it. The editing controls are then
+    // emptied and disabled, so nothing typed can go astray.
     void DllListClick();
     void numeditChange();
     void nrgeditChange();
@@ -66,7 +69,15 @@ public:
 
 private:
     TInventario* current();  // the entry whose dllpath is the dialog's current file name
-    void writeNumText(const std::string& text);  // set the box and raise its change
+    // Each sets its control and, when the contents actually changed, raises
+    // the control's change handler, as the toolkit would.
+    void writeNumText(const std::string& text);
+    void writeNrgText(const std::string& text);
+    void writeColourText(const std::string& text);
+    void writeSourceChecked(bool checked);
+    void showEntry(const TInventario& entry);
+    void clearControls();
+    void appendEntry();
 
     TRosterDialog& dialog_;
     TMessages& messages_;
