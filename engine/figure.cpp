@@ -1,0 +1,53 @@
+#include "figure.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quarvex {
+
+int32_t truncPixel(double value) {
+    // The canvas takes whole pixels, truncated toward zero; values that no
+    // int can hold are pinned to the ends of the range instead.
+    if (std::isnan(value)) return 0;
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
+}
+
+TRobotFigure robotFigure(const TWorld& world, int slot) {
+    const TRobot& r = world.robots[slot];
+    const double x = r.x;
+    const double y = r.y;
+    TRobotFigure f;
+    f.colour = r.colour;
+    f.body = {truncPixel(x - 5), truncPixel(y - 5), truncPixel(x + 5), truncPixel(y + 5)};
+
+    // The whiskers are 4 and 5 pixels long: the asymmetry is deliberate and
+    // visible in every picture of the arena.
+    const float c1 = static_cast<float>(std::cos(r.heading - 0.79));
+    const float s1 = static_cast<float>(std::sin(r.heading - 0.79));
+    const float c2 = static_cast<float>(std::cos(r.heading + 0.79));
+    const float s2 = static_cast<float>(std::sin(r.heading + 0.79));
+    f.whisker[0] = {truncPixel(x + 4.0 * c1), truncPixel(y + 4.0 * s1)};
+    f.whisker[1] = {truncPixel(x), truncPixel(y)};
+    f.whisker[2] = {truncPixel(x + 5.0 * c2), truncPixel(y + 5.0 * s2)};
+
+    const int32_t act = r.brain.act;
+    const int target = slotOf(r.brain.senid);
+    if (act != 0 && target >= 0) {
+        const TRobot& t = world.robots[target];
+        f.hasActionLine = true;
+        f.actionLineWidth = act == QUARVEX_ACT_ATTACK ? 2 : 1;
+        f.actionFrom = {truncPixel(x), truncPixel(y)};
+        f.actionTo = {truncPixel(t.x), truncPixel(t.y)};
+    }
+    return f;
+}
+
+TRect selectionFrame(const TRobot& robot) {
+    const double x = robot.x;
+    const double y = robot.y;
+    return {truncPixel(x - 7), truncPixel(y - 7), truncPixel(x + 7), truncPixel(y + 7)};
+}
+
+}  // namespace quarvex
