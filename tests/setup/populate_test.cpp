@@ -37,16 +37,26 @@ struct TPlace {
 
 void PrintTo(const TPlace& place, std::ostream* os) { *os << "(" << place.x << ", " << place.y << ")"; }
 
-// A file named like a plug-in that the loader refuses, shared by the tests.
+// A file named like a plug-in that the loader refuses, shared by the tests
+// and removed with its folder when the test program ends.
 const std::string& notALibrary() {
-    static const std::string path = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "quarvex-setup-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) return std::string();
-        std::string file = dir + "/notaplugin.dll";
-        std::ofstream(file) << "no library here\n";
-        return file;
-    }();
-    return path;
+    struct TScratch {
+        std::filesystem::path dir;
+        std::string file;
+        TScratch() {
+            std::string name = (std::filesystem::temp_directory_path() / "quarvex-setup-XXXXXX").string();
+            if (mkdtemp(name.data()) == nullptr) return;
+            dir = name;
+            file = (dir / "notaplugin.dll").string();
+            std::ofstream(file) << "no library here\n";
+        }
+        ~TScratch() {
+            std::error_code ignored;
+            if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+        }
+    };
+    static const TScratch scratch;
+    return scratch.file;
 }
 
 class PopulateTest : public ::testing::Test {
