@@ -13,15 +13,17 @@ inline void refreshDirection(TRobot& r) {
 
 // Moves n pixels along (ux, uy) if allowed; pays 0.5 per pixel either way
 // and clears the command.
-void carryOut(TWorld& world, int slot, int32_t& command, float ux, float uy, TSize client) {
+void carryOut(TWorld& world, int slot, int32_t& command, float ux, float uy, TSize client,
+              TMoveIndex* index) {
     TRobot& r = world.robots[slot];
     const int32_t n = command;
     const float nx = r.x + n * ux;
     const float ny = r.y + n * uy;
-    if (moveAllowed(world, r.x, r.y, nx, ny, client)) {
+    if (moveAllowed(world, r.x, r.y, nx, ny, client, index)) {
         r.x = nx;
         r.y = ny;
         r.brain.vel = static_cast<float>(n);
+        if (index) index->moved(slot, nx, ny);
     }
     r.energy = static_cast<float>(r.energy - 0.5 * n);
     command = 0;
@@ -46,45 +48,32 @@ void turn(TRobot& r) {
     }
 }
 
-bool moveAllowed(const TWorld& world, float x, float y, float nx, float ny, TSize client) {
+bool moveAllowed(const TWorld& world, float x, float y, float nx, float ny, TSize client,
+                 const TMoveIndex* index) {
+    // Inclusive bounds: the destination may touch them.
     if (!(nx >= 5 && nx <= client.width - 5 && ny >= 30 && ny <= client.height - 5)) return false;
-    // A robot blocks when, on each axis, the destination square reaches past
-    // its edge that faces the starting point. A robot level with the start
-    // on either axis never blocks, which keeps the mover from blocking itself.
-    for (int j = 0; j < kSlots && world.robots[j].colour != 0; ++j) {
-        const float ox = world.robots[j].x;
-        const float oy = world.robots[j].y;
-        bool xOverlap;
-        if (ox < x)
-            xOverlap = ox + 5 > nx - 5;
-        else if (ox > x)
-            xOverlap = ox - 5 < nx + 5;
-        else
-            continue;
-        if (!xOverlap) continue;
-        if (oy > y) {
-            if (oy - 5 < ny + 5) return false;
-        } else if (oy < y) {
-            if (oy + 5 > ny - 5) return false;
-        }
-    }
+    if (index) return !index->blocked(world, x, y, nx, ny);
+    for (int j = 0; j < kSlots && world.robots[j].colour != 0; ++j)
+        if (blocks(world.robots[j].x, world.robots[j].y, x, y, nx, ny)) return false;
     return true;
 }
 
-void firstMove(TWorld& world, int slot, TSize client) {
+// Backward and sideways moves use the negated direction cosines: negation is
+// exact, so x + n*(-c) is bit for bit x - n*c.
+void firstMove(TWorld& world, int slot, TSize client, TMoveIndex* index) {
     TRobot& r = world.robots[slot];
     if (r.brain.fwd > 0)
-        carryOut(world, slot, r.brain.fwd, r.cosdir, r.sindir, client);
+        carryOut(world, slot, r.brain.fwd, r.cosdir, r.sindir, client, index);
     else if (r.brain.back > 0)
-        carryOut(world, slot, r.brain.back, -r.cosdir, -r.sindir, client);
+        carryOut(world, slot, r.brain.back, -r.cosdir, -r.sindir, client, index);
 }
 
-void secondMove(TWorld& world, int slot, TSize client) {
+void secondMove(TWorld& world, int slot, TSize client, TMoveIndex* index) {
     TRobot& r = world.robots[slot];
     if (r.brain.strafep > 0)
-        carryOut(world, slot, r.brain.strafep, -r.sindir, r.cosdir, client);
+        carryOut(world, slot, r.brain.strafep, -r.sindir, r.cosdir, client, index);
     else if (r.brain.strafem > 0)
-        carryOut(world, slot, r.brain.strafem, r.sindir, -r.cosdir, client);
+        carryOut(world, slot, r.brain.strafem, r.sindir, -r.cosdir, client, index);
 }
 
 }  // namespace quarvex

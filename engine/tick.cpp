@@ -46,6 +46,8 @@ void statusRefresh(TWorld& world, TDisplay& display) {
 
 bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds) {
     minds.callMinds(world);
+    TMoveIndex index;
+    index.build(world);
     bool acted = false;
     for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) {
         TRobot& r = world.robots[i];
@@ -60,8 +62,8 @@ bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds) {
         r.brain.vel = 0.0f;
         r.brain.hit = 0.0f;
         turn(r);
-        firstMove(world, i, client);
-        secondMove(world, i, client);
+        firstMove(world, i, client, &index);
+        secondMove(world, i, client, &index);
         action(world, i);
         colourChange(r);
     }

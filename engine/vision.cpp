@@ -1,4 +1,21 @@
+// Vision: every pair of robots once, each robot keeping the nearest robot
+// inside its cone of 0.8 rad either side of its heading.
+//
+// The result is exactly that of taking the arc tangent of every pair in
+// pair order. Two things make it cheap:
+//  - a pair that neither robot could see nearer than its best sighting so
+//    far changes nothing, whatever its bearing;
+//  - a cheap dot-product test sorts most directions into certainly outside
+//    or certainly inside the cone. Only the rest need the exact bearing.
+//    A certain sighting is noted and its sense words are written at the end
+//    of the phase: nothing they depend on changes during the phase, and a
+//    later nearer sighting overwrites them anyway.
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tick.h"
 
@@ -20,8 +37,8 @@ inline float oppositeOf(float bearing) {
     return opposite;
 }
 
-// The cone is 0.8 rad either side of the heading. The difference is not
-// wrapped, so part of the cone across the 0/6.28 seam is blind.
+// The difference is not wrapped, so part of the cone across the 0/6.28 seam
+// is blind.
 inline bool inCone(float relative) { return relative > -0.8 && relative < 0.8; }
 
 inline void sight(TRobot& seer, float d2, float relative, int seenSlot, const TRobot& seen) {
@@ -34,28 +51,186 @@ inline void sight(TRobot& seer, float d2, float relative, int seenSlot, const TR
     seer.brain.sensrc = seen.src ? 1.0f : 0.0f;
 }
 
+// The relative bearing differs from the true angle between the heading and
+// the direction to the other robot by less than 0.01 rad (6.28 and 3.14
+// stand for 2 pi and pi, 1.57 and 4.71 for a vertical line, plus float
+// rounding). So a direction more than 0.82 rad off the heading is certainly
+// outside the 0.8 cone, and one less than 0.75 rad off is certainly inside
+// it as long as the cone does not reach the 0/6.28 seam, where the bearing
+// jumps. Float rounding in the dot-product test moves cos^2 by about 1e-6,
+// far less than the margins.
+constexpr float kCos2Outside = 0.46542f;  // just below cos^2(0.82) = 0.4654258
+constexpr float kCos2Inside = 0.5354f;    // just above cos^2(0.75) = 0.5353686
+constexpr double kSeamClearLow = 0.9;     // headings whose certain cone stays off the seam
+constexpr double kSeamClearHigh = 5.38;
+
+// Below this squared distance the dot-product test could underflow: such
+// pairs (the same spot among them, whose bearing is a convention rather
+// than a direction) always take the exact test.
+constexpr float kTinyD2 = 1.0e-20f;
+
+constexpr int16_t kNoPending = -1;
+
+// The table laid out for the pair loop, padded so that rows can be read
+// four robots at a time. Nothing survives the phase.
+struct TVisionScratch {
+    static constexpr int kPadded = kSlots + 3;
+    alignas(16) float x[kPadded];
+    alignas(16) float y[kPadded];
+    alignas(16) float best[kPadded];
+    alignas(16) float c[kPadded];  // cos and sin of the heading, 0 when it is not finite
+    alignas(16) float s[kPadded];
+    alignas(16) int32_t anyBearing[kPadded];  // all ones: heading not finite, only the exact test judges
+    alignas(16) int32_t seamClear[kPadded];   // all ones: a certain inside needs no exact test
+    int16_t pending[kSlots];                  // noted certain sighting, written at the end
+};
+
+// What the dot-product test says of one direction seen from one robot.
+struct TConeGuess {
+    bool maybe;   // not certainly outside
+    bool surely;  // certainly inside
+};
+
+inline TConeGuess guessCone(float dx, float dy, float c, float s, float d2, bool any, bool seamClear) {
+    const float dot = dx * c + dy * s;
+    const bool small = d2 < kTinyD2;
+    const bool outside = (dot <= 0.0f) || (dot * dot < d2 * kCos2Outside);
+    const bool inside = dot > 0.0f && dot * dot > d2 * kCos2Inside;
+    return {any || small || !outside, !any && !small && seamClear && inside};
+}
+
+// One side of a pair: the seer may take the other robot as its nearest.
+// relative() is called only when the bearing must be known exactly.
+template <class Relative>
+inline void lookAt(TWorld& world, TVisionScratch& v, int seer, int seen, float d2, TConeGuess guess,
+                   Relative relative) {
+    if (!guess.maybe || !(d2 < v.best[seer])) return;
+    if (guess.surely) {
+        v.best[seer] = d2;
+        v.pending[seer] = static_cast<int16_t>(seen);
+        return;
+    }
+    const float rel = relative();
+    if (!inCone(rel)) return;
+    sight(world.robots[seer], d2, rel, seen, world.robots[seen]);
+    v.best[seer] = d2;
+    v.pending[seer] = kNoPending;
+}
+
+// Exact handling of a pair (i < j) that the row filter let through.
+inline void lookBothWays(TWorld& world, TVisionScratch& v, int i, int j, TConeGuess gi, TConeGuess gj) {
+    const float dx = v.x[j] - v.x[i];
+    const float dy = v.y[j] - v.y[i];
+    const float d2 = dx * dx + dy * dy;
+    bool known = false;
+    float bearing = 0.0f;
+    const auto bearingOnce = [&] {
+        if (!known) bearing = bearingOf(dx, dy);
+        known = true;
+        return bearing;
+    };
+    lookAt(world, v, i, j, d2, gi, [&] { return bearingOnce() - world.robots[i].heading; });
+    lookAt(world, v, j, i, d2, gj, [&] { return oppositeOf(bearingOnce()) - world.robots[j].heading; });
+}
+
+inline void guessAndLook(TWorld& world, TVisionScratch& v, int i, int j) {
+    const float dx = v.x[j] - v.x[i];
+    const float dy = v.y[j] - v.y[i];
+    const float d2 = dx * dx + dy * dy;
+    const TConeGuess gi = guessCone(dx, dy, v.c[i], v.s[i], d2, v.anyBearing[i], v.seamClear[i]);
+    const TConeGuess gj = guessCone(-dx, -dy, v.c[j], v.s[j], d2, v.anyBearing[j], v.seamClear[j]);
+    lookBothWays(world, v, i, j, gi, gj);
+}
+
+#if defined(__SSE2__)
+// One row of pairs (i, j > i), four at a time: a lane goes on only when one
+// of the two robots could take the other as its nearest sighting. i's best
+// only falls during the row, so lanes judged with its value at the row's
+// start are a superset of the pairs that matter; those go through the
+// scalar test, which decides.
+void visionRow(TWorld& world, TVisionScratch& v, int i, int n) {
+    const __m128 xi = _mm_set1_ps(v.x[i]);
+    const __m128 yi = _mm_set1_ps(v.y[i]);
+    const __m128 ci = _mm_set1_ps(v.c[i]);
+    const __m128 si = _mm_set1_ps(v.s[i]);
+    const __m128 anyI = _mm_castsi128_ps(_mm_set1_epi32(v.anyBearing[i]));
+    const __m128 bestI = _mm_set1_ps(v.best[i]);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 margin = _mm_set1_ps(kCos2Outside);
+    const __m128 tiny = _mm_set1_ps(kTinyD2);
+    for (int j0 = i + 1; j0 < n; j0 += 4) {
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&v.x[j0]), xi);
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&v.y[j0]), yi);
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+        const __m128 judge = _mm_or_ps(_mm_cmplt_ps(d2, tiny), _mm_cmpunord_ps(d2, d2));
+        const __m128 d2m = _mm_mul_ps(d2, margin);
+
+        const __m128 dotI = _mm_add_ps(_mm_mul_ps(dx, ci), _mm_mul_ps(dy, si));
+        const __m128 outI = _mm_or_ps(_mm_cmple_ps(dotI, zero), _mm_cmplt_ps(_mm_mul_ps(dotI, dotI), d2m));
+        const __m128 forI = _mm_and_ps(_mm_cmplt_ps(d2, bestI),
+                                       _mm_or_ps(_mm_or_ps(anyI, judge), _mm_andnot_ps(outI, _mm_cmpeq_ps(d2, d2))));
+
+        // Seen from j the direction is (-dx, -dy): its dot product is the
+        // exact negation of this one.
+        const __m128 dotJ = _mm_add_ps(_mm_mul_ps(dx, _mm_loadu_ps(&v.c[j0])), _mm_mul_ps(dy, _mm_loadu_ps(&v.s[j0])));
+        const __m128 outJ = _mm_or_ps(_mm_cmpge_ps(dotJ, zero), _mm_cmplt_ps(_mm_mul_ps(dotJ, dotJ), d2m));
+        const __m128 anyJ = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&v.anyBearing[j0])));
+        const __m128 forJ = _mm_and_ps(_mm_cmplt_ps(d2, _mm_loadu_ps(&v.best[j0])),
+                                       _mm_or_ps(_mm_or_ps(anyJ, judge), _mm_andnot_ps(outJ, _mm_cmpeq_ps(d2, d2))));
+
+        unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_or_ps(forI, forJ)));
+        while (mask != 0) {
+            const int j = j0 + __builtin_ctz(mask);
+            mask &= mask - 1;
+            if (j < n) guessAndLook(world, v, i, j);
+        }
+    }
+}
+#else
+void visionRow(TWorld& world, TVisionScratch& v, int i, int n) {
+    for (int j = i + 1; j < n; ++j) guessAndLook(world, v, i, j);
+}
+#endif
+
+// Writes the sense words of the sightings that were only noted.
+void writePending(TWorld& world, const TVisionScratch& v, int n) {
+    for (int k = 0; k < n; ++k) {
+        const int p = v.pending[k];
+        if (p == kNoPending) continue;
+        // The bearing is that of the pair as the loop met it: lower slot first.
+        const int lo = p < k ? p : k;
+        const int hi = p < k ? k : p;
+        const float bearing = bearingOf(v.x[hi] - v.x[lo], v.y[hi] - v.y[lo]);
+        const float rel = (p > k ? bearing : oppositeOf(bearing)) - world.robots[k].heading;
+        sight(world.robots[k], v.best[k], rel, p, world.robots[p]);
+    }
+}
+
 }  // namespace
 
 void vision(TWorld& world) {
     const int n = robotCount(world);
-    for (int i = 0; i + 1 < n; ++i) {
-        TRobot& a = world.robots[i];
-        for (int j = i + 1; j < n; ++j) {
-            TRobot& b = world.robots[j];
-            const float dx = b.x - a.x;
-            const float dy = b.y - a.y;
-            const float d2 = dx * dx + dy * dy;
-            // A pair no nearer than either robot's best sighting changes
-            // nothing whatever its bearing: skip the arc tangent.
-            if (!(d2 < a.bestd2) && !(d2 < b.bestd2)) continue;
-
-            const float bearing = bearingOf(dx, dy);
-            const float relA = bearing - a.heading;
-            if (inCone(relA) && d2 < a.bestd2) sight(a, d2, relA, j, b);
-            const float relB = oppositeOf(bearing) - b.heading;
-            if (inCone(relB) && d2 < b.bestd2) sight(b, d2, relB, i, a);
-        }
+    thread_local TVisionScratch v;
+    for (int k = 0; k < n; ++k) {
+        const TRobot& r = world.robots[k];
+        v.x[k] = r.x;
+        v.y[k] = r.y;
+        v.best[k] = r.bestd2;
+        const double h = r.heading;
+        const bool finite = std::isfinite(h);
+        v.anyBearing[k] = finite ? 0 : -1;
+        v.seamClear[k] = finite && h >= kSeamClearLow && h <= kSeamClearHigh ? -1 : 0;
+        v.c[k] = finite ? static_cast<float>(std::cos(h)) : 0.0f;
+        v.s[k] = finite ? static_cast<float>(std::sin(h)) : 0.0f;
+        v.pending[k] = kNoPending;
     }
+    // The padding lanes past the table are read but never acted on.
+    for (int k = n; k < TVisionScratch::kPadded; ++k) {
+        v.x[k] = v.y[k] = v.best[k] = v.c[k] = v.s[k] = 0.0f;
+        v.anyBearing[k] = v.seamClear[k] = 0;
+    }
+    for (int i = 0; i + 1 < n; ++i) visionRow(world, v, i, n);
+    writePending(world, v, n);
 }
 
 }  // namespace quarvex

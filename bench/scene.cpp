@@ -1,0 +1,46 @@
+#include "scene.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/tick.h"
+#include "setup/populate.h"
+
+namespace quarvex::bench {
+
+namespace {
+
+class TStderrMessages : public TMessages {
+public:
+    void showMessage(const std::string& text, const std::string& caption) override {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    }
+};
+
+}  // namespace
+
+void grelloxBattle(TWorld& world, TInProcessMinds& minds, TSize client, int warmup) {
+    static const char* const kinds[] = {"a", "b", "c", "d"};
+    static const char* const colours[] = {"Rosso", "Blu", "Verde", "Giallo"};
+    std::unique_ptr<TInventario> head;
+    TInventario* tail = nullptr;
+    for (int k = 0; k < 4; ++k) {
+        auto entry = std::make_unique<TInventario>();
+        entry->dllname = std::string("grellox_") + kinds[k] + ".so";
+        entry->dllpath = std::string(QUARVEX_BENCH_MINDS) + "/" + entry->dllname;
+        entry->numtext = "50";
+        entry->coltext = colours[k];
+        TInventario* raw = entry.get();
+        if (tail)
+            tail->next = std::move(entry);
+        else
+            head = std::move(entry);
+        tail = raw;
+    }
+    TStderrMessages messages;
+    populateArena(world, head.get(), minds, messages, client.width, 12345u);
+    TNullDisplay display(client);
+    for (int t = 0; t < warmup; ++t) clockTimer(world, display, minds);
+}
+
+}  // namespace quarvex::bench
