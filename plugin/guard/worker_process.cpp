@@ -1,0 +1,117 @@
+#include "worker_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+extern char** environ;
+
+namespace quarvex {
+
+std::string defaultWorkerPath() {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "quarvex-mindhost";
+    std::string path(self, static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    return path.substr(0, slash + 1) + "quarvex-mindhost";
+}
+
+TSharedArea createSharedArea(std::size_t bytes) {
+    TSharedArea area;
+    // Close-on-exec here; the worker gets its own copy through dup2, which
+    // also keeps it out of any other child this program starts.
+    const int fd = memfd_create("quarvex-mind-area", MFD_CLOEXEC);
+    if (fd < 0) return area;
+    if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+        close(fd);
+        return area;
+    }
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        close(fd);
+        return area;
+    }
+    area.fd = fd;
+    area.memory = memory;
+    area.bytes = bytes;
+    return area;
+}
+
+void releaseSharedArea(TSharedArea& area) {
+    if (area.memory != nullptr) munmap(area.memory, area.bytes);
+    if (area.fd >= 0) close(area.fd);
+    area = TSharedArea{};
+}
+
+pid_t startWorker(const std::string& worker, const std::string& pluginPath, uint64_t addressSpace,
+                  int areaFd) {
+    std::string limit = std::to_string(addressSpace);
+    std::string parent = std::to_string(getpid());
+    std::vector<char*> argv = {const_cast<char*>(worker.c_str()), const_cast<char*>(pluginPath.c_str()),
+                               limit.data(), parent.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // dup2 onto the same number clears close-on-exec as well (glibc >= 2.29).
+    posix_spawn_file_actions_adddup2(&actions, areaFd, 3);
+
+    // The worker starts with default signal handling and nothing blocked,
+    // whatever this program has done with its own.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, worker.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+namespace {
+
+TExit decode(int status) {
+    TExit e;
+    e.ended = true;
+    if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
+    else if (WIFEXITED(status)) e.status = WEXITSTATUS(status);
+    return e;
+}
+
+}  // namespace
+
+TExit pollWorker(pid_t pid) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return decode(status);
+    // Someone else reaped it (SIGCHLD ignored): it is gone all the same.
+    if (r < 0 && errno == ECHILD) return TExit{true, 0, 0};
+    return TExit{};
+}
+
+TExit endWorker(pid_t pid) {
+    kill(pid, SIGKILL);
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r == pid) return decode(status);
+    return TExit{true, 0, 0};
+}
+
+}  // namespace quarvex

@@ -1,0 +1,42 @@
+// Starting and ending the worker processes of the mind hosts.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace quarvex {
+
+// The worker executable in the folder of the running program.
+std::string defaultWorkerPath();
+
+// A shared area of the given size: an anonymous memory file (memfd), mapped
+// here. fd is -1 and memory null when it could not be made.
+struct TSharedArea {
+    int fd = -1;
+    void* memory = nullptr;
+    std::size_t bytes = 0;
+};
+TSharedArea createSharedArea(std::size_t bytes);
+void releaseSharedArea(TSharedArea& area);
+
+// Starts `worker pluginPath addressSpace ourPid` with the area at descriptor
+// 3, standard input from /dev/null and the standard outputs inherited.
+// Returns the pid, or -1.
+pid_t startWorker(const std::string& worker, const std::string& pluginPath, uint64_t addressSpace,
+                  int areaFd);
+
+// How a worker ended, once it has.
+struct TExit {
+    bool ended = false;    // false: still running
+    int signal = 0;        // ended by this signal
+    int status = 0;        // or exited with this status
+};
+
+// Without waiting: has the worker ended? Reaps it when it has.
+TExit pollWorker(pid_t pid);
+// Kills the worker (if it still runs) and reaps it.
+TExit endWorker(pid_t pid);
+
+}  // namespace quarvex

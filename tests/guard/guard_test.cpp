@@ -1,0 +1,347 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+#include "guard_scene.h"
+#include "plugin/bind_mind.h"
+#include "plugin/guard/guarded_minds.h"
+
+namespace quarvex::test {
+namespace {
+
+using ::testing::MatchesRegex;
+
+constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00, kYellow = 0x00FFFF,
+                  kWhite = 0xFFFFFF;
+
+TGuardOptions quickOptions() {
+    TGuardOptions options;
+    options.timeLimit = 0.2;
+    return options;
+}
+
+TBinding bindOrFail(TMindHost& host, const std::string& path, const std::string& name) {
+    TRecordedMessages messages;
+    const auto binding = host.bindMind(path, name, messages);
+    EXPECT_TRUE(binding.has_value()) << name;
+    EXPECT_TRUE(messages.shown.empty()) << name;
+    return binding.value_or(TBinding{});
+}
+
+void noMind(void*) {}
+
+// The libraries of one side of a comparison: fresh copies, so that the
+// counter starts from zero on both sides. bind() may run again for a new
+// population.
+struct TKinds {
+    std::string grelloxPath = freshCopy(test::grelloxPath(), "grellox.so");
+    std::string counterPath = freshCopy(mindPath("counter"), "counter_mind.so");
+    std::string chattyPath = freshCopy(mindPath("chatty"), "chatty_mind.so");
+    TBinding grellox, counter, chatty;
+
+    explicit TKinds(TMindHost& host) { bind(host); }
+    void bind(TMindHost& host) {
+        grellox = bindOrFail(host, grelloxPath, "grellox.so");
+        counter = bindOrFail(host, counterPath, "counter_mind.so");
+        chatty = bindOrFail(host, chattyPath, "chatty_mind.so");
+    }
+};
+
+// Interleaved kinds, a source among them, robots of one library apart from
+// each other in the table.
+void populateMixed(TWorld& world, const TKinds& k) {
+    int slot = 0;
+    for (int i = 0; i < 6; ++i) place(world, slot++, "grellox.so", k.grellox, kRed);
+    for (int i = 0; i < 4; ++i) place(world, slot++, "counter_mind.so", k.counter, kBlue);
+    place(world, slot++, "grellox.so", k.grellox, kGreen, true);
+    for (int i = 0; i < 4; ++i) place(world, slot++, "grellox.so", k.grellox, kRed);
+    for (int i = 0; i < 3; ++i) place(world, slot++, "chatty_mind.so", k.chatty, kYellow);
+    for (int i = 0; i < 2; ++i) place(world, slot++, "counter_mind.so", k.counter, kBlue);
+}
+
+TEST(GuardedMinds, MatchInProcessMindsBitForBitAcrossPopulations) {
+    TInProcessMinds direct;
+    TGuardedMinds guarded(quickOptions());
+    TKinds directKinds(direct), guardedKinds(guarded);
+    auto directWorld = std::make_unique<TWorld>();
+    auto guardedWorld = std::make_unique<TWorld>();
+
+    for (int population = 0; population < 2; ++population) {
+        // A second population binds the same files again: the counter goes
+        // on from where the first left it, on both sides.
+        if (population == 1) {
+            directKinds.bind(direct);
+            guardedKinds.bind(guarded);
+        }
+        for (int i = 0; i < kMaxRobots; ++i) {
+            directWorld->robots[i].reset();
+            guardedWorld->robots[i].reset();
+        }
+        populateMixed(*directWorld, directKinds);
+        populateMixed(*guardedWorld, guardedKinds);
+        directWorld->cycle = guardedWorld->cycle = 0;
+
+        for (int tick = 0; tick < 60; ++tick) {
+            runTicks(*directWorld, direct, 1);
+            runTicks(*guardedWorld, guarded, 1);
+            ASSERT_EQ(tableDifference(*directWorld, *guardedWorld), "")
+                << "population " << population << ", cycle " << guardedWorld->cycle;
+        }
+    }
+    EXPECT_TRUE(guarded.takeFaults().empty());
+    // The robots really did think: the counter's robots count their calls.
+    EXPECT_EQ(guardedWorld->robots[6].brain.memory[1].i, 60);
+}
+
+TEST(GuardedMinds, RebindingKeepsTheWorkerAndTheLibrarysVariables) {
+    TGuardedMinds guarded(quickOptions());
+    const std::string path = freshCopy(mindPath("counter"), "counter_mind.so");
+    const TBinding first = bindOrFail(guarded, path, "counter_mind.so");
+    EXPECT_NE(first.lib, nullptr);
+    EXPECT_EQ(first.mindfn, nullptr);
+
+    auto world = std::make_unique<TWorld>();
+    place(*world, 0, "counter_mind.so", first, kBlue);
+    place(*world, 1, "counter_mind.so", first, kBlue);
+    guarded.callMinds(*world);
+    guarded.callMinds(*world);
+    EXPECT_EQ(world->robots[1].brain.memory[0].i, 4);
+
+    const TBinding again = bindOrFail(guarded, path, "counter_mind.so");
+    EXPECT_EQ(again, first);
+    world->robots[0].reset();
+    world->robots[1].reset();
+    place(*world, 0, "counter_mind.so", again, kBlue);
+    guarded.callMinds(*world);
+    EXPECT_EQ(world->robots[0].brain.memory[0].i, 5);
+}
+
+struct TBadMind {
+    const char* name;
+    const char* cause;  // regular expression for the fault's cause
+    TFaultKind kind;
+};
+
+void PrintTo(const TBadMind& bad, std::ostream* os) { *os << bad.name; }
+
+class BadMind : public ::testing::TestWithParam<TBadMind> {};
+
+// The bad library's robots sit in the middle of the table; the reference is
+// the same table in this process with those robots given a mind that does
+// nothing.
+TEST_P(BadMind, FaultsOnlyItsOwnLibrary) {
+    const TBadMind& bad = GetParam();
+    const std::string badName = std::string(bad.name) + "_mind.so";
+
+    TInProcessMinds direct;
+    TGuardedMinds guarded(quickOptions());
+    const TKinds directKinds(direct), guardedKinds(guarded);
+    const TBinding badBinding = bindOrFail(guarded, mindPath(bad.name), badName);
+    const TBinding doesNothing{nullptr, &noMind};
+
+    auto fill = [&](TWorld& world, const TKinds& k, const TBinding& badOne) {
+        int slot = 0;
+        for (int i = 0; i < 4; ++i) place(world, slot++, "grellox.so", k.grellox, kRed);
+        for (int i = 0; i < 2; ++i) place(world, slot++, "counter_mind.so", k.counter, kBlue);
+        for (int i = 0; i < 2; ++i) place(world, slot++, badName, badOne, kWhite);
+        for (int i = 0; i < 2; ++i) place(world, slot++, "grellox.so", k.grellox, kGreen);
+        place(world, slot++, "counter_mind.so", k.counter, kBlue);
+    };
+    auto reference = std::make_unique<TWorld>();
+    auto world = std::make_unique<TWorld>();
+    fill(*reference, directKinds, doesNothing);
+    fill(*world, guardedKinds, badBinding);
+
+    runTicks(*reference, direct, 25);
+    runTicks(*world, guarded, 25);
+
+    EXPECT_EQ(tableDifference(*reference, *world), "");
+    EXPECT_TRUE(guarded.faulted(badBinding.lib));
+    EXPECT_FALSE(guarded.faulted(guardedKinds.grellox.lib));
+    EXPECT_FALSE(guarded.faulted(guardedKinds.counter.lib));
+
+    const auto faults = guarded.takeFaults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].plugin, badName);
+    EXPECT_EQ(faults[0].cycle, 1);
+    EXPECT_EQ(faults[0].slot, 6);
+    EXPECT_EQ(faults[0].kind, bad.kind);
+    EXPECT_THAT(faults[0].cause, MatchesRegex(bad.cause));
+    EXPECT_EQ(describeFault(faults[0]), badName + ": cycle 1, slot 6: " + faults[0].cause);
+
+    TRecordedMessages messages;
+    showFaults(faults, messages);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "La dll su riportata ha smesso di funzionare!");
+    EXPECT_EQ(messages.shown[0].caption, badName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guarded, BadMind,
+    ::testing::Values(TBadMind{"null", "SIGSEGV", TFaultKind::signal},
+                      TBadMind{"divzero", "SIGFPE", TFaultKind::signal},
+                      TBadMind{"loop", "time limit", TFaultKind::timeLimit},
+                      TBadMind{"hog", "SIGSEGV", TFaultKind::signal},
+                      TBadMind{"open", "SIGSYS \\(open(at)?\\)", TFaultKind::signal},
+                      TBadMind{"fork", "SIGSYS \\((clone3?|fork|vfork)\\)", TFaultKind::signal},
+                      TBadMind{"exit", "exit 3", TFaultKind::exited}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A library whose second robot faults: the fault names that robot, the
+// library's blocks stay as they were, later ticks add no fault, and binding
+// the library again (a new population) gives it a new worker.
+class TrapFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = freshCopy(mindPath("trap"), "trap_mind.so");
+        grellox = bindOrFail(guarded, grelloxPath(), "grellox.so");
+        trap = bindOrFail(guarded, path, "trap_mind.so");
+        place(*world, 0, "grellox.so", grellox, kRed);
+        for (int slot = 1; slot <= 3; ++slot) place(*world, slot, "trap_mind.so", trap, kBlue);
+        world->robots[2].brain.memory[0].i = 0x51;
+        world->cycle = 7;
+    }
+
+    QuarvexBrain block(int slot) const { return world->robots[slot].brain; }
+
+    TGuardedMinds guarded{quickOptions()};
+    std::string path;
+    TBinding grellox, trap;
+    std::unique_ptr<TWorld> world = std::make_unique<TWorld>();
+};
+
+TEST_F(TrapFixture, FaultNamesTheRobotAndLeavesTheLibrarysBlocksUntouched) {
+    QuarvexBrain before[3] = {block(1), block(2), block(3)};
+    guarded.callMinds(*world);
+
+    const auto faults = guarded.takeFaults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].slot, 2);
+    EXPECT_EQ(faults[0].cycle, 7);
+    EXPECT_EQ(faults[0].cause, "SIGSEGV");
+    EXPECT_EQ(faults[0].path, path);
+    for (int slot = 1; slot <= 3; ++slot) {
+        const QuarvexBrain now = block(slot);
+        EXPECT_EQ(std::memcmp(&now, &before[slot - 1], sizeof now), 0) << "slot " << slot;
+    }
+    // grellox went on thinking: nothing in sight and no movement last tick.
+    EXPECT_EQ(world->robots[0].brain.fwd, 2);
+
+    world->robots[0].brain.fwd = 0;
+    guarded.callMinds(*world);
+    EXPECT_TRUE(guarded.takeFaults().empty());
+    EXPECT_EQ(world->robots[0].brain.fwd, 2);
+    EXPECT_EQ(world->robots[1].brain.memory[1].i, 0);
+}
+
+TEST_F(TrapFixture, BindingAFaultedLibraryAgainStartsANewWorker) {
+    guarded.callMinds(*world);
+    ASSERT_EQ(guarded.takeFaults().size(), 1u);
+    ASSERT_TRUE(guarded.faulted(trap.lib));
+
+    const TBinding again = bindOrFail(guarded, path, "trap_mind.so");
+    EXPECT_FALSE(guarded.faulted(again.lib));
+    for (int slot = 1; slot <= 3; ++slot) {
+        world->robots[slot].reset();
+        place(*world, slot, "trap_mind.so", again, kBlue);
+    }
+    guarded.callMinds(*world);
+    for (const auto& f : guarded.takeFaults()) ADD_FAILURE() << describeFault(f);
+    for (int slot = 1; slot <= 3; ++slot) EXPECT_EQ(world->robots[slot].brain.memory[1].i, 1);
+
+    // And it can fault again in the new run, once more with a message.
+    world->robots[3].brain.memory[0].i = 0x51;
+    guarded.callMinds(*world);
+    const auto faults = guarded.takeFaults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].slot, 3);
+}
+
+TEST(GuardedMinds, LibrariesFaultingInOneTickAreEachReported) {
+    TGuardedMinds guarded(quickOptions());
+    const TBinding null = bindOrFail(guarded, mindPath("null"), "null_mind.so");
+    const TBinding divzero = bindOrFail(guarded, mindPath("divzero"), "divzero_mind.so");
+    const TBinding counter = bindOrFail(guarded, freshCopy(mindPath("counter"), "c.so"), "c.so");
+    auto world = std::make_unique<TWorld>();
+    place(*world, 0, "counter_mind.so", counter, kBlue);
+    place(*world, 1, "divzero_mind.so", divzero, kRed);
+    place(*world, 2, "null_mind.so", null, kRed);
+    place(*world, 3, "counter_mind.so", counter, kBlue);
+    guarded.callMinds(*world);
+
+    const auto faults = guarded.takeFaults();
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_EQ(faults[0].plugin, "divzero_mind.so");
+    EXPECT_EQ(faults[0].slot, 1);
+    EXPECT_EQ(faults[0].cause, "SIGFPE");
+    EXPECT_EQ(faults[1].plugin, "null_mind.so");
+    EXPECT_EQ(faults[1].slot, 2);
+    EXPECT_EQ(faults[1].cause, "SIGSEGV");
+    EXPECT_EQ(world->robots[3].brain.memory[0].i, 2);
+}
+
+struct TNotAPlugin {
+    const char* label;
+    std::string path;
+};
+
+TEST(GuardedMinds, BindingFailuresGiveTheLoadersMessage) {
+    const TNotAPlugin cases[] = {
+        {"text file", std::string(GUARD_MINDS_DIR) + "/../CTestTestfile.cmake"},
+        {"export in the wrong case", mindPath("wrong_case")},
+        {"missing file", std::string(GUARD_MINDS_DIR) + "/no_such_mind.so"},
+    };
+    TGuardedMinds guarded(quickOptions());
+    for (const auto& c : cases) {
+        TRecordedMessages messages;
+        EXPECT_FALSE(guarded.bindMind(c.path, "caption.so", messages).has_value()) << c.label;
+        ASSERT_EQ(messages.shown.size(), 1u) << c.label;
+        EXPECT_EQ(messages.shown[0].text, "La dll su riportata non e' di tipo Quarvex!");
+        EXPECT_EQ(messages.shown[0].caption, "caption.so");
+    }
+    // A good library still binds afterwards.
+    bindOrFail(guarded, grelloxPath(), "grellox.so");
+
+    // So does nothing when the worker program is missing.
+    TGuardOptions missing = quickOptions();
+    missing.workerPath = "/nonexistent/quarvex-mindhost";
+    TGuardedMinds broken(missing);
+    TRecordedMessages messages;
+    EXPECT_FALSE(broken.bindMind(grelloxPath(), "grellox.so", messages).has_value());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "grellox.so");
+}
+
+TEST(GuardedMinds, WorkerAddressSpaceIsLimited) {
+    // chatty_mind asks for 768 MiB without touching it: only the limit can refuse.
+    for (const auto& [limit, granted] : {std::pair{uint64_t{512} << 20, 0}, std::pair{uint64_t{4} << 30, 1}}) {
+        TGuardOptions options = quickOptions();
+        options.addressSpace = limit;
+        TGuardedMinds guarded(options);
+        const TBinding chatty = bindOrFail(guarded, mindPath("chatty"), "chatty_mind.so");
+        auto world = std::make_unique<TWorld>();
+        place(*world, 0, "chatty_mind.so", chatty, kYellow);
+        world->robots[0].brain.memory[3].i = -1;
+        guarded.callMinds(*world);
+        EXPECT_TRUE(guarded.takeFaults().empty());
+        EXPECT_EQ(world->robots[0].brain.memory[3].i, granted) << "limit " << limit;
+    }
+}
+
+TEST(MindFault, CauseNamesSignalOrRefusedCall) {
+    TMindFault fault;
+    fault.kind = TFaultKind::signal;
+    fault.signal = SIGSYS;
+    fault.syscall = 2;  // open on x86-64, read elsewhere; named either way
+    EXPECT_THAT(faultCause(fault), MatchesRegex("SIGSYS \\([a-z_0-9]+\\)"));
+    fault.signal = SIGBUS;
+    EXPECT_EQ(faultCause(fault), "SIGBUS");
+    fault.kind = TFaultKind::timeLimit;
+    EXPECT_EQ(faultCause(fault), "time limit");
+}
+
+}  // namespace
+}  // namespace quarvex::test

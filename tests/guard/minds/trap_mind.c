@@ -1,0 +1,13 @@
+/* Counts its calls in memory[1]; crashes for a robot whose memory[0] holds
+ * 0x51, so that a test can pick the robot that faults. */
+#include "quarvex_brain.h"
+
+QUARVEX_MIND_EXPORT void mind(void *block)
+{
+    QuarvexBrain *b = (QuarvexBrain *)block;
+    if (b->memory[0].i == 0x51) {
+        volatile int32_t *nothing = 0;
+        *nothing = 1;
+    }
+    b->memory[1].i += 1;
+}
