@@ -1,0 +1,201 @@
+// Test helpers for the engine: tables of robots laid out by hand, minds made
+// of lambdas, and a display that records what the tick asks of it.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display.h"
+#include "engine/minds.h"
+#include "engine/tick.h"
+#include "world/world.h"
+
+namespace quarvex::test {
+
+inline constexpr int32_t kRed = 0x0000FF;
+inline constexpr int32_t kGreen = 0x00FF00;
+inline constexpr int32_t kBlue = 0xFF0000;
+
+// One robot as the population would create it.
+struct RobotSpec {
+    float x = 100.0f;
+    float y = 100.0f;
+    float heading = 0.0f;
+    float energy = 1000.0f;
+    bool src = false;
+    int32_t colour = kRed;
+    std::string name = "kind.so";
+};
+
+// Writes a robot into a reset slot, setting exactly what the population sets.
+inline void placeRobot(TWorld& world, int slot, const RobotSpec& spec) {
+    TRobot& r = world.robots[slot];
+    r.reset();
+    r.name = spec.name;
+    r.x = spec.x;
+    r.y = spec.y;
+    r.heading = spec.heading;
+    r.cosdir = static_cast<float>(std::cos(static_cast<double>(spec.heading)));
+    r.sindir = static_cast<float>(std::sin(static_cast<double>(spec.heading)));
+    r.energy = spec.energy;
+    r.src = spec.src;
+    r.colour = spec.colour;
+}
+
+// Fills slots 0..n-1 from the list and makes sure slot n ends the table.
+inline void placeRobots(TWorld& world, std::initializer_list<RobotSpec> specs) {
+    int slot = 0;
+    for (const RobotSpec& s : specs) placeRobot(world, slot++, s);
+    if (slot < kSlots) world.robots[slot].colour = 0;
+}
+
+// n robots in a row starting at (x0, y), `spacing` pixels apart, all alike.
+inline void placeLine(TWorld& world, int n, float x0, float y, float spacing,
+                      const RobotSpec& like = {}) {
+    for (int i = 0; i < n; ++i) {
+        RobotSpec s = like;
+        s.x = x0 + spacing * static_cast<float>(i);
+        s.y = y;
+        placeRobot(world, i, s);
+    }
+    if (n < kSlots) world.robots[n].colour = 0;
+}
+
+// Robots that need neither recharge nor its cost: ready to attack at once.
+inline void charged(TRobot& r) {
+    r.charge = 10.0f;
+    r.recharging = false;
+}
+
+inline std::unique_ptr<TWorld> makeWorld() { return std::make_unique<TWorld>(); }
+
+// A mind caller that runs a C++ function for every thinking robot, in table
+// order, and remembers whom it called.
+class FnMinds : public TMindCaller {
+public:
+    using Fn = std::function<void(int slot, TBrain& brain)>;
+    FnMinds() = default;
+    explicit FnMinds(Fn f) : fn(std::move(f)) {}
+
+    void callMinds(TWorld& world) override {
+        for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) {
+            if (world.robots[i].src) continue;
+            calls.push_back(i);
+            if (fn) fn(i, world.robots[i].brain);
+        }
+    }
+
+    Fn fn;
+    std::vector<int> calls;
+};
+
+// Records every request of the tick, in order.
+class RecordingDisplay : public TDisplay {
+public:
+    explicit RecordingDisplay(TSize client = {514, 344}, bool draws = true)
+        : client_(client), draws_(draws) {}
+
+    TSize clientSize() const override { return client_; }
+    void showCycle(int32_t c) override {
+        log.push_back("showCycle");
+        cycles.push_back(c);
+    }
+    void showRobotCount(int32_t n) override {
+        log.push_back("showRobotCount");
+        counts.push_back(n);
+    }
+    bool drawsArena() const override { return draws_; }
+    void clearArena(const TRect& arena) override {
+        log.push_back("clearArena");
+        cleared.push_back(arena);
+    }
+    void drawRobot(const TRobotFigure& f) override {
+        log.push_back("drawRobot");
+        figures.push_back(f);
+    }
+    void drawSelectionFrame(const TRect& frame) override {
+        log.push_back("drawSelectionFrame");
+        frames.push_back(frame);
+    }
+    void refreshStatus(const TWorld& world) override {
+        log.push_back("refreshStatus");
+        statusOf.push_back(world.selected);
+    }
+    void closeStatus() override {
+        log.push_back("closeStatus");
+        ++closes;
+    }
+    void stopClock() override {
+        log.push_back("stopClock");
+        ++stops;
+    }
+    void showRanking(const TClassifica& r) override {
+        log.push_back("showRanking");
+        rankings.push_back(r);
+    }
+
+    void setClientSize(TSize s) { client_ = s; }
+    void forget() {
+        log.clear();
+        cycles.clear();
+        counts.clear();
+        cleared.clear();
+        figures.clear();
+        frames.clear();
+        statusOf.clear();
+        closes = stops = 0;
+        rankings.clear();
+    }
+
+    std::vector<std::string> log;
+    std::vector<int32_t> cycles, counts, statusOf;
+    std::vector<TRect> cleared, frames;
+    std::vector<TRobotFigure> figures;
+    std::vector<TClassifica> rankings;
+    int closes = 0, stops = 0;
+
+private:
+    TSize client_;
+    bool draws_;
+};
+
+// Bit pattern of a float, for exact comparisons that also tell -0 from +0.
+inline uint32_t bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Hash of everything the simulation keeps in the table (names by content).
+inline uint64_t hashTable(const TWorld& world) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    };
+    for (const TRobot& r : world.robots) {
+        mix(&r.brain, sizeof r.brain);
+        mix(r.name.data(), r.name.size());
+        const unsigned char flags[2] = {r.src, r.recharging};
+        mix(flags, 2);
+        const float fields[] = {r.energy, r.charge, r.pendhitby, r.pendhit, r.pendear, r.x,
+                                r.y,      r.cosdir, r.sindir,    r.heading, r.bestd2};
+        mix(&r.colour, sizeof r.colour);
+        mix(fields, sizeof fields);
+    }
+    mix(&world.cycle, sizeof world.cycle);
+    mix(&world.selected, sizeof world.selected);
+    mix(world.classifica.lastdeath.data(), sizeof world.classifica.lastdeath);
+    return h;
+}
+
+}  // namespace quarvex::test
