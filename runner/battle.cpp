@@ -1,0 +1,47 @@
+#include "battle.h"
+
+#include <memory>
+
+#include "engine/display.h"
+#include "engine/ranking.h"
+#include "engine/tick.h"
+#include "scenario_roster.h"
+#include "setup/populate.h"
+
+namespace quarvex {
+
+TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTicks, TMindHost& minds,
+                         TMessages& messages, TTrace* trace) {
+    // About 100 kB: kept off the stack.
+    auto world = std::make_unique<TWorld>();
+    {
+        const TScenarioRoster roster(scenario, *world);
+        populateArena(*world, roster.head(), minds, messages, scenario.width, seed);
+    }
+
+    TNullDisplay display({scenario.width, scenario.height});
+    TBattleOutcome outcome;
+    if (trace) trace->writeState(*world, false);
+    for (int64_t tick = 0; tick < maxTicks && !outcome.ended; ++tick) {
+        outcome.ended = clockTimer(*world, display, minds);
+        if (trace) trace->writeState(*world, outcome.ended);
+    }
+
+    outcome.cycles = world->cycle;
+    outcome.robotsLeft = robotCount(*world);
+    // The end of a run has sorted the ranking already; a run cut short by
+    // the tick limit is ranked the same way for the report.
+    outcome.ranking = world->classifica;
+    sort(outcome.ranking);
+    outcome.left.assign(kKinds, 0);
+    for (int k = 0; k < kKinds; ++k) {
+        if (outcome.ranking.kind[k].empty()) continue;
+        for (int i = 0; i < outcome.robotsLeft; ++i) {
+            if (world->robots[i].name == outcome.ranking.kind[k]) ++outcome.left[k];
+        }
+    }
+    if (trace) trace->writeRanking(outcome.ranking);
+    return outcome;
+}
+
+}  // namespace quarvex

@@ -1,0 +1,33 @@
+// One battle in this process: the roster built, the arena populated, ticks
+// run until the run ends or the tick limit is reached.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/mind_host.h"
+#include "scenario.h"
+#include "trace.h"
+#include "world/messages.h"
+#include "world/world.h"
+
+namespace quarvex {
+
+struct TBattleOutcome {
+    int32_t cycles = 0;     // the cycle of the last tick run
+    bool ended = false;     // the last tick ended the run (no thinking robot left)
+    int robotsLeft = 0;
+    TClassifica ranking;    // sorted, as the ranking window would show it
+    // Robots still in the table per kind name, for the entries of ranking.
+    std::vector<int> left;
+};
+
+// Runs the scenario with the given seed for at most maxTicks ticks. Plug-ins
+// are bound through minds; their messages go to messages. With a trace, the
+// state after population and after every tick is written to it, then the
+// ranking. Throws TScenarioError when the dialog refuses the roster.
+TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTicks, TMindHost& minds,
+                         TMessages& messages, TTrace* trace);
+
+}  // namespace quarvex

@@ -1,0 +1,20 @@
+// quarvex-run: Quarvex battles without windows.
+#include <cstdio>
+
+#include "load.h"
+#include "options.h"
+#include "single_run.h"
+
+int main(int argc, char** argv) {
+    using namespace quarvex;
+    const TParsedOptions parsed = parseOptions(argc, argv);
+    if (!parsed.options) return parsed.exitCode;
+    const TOptions& options = *parsed.options;
+    try {
+        const TScenario scenario = loadScenario(options);
+        return runSingle(options, scenario);
+    } catch (const TScenarioError& e) {
+        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
+        return 2;
+    }
+}

@@ -1,0 +1,50 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <limits>
+
+namespace quarvex {
+
+TParsedOptions parseOptions(int argc, char** argv) {
+    CLI::App app{"Runs a Quarvex battle without windows: one run with an optional trace, or a tournament "
+                 "of runs with consecutive seeds in worker processes."};
+    app.name("quarvex-run");
+
+    TOptions o;
+    int64_t ticks = 0;
+    int64_t seed = 0;
+    app.add_option("scenario", o.scenario, "Scenario file (JSON)")->required();
+    app.add_option("--ticks", ticks, "Most ticks per run (overrides the scenario's \"ticks\")")
+        ->check(CLI::Range(int64_t{0}, int64_t{std::numeric_limits<int32_t>::max()}));
+    app.add_option("--seed", seed, "Seed of the (first) run (overrides the scenario's \"seed\")")
+        ->check(CLI::Range(int64_t{0}, int64_t{std::numeric_limits<uint32_t>::max()}));
+    app.add_option("--trace", o.trace, "Write the state after every tick as JSON Lines to FILE ('-': standard output)");
+    app.add_option("--runs", o.runs, "Number of runs; run k has seed S + k")->check(CLI::Range(1, 1000000));
+    app.add_option("--jobs", o.jobs, "Worker processes for the runs (default: one per core)")
+        ->check(CLI::Range(1, 4096));
+    app.add_option("--results", o.results, "Write the tournament's statistics and every run's ranking as JSON");
+
+    try {
+        app.parse(argc, argv);
+        if (app.count("--ticks")) o.ticks = ticks;
+        if (app.count("--seed")) o.seed = static_cast<uint32_t>(seed);
+        if (!o.trace.empty() && o.runs > 1) {
+            throw CLI::ValidationError("--trace", "a trace follows one run; it cannot be combined with --runs " +
+                                                      std::to_string(o.runs));
+        }
+        if (o.seed && uint64_t{*o.seed} + uint64_t(o.runs) - 1 > std::numeric_limits<uint32_t>::max()) {
+            throw CLI::ValidationError("--seed", "the seeds of " + std::to_string(o.runs) + " runs from " +
+                                                     std::to_string(*o.seed) + " do not fit in 32 bits");
+        }
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return {std::nullopt, 0};
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "quarvex-run: %s\nRun with --help for the usage.\n", e.what());
+        return {std::nullopt, 2};
+    }
+    return {o, 0};
+}
+
+}  // namespace quarvex

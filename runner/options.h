@@ -1,0 +1,29 @@
+// The command line, parsed and checked in one place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quarvex {
+
+struct TOptions {
+    std::string scenario;
+    std::optional<int64_t> ticks;   // overrides the scenario's
+    std::optional<uint32_t> seed;   // overrides the scenario's
+    std::string trace;              // empty: none; "-": standard output
+    int runs = 1;
+    int jobs = 0;                   // 0: one per core
+    std::string results;            // empty: none
+};
+
+struct TParsedOptions {
+    std::optional<TOptions> options;  // none: exit at once with exitCode
+    int exitCode = 0;
+};
+
+// Usage errors are reported on standard error with exit code 2; --help
+// prints the usage on standard output with exit code 0.
+TParsedOptions parseOptions(int argc, char** argv);
+
+}  // namespace quarvex

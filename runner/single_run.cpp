@@ -1,0 +1,57 @@
+#include "single_run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "battle.h"
+#include "mind_hosts.h"
+#include "stderr_messages.h"
+#include "summary.h"
+
+namespace quarvex {
+
+namespace {
+
+struct TFileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+int runSingle(const TOptions& options, const TScenario& scenario) {
+    std::unique_ptr<std::FILE, TFileCloser> traceFile;
+    std::FILE* traceOut = nullptr;
+    if (options.trace == "-") {
+        traceOut = stdout;
+    } else if (!options.trace.empty()) {
+        traceFile.reset(std::fopen(options.trace.c_str(), "wb"));
+        if (!traceFile) {
+            std::fprintf(stderr, "quarvex-run: %s: cannot write the trace: %s\n", options.trace.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+        traceOut = traceFile.get();
+    }
+    std::unique_ptr<TTrace> trace;
+    if (traceOut) {
+        // Whole lines go out in large writes.
+        std::setvbuf(traceOut, nullptr, _IOFBF, 1 << 20);
+        trace = std::make_unique<TTrace>(traceOut);
+    }
+
+    TStderrMessages messages;
+    const auto minds = makeMindHost(options);
+    const TBattleOutcome outcome = runBattle(scenario, *scenario.seed, scenario.ticks, *minds, messages, trace.get());
+
+    // A trace on standard output keeps it to JSON lines.
+    printSummary(traceOut == stdout ? stderr : stdout, scenario, *scenario.seed, outcome);
+    if (trace && (!trace->ok() || std::ferror(traceOut))) {
+        std::fprintf(stderr, "quarvex-run: %s: writing the trace failed\n", options.trace.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace quarvex

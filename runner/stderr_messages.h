@@ -1,0 +1,19 @@
+// The program's message boxes, as lines on standard error.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "world/messages.h"
+
+namespace quarvex {
+
+class TStderrMessages : public TMessages {
+public:
+    // The caption names what the message is about (a plug-in's file name).
+    void showMessage(const std::string& text, const std::string& caption) override {
+        std::fprintf(stderr, "quarvex-run: %s: %s\n", caption.c_str(), text.c_str());
+    }
+};
+
+}  // namespace quarvex

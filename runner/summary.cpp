@@ -1,0 +1,27 @@
+#include "summary.h"
+
+#include <string>
+
+namespace quarvex {
+
+namespace {
+constexpr int kRankingShown = 8;
+}
+
+void printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, const TBattleOutcome& outcome) {
+    std::fprintf(out, "Scenario %s, seed %u, arena %d x %d\n", scenario.file.c_str(), seed, scenario.width,
+                 scenario.height);
+    std::fprintf(out, "Cycles run: %d (%s)\n", outcome.cycles,
+                 outcome.ended ? "the run ended: no thinking robot left" : "stopped at the tick limit");
+    std::fprintf(out, "Robots left: %d\n", outcome.robotsLeft);
+    std::fprintf(out, "%5s  %10s  %4s  %s\n", "Place", "Last death", "Left", "Kind");
+    for (int k = 0; k < kRankingShown; ++k) {
+        // Free entries of the ranking name no kind.
+        if (outcome.ranking.kind[k].empty()) continue;
+        std::fprintf(out, "%5d  %10d  %4d  %s\n", k + 1, outcome.ranking.lastdeath[k], outcome.left[k],
+                     outcome.ranking.kind[k].c_str());
+    }
+    std::fflush(out);
+}
+
+}  // namespace quarvex

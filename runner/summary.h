@@ -1,0 +1,14 @@
+// The few lines a person reads after a single run.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "battle.h"
+#include "scenario.h"
+
+namespace quarvex {
+
+void printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, const TBattleOutcome& outcome);
+
+}  // namespace quarvex

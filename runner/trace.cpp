@@ -1,0 +1,101 @@
+#include "trace.h"
+
+#include "json_text.h"
+
+namespace quarvex {
+
+namespace {
+
+constexpr int kRankingShown = 8;
+
+void appendRobot(std::string& out, int slot, const TRobot& r) {
+    const TBrain& b = r.brain;
+    out += "{\"slot\":";
+    appendInt(out, slot);
+    out += ",\"name\":";
+    appendString(out, r.name);
+    out += ",\"colour\":";
+    appendInt(out, r.colour);
+    out += ",\"src\":";
+    appendInt(out, r.src ? 1 : 0);
+    out += ",\"recharging\":";
+    appendInt(out, r.recharging ? 1 : 0);
+    const std::pair<const char*, float> hostFloats[] = {
+        {"energy", r.energy}, {"charge", r.charge},       {"x", r.x},
+        {"y", r.y},           {"heading", r.heading},     {"cosdir", r.cosdir},
+        {"sindir", r.sindir}, {"bestd2", r.bestd2},       {"pendhitby", r.pendhitby},
+        {"pendhit", r.pendhit}, {"pendear", r.pendear},
+    };
+    for (const auto& [key, value] : hostFloats) {
+        out += ",\"";
+        out += key;
+        out += "\":";
+        appendFloat(out, value);
+    }
+    const float senses[] = {b.nrg, b.vel,     b.senang, b.sencol, b.hitby,  b.sendist, b.col,
+                            b.senid, b.hit,   b.sennrg, b.sensrc, b.ear,    b.dir};
+    out += ",\"senses\":[";
+    for (int w = 0; w < 13; ++w) {
+        if (w) out += ',';
+        appendFloat(out, senses[w]);
+    }
+    out += "],\"commands\":[";
+    appendInt(out, b.fwd);
+    out += ',';
+    appendInt(out, b.back);
+    out += ',';
+    appendInt(out, b.strafep);
+    out += ',';
+    appendInt(out, b.strafem);
+    out += ',';
+    appendFloat(out, b.turnp);
+    out += ',';
+    appendFloat(out, b.turnm);
+    out += ',';
+    appendInt(out, b.newcol);
+    out += ',';
+    appendInt(out, b.act);
+    out += "]}";
+}
+
+}  // namespace
+
+void TTrace::writeState(const TWorld& world, bool ended) {
+    line_.clear();
+    const int count = robotCount(world);
+    line_ += "{\"cycle\":";
+    appendInt(line_, world.cycle);
+    line_ += ",\"count\":";
+    appendInt(line_, count);
+    line_ += ",\"ended\":";
+    line_ += ended ? "true" : "false";
+    line_ += ",\"robots\":[";
+    for (int i = 0; i < count; ++i) {
+        if (i) line_ += ',';
+        appendRobot(line_, i, world.robots[i]);
+    }
+    line_ += "]}\n";
+    flushLine();
+}
+
+void TTrace::writeRanking(const TClassifica& sorted) {
+    line_.clear();
+    line_ += "{\"ranking\":[";
+    for (int k = 0; k < kRankingShown; ++k) {
+        if (k) line_ += ',';
+        line_ += "{\"kind\":";
+        appendString(line_, sorted.kind[k]);
+        line_ += ",\"lastdeath\":";
+        appendInt(line_, sorted.lastdeath[k]);
+        line_ += '}';
+    }
+    line_ += "]}\n";
+    flushLine();
+    if (std::fflush(out_) != 0) ok_ = false;
+}
+
+void TTrace::flushLine() {
+    if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size()) ok_ = false;
+}
+
+}  // namespace quarvex

@@ -1,0 +1,35 @@
+// The trace: one JSON line with the whole robot table after population and
+// after every tick, and a last line with the ranking.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "world/world.h"
+
+namespace quarvex {
+
+class TTrace {
+public:
+    // Writes to out, which stays the caller's.
+    explicit TTrace(std::FILE* out) : out_(out) { line_.reserve(1 << 16); }
+
+    // {"cycle": C, "count": N, "ended": E, "robots": [...]}, one object per
+    // occupied slot in slot order.
+    void writeState(const TWorld& world, bool ended);
+    // {"ranking": [{"kind": K, "lastdeath": D}, ...]}: the first eight
+    // entries of a sorted ranking.
+    void writeRanking(const TClassifica& sorted);
+
+    // False once a write failed.
+    bool ok() const { return ok_; }
+
+private:
+    void flushLine();
+
+    std::FILE* out_;
+    std::string line_;  // reused: its capacity settles after the first ticks
+    bool ok_ = true;
+};
+
+}  // namespace quarvex
