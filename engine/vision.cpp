@@ -61,8 +61,14 @@ inline void sight(TRobot& seer, float d2, float relative, int seenSlot, const TR
 // far less than the margins.
 constexpr float kCos2Outside = 0.46542f;  // just below cos^2(0.82) = 0.4654258
 constexpr float kCos2Inside = 0.5354f;    // just above cos^2(0.75) = 0.5353686
-constexpr double kSeamClearLow = 0.9;     // headings whose certain cone stays off the seam
+// A heading in [0.9, 5.38] has its certain cone well away from the seam. A
+// heading nearer the seam (but inside 0..6.28) can still be certain of a
+// direction that lies on its own side of the seam by sin^2 > 0.0025 (about
+// 0.05 rad): there the bearing and the opposite bearing do not jump.
+constexpr double kSeamClearLow = 0.9;
 constexpr double kSeamClearHigh = 5.38;
+constexpr double kLastHeading = 6.2800002;  // 6.28 as stored, the largest a population makes
+constexpr float kSin2Seam = 0.0025f;
 
 // Below this squared distance the dot-product test could underflow: such
 // pairs (the same spot among them, whose bearing is a convention rather
@@ -82,6 +88,8 @@ struct TVisionScratch {
     alignas(16) float s[kPadded];
     alignas(16) int32_t anyBearing[kPadded];  // all ones: heading not finite, only the exact test judges
     alignas(16) int32_t seamClear[kPadded];   // all ones: a certain inside needs no exact test
+    alignas(16) int32_t seamLow[kPadded];     // all ones: heading in [0, 0.9)
+    alignas(16) int32_t seamHigh[kPadded];    // all ones: heading in (5.38, 6.28]
     int16_t pending[kSlots];                  // noted certain sighting, written at the end
 };
 
@@ -91,12 +99,15 @@ struct TConeGuess {
     bool surely;  // certainly inside
 };
 
-inline TConeGuess guessCone(float dx, float dy, float c, float s, float d2, bool any, bool seamClear) {
+inline TConeGuess guessCone(float dx, float dy, float c, float s, float d2, bool any, bool seamClear,
+                            int seamSide) {
     const float dot = dx * c + dy * s;
     const bool small = d2 < kTinyD2;
     const bool outside = (dot <= 0.0f) || (dot * dot < d2 * kCos2Outside);
     const bool inside = dot > 0.0f && dot * dot > d2 * kCos2Inside;
-    return {any || small || !outside, !any && !small && seamClear && inside};
+    // Near the seam, only directions clearly on the heading's side of it.
+    const bool ownSide = seamSide != 0 && dy * static_cast<float>(seamSide) > 0.0f && dy * dy > d2 * kSin2Seam;
+    return {any || small || !outside, !any && !small && (seamClear || ownSide) && inside};
 }
 
 // One side of a pair: the seer may take the other robot as its nearest.
@@ -118,14 +129,11 @@ inline void lookAt(TWorld& world, TVisionScratch& v, int seer, int seen, float d
 }
 
 // Exact handling of a pair (i < j) that the row filter let through.
-inline void lookBothWays(TWorld& world, TVisionScratch& v, int i, int j, TConeGuess gi, TConeGuess gj) {
-    const float dx = v.x[j] - v.x[i];
-    const float dy = v.y[j] - v.y[i];
-    const float d2 = dx * dx + dy * dy;
+inline void lookBothWays(TWorld& world, TVisionScratch& v, int i, int j, float d2, TConeGuess gi, TConeGuess gj) {
     bool known = false;
     float bearing = 0.0f;
     const auto bearingOnce = [&] {
-        if (!known) bearing = bearingOf(dx, dy);
+        if (!known) bearing = bearingOf(v.x[j] - v.x[i], v.y[j] - v.y[i]);
         known = true;
         return bearing;
     };
@@ -133,56 +141,95 @@ inline void lookBothWays(TWorld& world, TVisionScratch& v, int i, int j, TConeGu
     lookAt(world, v, j, i, d2, gj, [&] { return oppositeOf(bearingOnce()) - world.robots[j].heading; });
 }
 
+inline int seamSide(const TVisionScratch& v, int k) { return v.seamLow[k] ? 1 : v.seamHigh[k] ? -1 : 0; }
+
 inline void guessAndLook(TWorld& world, TVisionScratch& v, int i, int j) {
     const float dx = v.x[j] - v.x[i];
     const float dy = v.y[j] - v.y[i];
     const float d2 = dx * dx + dy * dy;
-    const TConeGuess gi = guessCone(dx, dy, v.c[i], v.s[i], d2, v.anyBearing[i], v.seamClear[i]);
-    const TConeGuess gj = guessCone(-dx, -dy, v.c[j], v.s[j], d2, v.anyBearing[j], v.seamClear[j]);
-    lookBothWays(world, v, i, j, gi, gj);
+    const TConeGuess gi = guessCone(dx, dy, v.c[i], v.s[i], d2, v.anyBearing[i], v.seamClear[i], seamSide(v, i));
+    const TConeGuess gj = guessCone(-dx, -dy, v.c[j], v.s[j], d2, v.anyBearing[j], v.seamClear[j], seamSide(v, j));
+    lookBothWays(world, v, i, j, d2, gi, gj);
 }
 
 #if defined(__SSE2__)
-// One row of pairs (i, j > i), four at a time: a lane goes on only when one
+// The cone guess of four directions at once, the same tests as guessCone.
+struct TLaneGuess {
+    __m128 maybe;
+    __m128 surely;
+};
+
+inline TLaneGuess guessLanes(__m128 dot, __m128 dirY, __m128 d2, __m128 any, __m128 clear, __m128 low,
+                             __m128 high, __m128 small) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 d2out = _mm_mul_ps(d2, _mm_set1_ps(kCos2Outside));
+    const __m128 d2in = _mm_mul_ps(d2, _mm_set1_ps(kCos2Inside));
+    const __m128 d2seam = _mm_mul_ps(d2, _mm_set1_ps(kSin2Seam));
+    const __m128 dot2 = _mm_mul_ps(dot, dot);
+    const __m128 outside = _mm_or_ps(_mm_cmple_ps(dot, zero), _mm_cmplt_ps(dot2, d2out));
+    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(dot, zero), _mm_cmpgt_ps(dot2, d2in));
+    const __m128 offSeam = _mm_cmpgt_ps(_mm_mul_ps(dirY, dirY), d2seam);
+    const __m128 ownSide = _mm_and_ps(offSeam, _mm_or_ps(_mm_and_ps(low, _mm_cmpgt_ps(dirY, zero)),
+                                                         _mm_and_ps(high, _mm_cmplt_ps(dirY, zero))));
+    const __m128 judge = _mm_or_ps(any, small);
+    const __m128 notOutside = _mm_andnot_ps(outside, _mm_cmpeq_ps(dot, dot));  // NaN: not judged outside
+    return {_mm_or_ps(judge, _mm_or_ps(notOutside, _mm_cmpunord_ps(dot, dot))),
+            _mm_andnot_ps(judge, _mm_and_ps(inside, _mm_or_ps(clear, ownSide)))};
+}
+
+inline __m128 loadMask(const int32_t* p) {
+    return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// One row of pairs (i, j > i), four at a time. A lane goes on only when one
 // of the two robots could take the other as its nearest sighting. i's best
 // only falls during the row, so lanes judged with its value at the row's
-// start are a superset of the pairs that matter; those go through the
-// scalar test, which decides.
+// start are a superset of the pairs that matter; the scalar step decides.
 void visionRow(TWorld& world, TVisionScratch& v, int i, int n) {
     const __m128 xi = _mm_set1_ps(v.x[i]);
     const __m128 yi = _mm_set1_ps(v.y[i]);
     const __m128 ci = _mm_set1_ps(v.c[i]);
     const __m128 si = _mm_set1_ps(v.s[i]);
     const __m128 anyI = _mm_castsi128_ps(_mm_set1_epi32(v.anyBearing[i]));
+    const __m128 clearI = _mm_castsi128_ps(_mm_set1_epi32(v.seamClear[i]));
+    const __m128 lowI = _mm_castsi128_ps(_mm_set1_epi32(v.seamLow[i]));
+    const __m128 highI = _mm_castsi128_ps(_mm_set1_epi32(v.seamHigh[i]));
     const __m128 bestI = _mm_set1_ps(v.best[i]);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 margin = _mm_set1_ps(kCos2Outside);
     const __m128 tiny = _mm_set1_ps(kTinyD2);
+    alignas(16) float d2s[4];
     for (int j0 = i + 1; j0 < n; j0 += 4) {
         const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&v.x[j0]), xi);
         const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&v.y[j0]), yi);
         const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-        const __m128 judge = _mm_or_ps(_mm_cmplt_ps(d2, tiny), _mm_cmpunord_ps(d2, d2));
-        const __m128 d2m = _mm_mul_ps(d2, margin);
+        const __m128 small = _mm_or_ps(_mm_cmplt_ps(d2, tiny), _mm_cmpunord_ps(d2, d2));
 
         const __m128 dotI = _mm_add_ps(_mm_mul_ps(dx, ci), _mm_mul_ps(dy, si));
-        const __m128 outI = _mm_or_ps(_mm_cmple_ps(dotI, zero), _mm_cmplt_ps(_mm_mul_ps(dotI, dotI), d2m));
-        const __m128 forI = _mm_and_ps(_mm_cmplt_ps(d2, bestI),
-                                       _mm_or_ps(_mm_or_ps(anyI, judge), _mm_andnot_ps(outI, _mm_cmpeq_ps(d2, d2))));
-
+        const TLaneGuess gi = guessLanes(dotI, dy, d2, anyI, clearI, lowI, highI, small);
         // Seen from j the direction is (-dx, -dy): its dot product is the
-        // exact negation of this one.
-        const __m128 dotJ = _mm_add_ps(_mm_mul_ps(dx, _mm_loadu_ps(&v.c[j0])), _mm_mul_ps(dy, _mm_loadu_ps(&v.s[j0])));
-        const __m128 outJ = _mm_or_ps(_mm_cmpge_ps(dotJ, zero), _mm_cmplt_ps(_mm_mul_ps(dotJ, dotJ), d2m));
-        const __m128 anyJ = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&v.anyBearing[j0])));
-        const __m128 forJ = _mm_and_ps(_mm_cmplt_ps(d2, _mm_loadu_ps(&v.best[j0])),
-                                       _mm_or_ps(_mm_or_ps(anyJ, judge), _mm_andnot_ps(outJ, _mm_cmpeq_ps(d2, d2))));
+        // exact negation of (dx, dy) . (cj, sj).
+        const __m128 dotJ = _mm_sub_ps(_mm_setzero_ps(),
+                                       _mm_add_ps(_mm_mul_ps(dx, _mm_loadu_ps(&v.c[j0])), _mm_mul_ps(dy, _mm_loadu_ps(&v.s[j0]))));
+        const __m128 dirYJ = _mm_sub_ps(_mm_setzero_ps(), dy);
+        const TLaneGuess gj = guessLanes(dotJ, dirYJ, d2, loadMask(&v.anyBearing[j0]), loadMask(&v.seamClear[j0]),
+                                         loadMask(&v.seamLow[j0]), loadMask(&v.seamHigh[j0]), small);
 
-        unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_or_ps(forI, forJ)));
-        while (mask != 0) {
-            const int j = j0 + __builtin_ctz(mask);
-            mask &= mask - 1;
-            if (j < n) guessAndLook(world, v, i, j);
+        const __m128 forI = _mm_and_ps(gi.maybe, _mm_cmplt_ps(d2, bestI));
+        const __m128 forJ = _mm_and_ps(gj.maybe, _mm_cmplt_ps(d2, _mm_loadu_ps(&v.best[j0])));
+        unsigned lanes = static_cast<unsigned>(_mm_movemask_ps(_mm_or_ps(forI, forJ)));
+        if (lanes == 0) continue;
+        const unsigned maybeI = static_cast<unsigned>(_mm_movemask_ps(gi.maybe));
+        const unsigned surelyI = static_cast<unsigned>(_mm_movemask_ps(gi.surely));
+        const unsigned maybeJ = static_cast<unsigned>(_mm_movemask_ps(gj.maybe));
+        const unsigned surelyJ = static_cast<unsigned>(_mm_movemask_ps(gj.surely));
+        _mm_store_ps(d2s, d2);
+        while (lanes != 0) {
+            const int lane = __builtin_ctz(lanes);
+            lanes &= lanes - 1;
+            const int j = j0 + lane;
+            if (j >= n) break;
+            const unsigned bit = 1u << lane;
+            lookBothWays(world, v, i, j, d2s[lane], {(maybeI & bit) != 0, (surelyI & bit) != 0},
+                         {(maybeJ & bit) != 0, (surelyJ & bit) != 0});
         }
     }
 }
@@ -220,6 +267,8 @@ void vision(TWorld& world) {
         const bool finite = std::isfinite(h);
         v.anyBearing[k] = finite ? 0 : -1;
         v.seamClear[k] = finite && h >= kSeamClearLow && h <= kSeamClearHigh ? -1 : 0;
+        v.seamLow[k] = finite && h >= 0.0 && h < kSeamClearLow ? -1 : 0;
+        v.seamHigh[k] = finite && h > kSeamClearHigh && h <= kLastHeading ? -1 : 0;
         v.c[k] = finite ? static_cast<float>(std::cos(h)) : 0.0f;
         v.s[k] = finite ? static_cast<float>(std::sin(h)) : 0.0f;
         v.pending[k] = kNoPending;
@@ -227,7 +276,7 @@ void vision(TWorld& world) {
     // The padding lanes past the table are read but never acted on.
     for (int k = n; k < TVisionScratch::kPadded; ++k) {
         v.x[k] = v.y[k] = v.best[k] = v.c[k] = v.s[k] = 0.0f;
-        v.anyBearing[k] = v.seamClear[k] = 0;
+        v.anyBearing[k] = v.seamClear[k] = v.seamLow[k] = v.seamHigh[k] = 0;
     }
     for (int i = 0; i + 1 < n; ++i) visionRow(world, v, i, n);
     writePending(world, v, n);
