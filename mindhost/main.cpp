@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,9 +26,18 @@ using quarvex::TMindArea;
 
 TMindArea* area = nullptr;
 
-// How long the worker keeps spinning for the next request before it sleeps:
-// the rest of a tick is usually shorter than a wake-up from sleep.
-constexpr int64_t kSpinNanos = 50'000;
+// How long the worker keeps spinning for the next request before it
+// sleeps. When ticks follow each other closely (a runner, a short timer
+// interval) it spins through about twice the last gap between requests,
+// so it is awake when the next one comes; when they are far apart it
+// spins briefly and sleeps instead of burning a core.
+constexpr int64_t kMinSpinNanos = 50'000;
+constexpr int64_t kMaxSpinNanos = 1'000'000;
+
+int64_t spinBudget(int64_t lastGap) {
+    if (lastGap > kMaxSpinNanos) return kMinSpinNanos;
+    return std::min(std::max(2 * lastGap, kMinSpinNanos), kMaxSpinNanos);
+}
 
 void reply(uint32_t value) {
     area->reply.store(value);
@@ -77,13 +87,16 @@ void limitResources(unsigned long long addressSpace) {
 // `done` is the request number read before the bind was reported: the
 // program may post its first request the moment it sees the report.
 void serve(QuarvexMindFn mind, uint32_t done) {
+    int64_t lastGap = kMaxSpinNanos + 1;
     for (;;) {
         auto pending = [&] { return area->request.load(std::memory_order_acquire) != done; };
-        if (!quarvex::spinUntil(pending, kSpinNanos)) {
+        const int64_t replied = quarvex::monotonicNanos();
+        if (!quarvex::spinUntil(pending, spinBudget(lastGap))) {
             area->workerSleeps.store(1);
             while (!pending()) quarvex::futexWait(area->request, done, nullptr);
             area->workerSleeps.store(0);
         }
+        lastGap = quarvex::monotonicNanos() - replied;
         done = area->request.load();
         const int n = static_cast<int>(area->count);
         for (int k = 0; k < n; ++k) {

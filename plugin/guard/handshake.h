@@ -3,6 +3,7 @@
 #pragma once
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,7 +49,9 @@ inline timespec toTimespec(int64_t nanos) {
 
 // Spins until ready() holds or spinNanos have passed; true when ready. A
 // reply usually comes within microseconds, far sooner than a sleep and a
-// wake would take.
+// wake would take. The spinner yields now and then, so that on a machine
+// with fewer cores than busy processes it does not starve the one it waits
+// for.
 template <class Ready>
 bool spinUntil(Ready ready, int64_t spinNanos) {
     const int64_t end = monotonicNanos() + spinNanos;
@@ -58,6 +61,7 @@ bool spinUntil(Ready ready, int64_t spinNanos) {
             cpuRelax();
         }
         if (monotonicNanos() >= end) return ready();
+        sched_yield();
     }
 }
 
