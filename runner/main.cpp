@@ -1,9 +1,11 @@
 // quarvex-run: Quarvex battles without windows.
 #include <cstdio>
+#include <exception>
 
 #include "load.h"
 #include "options.h"
 #include "single_run.h"
+#include "tournament.h"
 
 int main(int argc, char** argv) {
     using namespace quarvex;
@@ -12,9 +14,12 @@ int main(int argc, char** argv) {
     const TOptions& options = *parsed.options;
     try {
         const TScenario scenario = loadScenario(options);
-        return runSingle(options, scenario);
+        return options.runs > 1 ? runTournament(options, scenario) : runSingle(options, scenario);
     } catch (const TScenarioError& e) {
         std::fprintf(stderr, "quarvex-run: %s\n", e.what());
         return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
+        return 1;
     }
 }

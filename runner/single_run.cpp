@@ -7,6 +7,8 @@
 
 #include "battle.h"
 #include "mind_hosts.h"
+#include "report.h"
+#include "run_record.h"
 #include "stderr_messages.h"
 #include "summary.h"
 
@@ -21,6 +23,7 @@ struct TFileCloser {
 }  // namespace
 
 int runSingle(const TOptions& options, const TScenario& scenario) {
+    TResultsFile results(options.results);
     std::unique_ptr<std::FILE, TFileCloser> traceFile;
     std::FILE* traceOut = nullptr;
     if (options.trace == "-") {
@@ -47,11 +50,14 @@ int runSingle(const TOptions& options, const TScenario& scenario) {
 
     // A trace on standard output keeps it to JSON lines.
     printSummary(traceOut == stdout ? stderr : stdout, scenario, *scenario.seed, outcome);
+    int status = 0;
     if (trace && (!trace->ok() || std::ferror(traceOut))) {
         std::fprintf(stderr, "quarvex-run: %s: writing the trace failed\n", options.trace.c_str());
-        return 1;
+        status = 1;
     }
-    return 0;
+    const std::vector<TRunRecord> records = {recordOf(0, *scenario.seed, outcome)};
+    if (!results.write(resultsJson(scenario, records, statisticsOf(records)))) status = 1;
+    return status;
 }
 
 }  // namespace quarvex

@@ -6,7 +6,8 @@
 
 namespace quarvex {
 
-// Returns the exit code: 0, or 1 when the trace could not be written.
+// Returns the exit code: 0, or 1 when the trace or the results could not be
+// written. Throws TScenarioError for a file that cannot be opened.
 int runSingle(const TOptions& options, const TScenario& scenario);
 
 }  // namespace quarvex

@@ -1,0 +1,179 @@
+#include "workers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "battle.h"
+#include "mind_hosts.h"
+#include "scenario_roster.h"
+
+namespace quarvex {
+
+namespace {
+
+using nlohmann::json;
+
+struct TWorker {
+    pid_t pid = -1;
+    int fd = -1;
+    int run = 0;
+    std::string output;
+};
+
+void writeAll(int fd, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) _exit(4);
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+// The child's whole life: one battle, its outcome down the pipe, and out
+// without running the parent's exit handlers or flushing its buffers.
+[[noreturn]] void runChild(const TOptions& options, const TScenario& scenario, uint32_t seed, int fd) {
+    // A faulting mind should not leave a core file per run behind.
+    const struct rlimit noCore {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    // What minds print must not mix with the tournament's table.
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    try {
+        TCollectedMessages messages;
+        const auto minds = makeMindHost(options);
+        const TBattleOutcome outcome = runBattle(scenario, seed, scenario.ticks, *minds, messages, nullptr);
+        json result = {{"cycles", outcome.cycles}, {"ended", outcome.ended}, {"left", outcome.robotsLeft}};
+        json& ranking = result["ranking"] = json::array();
+        for (const TRankEntry& e : rankedKinds(outcome.ranking)) ranking.push_back({e.kind, e.lastdeath});
+        json& shown = result["messages"] = json::array();
+        for (const auto& m : messages.shown) shown.push_back(m.caption + ": " + m.text);
+        writeAll(fd, result.dump());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quarvex-run: run with seed %u: %s\n", seed, e.what());
+        _exit(3);
+    }
+    _exit(0);
+}
+
+std::string describeStatus(int status) {
+    if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        return "killed by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")";
+    }
+    if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+    return "stopped";
+}
+
+// A run counts only when the child exited cleanly and said everything.
+void finishRecord(TRunRecord& record, int status, const std::string& output, std::set<std::string>& seen,
+                  TProgress& progress) {
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        record.failure = describeStatus(status);
+        return;
+    }
+    try {
+        const json result = json::parse(output);
+        record.cycles = result.at("cycles").get<int32_t>();
+        record.ended = result.at("ended").get<bool>();
+        record.robotsLeft = result.at("left").get<int>();
+        for (const json& e : result.at("ranking")) record.ranking.push_back({e.at(0), e.at(1)});
+        for (const json& m : result.at("messages")) {
+            const std::string line = "quarvex-run: " + m.get<std::string>();
+            if (seen.insert(line).second) progress.note(line);
+        }
+        record.ok = true;
+    } catch (const json::exception&) {
+        record.failure = "its result could not be read";
+    }
+}
+
+}  // namespace
+
+int availableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+std::vector<TRunRecord> runInWorkers(const TOptions& options, const TScenario& scenario, int runs, int jobs,
+                                     TProgress& progress) {
+    std::vector<TRunRecord> records(static_cast<std::size_t>(runs));
+    std::vector<TWorker> workers;
+    std::set<std::string> seen;
+    int next = 0, done = 0, failed = 0;
+    // A child's pipe must not outlive the parent's interest in it.
+    signal(SIGPIPE, SIG_IGN);
+
+    while (done < runs) {
+        while (static_cast<int>(workers.size()) < jobs && next < runs) {
+            TRunRecord& record = records[static_cast<std::size_t>(next)];
+            record.run = next;
+            record.seed = *scenario.seed + static_cast<uint32_t>(next);
+            int fds[2];
+            if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+            // Nothing buffered may be written twice, once by each process.
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+            if (pid == 0) {
+                ::close(fds[0]);
+                runChild(options, scenario, record.seed, fds[1]);
+            }
+            ::close(fds[1]);
+            workers.push_back({pid, fds[0], next, {}});
+            ++next;
+        }
+
+        std::vector<pollfd> polls;
+        for (const TWorker& w : workers) polls.push_back({w.fd, POLLIN, 0});
+        // Wakes now and then to keep the elapsed time on the bar moving.
+        const int ready = poll(polls.data(), polls.size(), 500);
+        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        if (ready <= 0) {
+            progress.update(done, failed);
+            continue;
+        }
+
+        for (std::size_t i = workers.size(); i-- > 0;) {
+            if (polls[i].revents == 0) continue;
+            TWorker& w = workers[i];
+            char buf[65536];
+            const ssize_t n = ::read(w.fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0) {
+                w.output.append(buf, static_cast<std::size_t>(n));
+                continue;
+            }
+            // End of the pipe: the child has finished or died.
+            ::close(w.fd);
+            int status = 0;
+            while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            TRunRecord& record = records[static_cast<std::size_t>(w.run)];
+            finishRecord(record, status, w.output, seen, progress);
+            ++done;
+            if (!record.ok) {
+                ++failed;
+                progress.note("quarvex-run: run " + std::to_string(record.run) + " (seed " +
+                              std::to_string(record.seed) + ") failed: " + record.failure);
+            }
+            progress.update(done, failed);
+            workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    return records;
+}
+
+}  // namespace quarvex

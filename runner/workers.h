@@ -1,0 +1,27 @@
+// Runs of a tournament, each in a child process of its own: a plug-in's
+// globals live and die with one run, and a mind that faults takes only its
+// run down.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "progress.h"
+#include "run_record.h"
+#include "scenario.h"
+
+namespace quarvex {
+
+// Runs 0 .. runs-1 with seeds firstSeed + k on at most jobs processes at a
+// time; records come back in run order, whatever order the runs finished
+// in. Each distinct message a plug-in caused (such as one that does not
+// bind) is passed to progress once.
+std::vector<TRunRecord> runInWorkers(const TOptions& options, const TScenario& scenario, int runs, int jobs,
+                                     TProgress& progress);
+
+// The processors this process may run on.
+int availableCores();
+
+}  // namespace quarvex
