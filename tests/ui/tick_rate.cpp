@@ -1,0 +1,98 @@
+// Measures the desktop program under its heaviest load: 200 sample minds at
+// the 1 ms interval. Reports ticks per second, repaints per second and the
+// longest time the event loop kept a 10 ms heartbeat waiting (a frozen
+// window would show up there). Run with QT_QPA_PLATFORM=offscreen or on a
+// display; the first argument is the measuring time in seconds (default 5).
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
+#include <cstdio>
+
+#include "recorder.h"
+#include "ui/file_list_box.h"
+#include "ui/mainform.h"
+#include "ui/newcod.h"
+
+namespace {
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+
+    QTemporaryDir folder;
+    if (!copyGrellox(folder, QStringLiteral("grellox.so")) ||
+        !copyGrellox(folder, QStringLiteral("grellox2.so"))) {
+        std::fprintf(stderr, "cannot copy %s\n", QUARVEX_GRELLOX_PATH);
+        return 1;
+    }
+    TMessageRecorder messages;
+    TInitForm form(messages, folder.path());
+    PaintCounter counter;
+    form.installEventFilter(&counter);
+    form.show();
+
+    TNewDialog* dialog = form.newDialog();
+    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
+    const QStringList colours{QStringLiteral("Rosso"), QStringLiteral("Blu")};
+    for (int i = 0; i < 2; ++i) {
+        list->setCurrentRow(i);
+        dialog->DllListClick();
+        dialog->findChild<QLineEdit*>(QStringLiteral("numedit"))->setText(QStringLiteral("100"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit"))->setText(QStringLiteral("1000000"));
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("ComboColor"));
+        combo->setCurrentIndex(combo->findText(colours[i]));
+    }
+    dialog->OKButtonClick();
+    if (!messages.messages.empty() || quarvex::robotCount(form.world()) != 200) {
+        std::fprintf(stderr, "population failed: %d robots\n", quarvex::robotCount(form.world()));
+        return 1;
+    }
+
+    QElapsedTimer clock;
+    qint64 lastBeat = 0, longestWait = 0;
+    int beats = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (beats++ > 0)
+            longestWait = std::max(longestWait, now - lastBeat);
+        lastBeat = now;
+    });
+
+    QTimer::singleShot(int(seconds * 1000), &app, &QApplication::quit);
+    clock.start();
+    heartbeat.start();
+    form.PlayButtonClick();
+    const int32_t cycleBefore = form.world().cycle;
+    const int paintsBefore = counter.paints;
+    app.exec();
+    const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+
+    const int32_t ticks = form.world().cycle - cycleBefore;
+    std::printf("platform %s, %d robots alive at the end\n", qPrintable(QGuiApplication::platformName()),
+                quarvex::robotCount(form.world()));
+    std::printf("ticks: %d in %.2f s = %.0f ticks/s at interval %d ms\n", ticks, elapsed,
+                ticks / elapsed, form.timer()->interval());
+    std::printf("repaints: %.0f per second\n", (counter.paints - paintsBefore) / elapsed);
+    std::printf("heartbeat every 10 ms: %d beats, longest gap %.1f ms\n", beats,
+                double(longestWait) / 1e6);
+    return 0;
+}

@@ -1,0 +1,64 @@
+#include "classform.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "engine/ranking.h"
+
+namespace {
+
+QLabel* makeLabel(int number, const QString& text, const QPoint& place, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("Label%1").arg(number));
+    label->move(place);
+    label->adjustSize();
+    return label;
+}
+
+}  // namespace
+
+Tformclass::Tformclass(quarvex::TClassifica& ranking, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      ranking_(ranking)
+{
+    setObjectName(QStringLiteral("formclass"));
+    setWindowTitle(QStringLiteral("Classifica"));
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
+    setFixedSize(203, 198);
+    move(349, 204);
+
+    for (int k = 0; k < 8; ++k) {
+        const int top = 8 + 17 * k;
+        place_[k] = makeLabel(k + 1, QStringLiteral("%1°").arg(k + 1), {10, top}, this);
+        name_[k] = makeLabel(k + 9, QStringLiteral("vuoto"), {34, top}, this);
+        cycle_[k] = makeLabel(k + 17, QStringLiteral("vuoto"), {146, top}, this);
+    }
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(64, 160, 75, 25);
+
+    connect(Button1, &QPushButton::clicked, this, &Tformclass::Button1Click);
+}
+
+void Tformclass::showRanking(const quarvex::TClassifica& ranking)
+{
+    for (int k = 0; k < 8; ++k) {
+        name_[k]->setText(QString::fromStdString(ranking.kind[k]));
+        name_[k]->adjustSize();
+    }
+    for (int k = 0; k < 8; ++k) {
+        cycle_[k]->setText(QString::number(ranking.lastdeath[k]));
+        cycle_[k]->adjustSize();
+    }
+    show();
+}
+
+void Tformclass::Button1Click()
+{
+    quarvex::clear(ranking_);
+    close();
+}

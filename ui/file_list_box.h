@@ -1,0 +1,32 @@
+// The New dialog's list of plug-in files: the files of one folder whose
+// names match a mask, read once at construction, sorted.
+#pragma once
+
+#include <QListWidget>
+#include <string>
+
+class TFileListBox : public QListWidget {
+    Q_OBJECT
+public:
+    TFileListBox(const QString& folder, const QString& mask, QWidget* parent);
+
+    QString directory() const { return folder_; }
+    // The folder joined with the selected item's text; empty when none is selected.
+    std::string fileName() const;
+    // The selected item's text; empty when none is selected.
+    std::string itemText() const;
+
+signals:
+    // The user selected an item, with the mouse (also the one already
+    // selected) or with the keyboard.
+    void itemChosen();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QListWidgetItem* selectedItem() const;
+
+    QString folder_;
+};

@@ -1,0 +1,84 @@
+#include "formstat.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+
+#include "general_float.h"
+#include "static_text.h"
+
+namespace {
+
+QLabel* makeLabel(const char* name, const QString& text, const QPoint& place, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(place);
+    label->adjustSize();
+    return label;
+}
+
+QString general(float value)
+{
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    return QString::fromStdString(quarvex::ui::generalFloat(value, separator));
+}
+
+}  // namespace
+
+Tstatusform::Tstatusform(quarvex::TWorld& world, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      world_(world)
+{
+    setObjectName(QStringLiteral("statusform"));
+    setWindowTitle(QStringLiteral("Status"));
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
+    setFixedSize(149, 177);
+    move(715, 107);
+
+    nrglab = makeLabel("nrglab", QStringLiteral("Energia"), {8, 48}, this);
+    senlab = makeLabel("senlab", QStringLiteral("Sensore"), {8, 72}, this);
+    velabel = makeLabel("velabel", QStringLiteral("Velocita'"), {8, 96}, this);
+    nrgstat = new TStaticText(QStringLiteral("nrgstat"), QString(), {62, 48}, this);
+    senstat = new TStaticText(QStringLiteral("senstat"), QString(), {62, 72}, this);
+    velstat = new TStaticText(QStringLiteral("velstat"), QString(), {62, 96}, this);
+    okstbutton = new QPushButton(QStringLiteral("OK"), this);
+    okstbutton->setObjectName(QStringLiteral("okstbutton"));
+    okstbutton->setGeometry(40, 144, 75, 25);
+    idlab = makeLabel("idlab", QStringLiteral("IDRobot"), {8, 24}, this);
+    idstat = new TStaticText(QStringLiteral("idstat"), QString(), {62, 24}, this);
+    orlab = makeLabel("orlab", QStringLiteral("Orecchio"), {8, 120}, this);
+    orstat = new TStaticText(QStringLiteral("orstat"), QString(), {62, 120}, this);
+
+    connect(okstbutton, &QPushButton::clicked, this, &Tstatusform::okstbuttonClick);
+}
+
+void Tstatusform::refreshStatus(const quarvex::TWorld& world)
+{
+    if (world.selected < 0 || world.selected >= quarvex::kSlots)
+        return;
+    const quarvex::TRobot& robot = world.robots[world.selected];
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    nrgstat->setCaption(general(robot.energy));
+    senstat->setCaption(
+        QString::fromStdString(quarvex::ui::truncatedInteger(robot.brain.sendist, separator)));
+    velstat->setCaption(general(robot.brain.vel));
+    idstat->setCaption(QString::number(world.selected));
+    orstat->setCaption(general(robot.brain.ear));
+}
+
+void Tstatusform::okstbuttonClick()
+{
+    world_.selected = -1;
+    close();
+}
+
+void Tstatusform::closeEvent(QCloseEvent* event)
+{
+    world_.selected = -1;
+    event->accept();  // hidden, not destroyed
+}

@@ -1,0 +1,41 @@
+// The status window: five values of the selected robot, refreshed every tick.
+#pragma once
+
+#include <QWidget>
+
+#include "world/world.h"
+
+class QLabel;
+class QPushButton;
+class TStaticText;
+
+class Tstatusform : public QWidget {
+    Q_OBJECT
+public:
+    Tstatusform(quarvex::TWorld& world, QWidget* parent);
+
+    // Writes the read-outs from robot world.selected, shown or not; nothing
+    // while there is no selection.
+    void refreshStatus(const quarvex::TWorld& world);
+
+    void okstbuttonClick();
+
+protected:
+    // FormClose: however the window closes, the selection ends.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    quarvex::TWorld& world_;
+
+    QLabel* nrglab;
+    QLabel* senlab;
+    QLabel* velabel;
+    TStaticText* nrgstat;
+    TStaticText* senstat;
+    TStaticText* velstat;
+    QPushButton* okstbutton;
+    QLabel* idlab;
+    TStaticText* idstat;
+    QLabel* orlab;
+    TStaticText* orstat;
+};

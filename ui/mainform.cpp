@@ -1,0 +1,307 @@
+#include "mainform.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <QStyle>
+#include <QToolButton>
+
+#include "classform.h"
+#include "click_select.h"
+#include "engine/tick.h"
+#include "formstat.h"
+#include "newcod.h"
+#include "static_text.h"
+
+namespace {
+
+constexpr int kToolbarHeight = 25;
+// The layout was drawn for a window whose borders add 8 pixels to the client
+// width, and sizes the panel to the outer width minus 105. Window managers
+// draw frames of their own, so the panel follows the client width instead:
+// client width + 8 - 105.
+constexpr int kPanelWidthLess = 97;
+
+enum class Glyph { Disc, Play, Pause, Step };
+
+// The speed buttons' pictures: bright green on a transparent ground, hard
+// edges like a 16-colour bitmap.
+QIcon glyphIcon(Glyph glyph)
+{
+    QPixmap pixmap(22, 23);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x00, 0xFF, 0x00));
+    switch (glyph) {
+    case Glyph::Disc:
+        p.drawEllipse(QRect(5, 5, 12, 12));
+        break;
+    case Glyph::Play:
+        p.drawPolygon(QPolygon({QPoint(7, 4), QPoint(7, 18), QPoint(15, 11)}));
+        break;
+    case Glyph::Pause:
+        p.drawRect(QRect(6, 5, 4, 13));
+        p.drawRect(QRect(12, 5, 4, 13));
+        break;
+    case Glyph::Step:
+        p.drawPolygon(QPolygon({QPoint(3, 5), QPoint(3, 17), QPoint(9, 11)}));
+        p.drawPolygon(QPolygon({QPoint(11, 5), QPoint(11, 17), QPoint(17, 11)}));
+        break;
+    }
+    p.end();
+    return QIcon(pixmap);
+}
+
+QToolButton* speedButton(const char* name, const QString& hint, Glyph glyph, int left,
+                         QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(left, 0, 23, 26);
+    button->setAutoRaise(true);
+    button->setToolTip(hint);
+    button->setIcon(glyphIcon(glyph));
+    button->setIconSize(QSize(22, 23));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QLabel* panelLabel(const char* name, const QString& text, const QPoint& place, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(place);
+    label->adjustSize();
+    return label;
+}
+
+QToolButton* arrowButton(const char* name, Qt::ArrowType arrow, int top, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setArrowType(arrow);
+    button->setGeometry(0, top, 16, 12);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+}  // namespace
+
+TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, QWidget* parent)
+    : QWidget(parent), messages_(messages), canvas_(QSize(514, 344))
+{
+    setObjectName(QStringLiteral("InitForm"));
+    setWindowTitle(QStringLiteral("Quarvex 1.1"));
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    // The paint event covers the whole client area with the arena picture.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    move(203, 128);
+    resize(514, 344);
+
+    NewButton = speedButton("NewButton", QStringLiteral("Nuova Simulazione"), Glyph::Disc, 0, this);
+    PlayButton = speedButton("PlayButton", QStringLiteral("Play"), Glyph::Play, 24, this);
+    PauseButton = speedButton("PauseButton", QStringLiteral("Pausa"), Glyph::Pause, 48, this);
+    StepButton = speedButton("StepButton", QStringLiteral("Step by Step"), Glyph::Step, 72, this);
+
+    clock.setObjectName(QStringLiteral("clock"));
+    clock.setTimerType(Qt::PreciseTimer);
+    clock.setInterval(1);
+
+    Panel = new QFrame(this);
+    Panel->setObjectName(QStringLiteral("Panel"));
+    Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel->setAutoFillBackground(true);
+    Panel->setPalette(QWidget::style()->standardPalette());
+    // Clicks on the panel and its read-outs are not clicks on the arena.
+    Panel->setAttribute(Qt::WA_NoMousePropagation);
+    Panel->setGeometry(96, 0, 417, kToolbarHeight);
+    Label1 = panelLabel("Label1", QStringLiteral("Ciclo"), {4, 5}, Panel);
+    textciclo = new TStaticText(QStringLiteral("textciclo"), QStringLiteral("0"), {30, 4}, Panel);
+    Label2 = panelLabel("Label2", QStringLiteral("Timer"), {65, 5}, Panel);
+    timestat = new TStaticText(QStringLiteral("timestat"), QStringLiteral("1"), {116, 4}, Panel);
+    UpDown1 = new QWidget(Panel);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    UpDown1->setGeometry(96, 0, 16, 24);
+    QToolButton* upArrow = arrowButton("btNext", Qt::UpArrow, 0, UpDown1);
+    QToolButton* downArrow = arrowButton("btPrev", Qt::DownArrow, 12, UpDown1);
+    Label3 = panelLabel("Label3", QStringLiteral("Robot"), {144, 5}, Panel);
+    robstat = new TStaticText(QStringLiteral("robstat"), QStringLiteral("0"), {176, 4}, Panel);
+    for (QToolButton* b : {NewButton, PlayButton, PauseButton, StepButton})
+        b->raise();
+
+    // The other windows, in the order the program creates them; hidden until asked for.
+    NewDialog = std::make_unique<TNewDialog>(world_, minds_, messages_, *this, pluginFolder, this);
+    statusform = std::make_unique<Tstatusform>(world_, this);
+    formclass = std::make_unique<Tformclass>(world_.classifica, this);
+
+    connect(NewButton, &QToolButton::clicked, this, &TInitForm::NewButtonClick);
+    connect(PlayButton, &QToolButton::clicked, this, &TInitForm::PlayButtonClick);
+    connect(PauseButton, &QToolButton::clicked, this, &TInitForm::PauseButtonClick);
+    connect(StepButton, &QToolButton::clicked, this, &TInitForm::StepButtonClick);
+    connect(&clock, &QTimer::timeout, this, &TInitForm::clockTimer);
+    connect(upArrow, &QToolButton::clicked, this, [this] { UpDown1Click(UpDownButton::Up); });
+    connect(downArrow, &QToolButton::clicked, this, [this] { UpDown1Click(UpDownButton::Down); });
+
+    FormResize();
+}
+
+TInitForm::~TInitForm() = default;
+
+// --- TDisplay --------------------------------------------------------------
+
+quarvex::TSize TInitForm::clientSize() const
+{
+    return {width(), height()};
+}
+
+void TInitForm::showCycle(int32_t cycle)
+{
+    textciclo->setCaption(QString::number(cycle));
+}
+
+void TInitForm::showRobotCount(int32_t count)
+{
+    robstat->setCaption(QString::number(count));
+}
+
+void TInitForm::clearArena(const quarvex::TRect& arena)
+{
+    canvas_.clearArena(arena);
+}
+
+void TInitForm::drawRobot(const quarvex::TRobotFigure& figure)
+{
+    canvas_.drawRobot(figure);
+}
+
+void TInitForm::drawSelectionFrame(const quarvex::TRect& frame)
+{
+    canvas_.drawSelectionFrame(frame);
+}
+
+void TInitForm::refreshStatus(const quarvex::TWorld& world)
+{
+    statusform->refreshStatus(world);
+}
+
+void TInitForm::closeStatus()
+{
+    world_.selected = -1;
+    statusform->close();
+}
+
+void TInitForm::stopClock()
+{
+    clock.stop();
+}
+
+void TInitForm::showRanking(const quarvex::TClassifica& ranking)
+{
+    formclass->showRanking(ranking);
+}
+
+// --- handlers --------------------------------------------------------------
+
+void TInitForm::NewButtonClick()
+{
+    NewDialog->show();
+    NewDialog->raise();
+    NewDialog->activateWindow();
+}
+
+void TInitForm::PlayButtonClick()
+{
+    // Enabling a running timer must not restart its interval.
+    if (!clock.isActive())
+        clock.start();
+}
+
+void TInitForm::PauseButtonClick()
+{
+    clock.stop();
+}
+
+void TInitForm::StepButtonClick()
+{
+    clockTimer();
+}
+
+void TInitForm::clockTimer()
+{
+    quarvex::clockTimer(world_, *this, minds_);
+    update();  // the paint event shows what the tick drew
+}
+
+void TInitForm::UpDown1Click(UpDownButton button)
+{
+    int interval = clock.interval();
+    if (button == UpDownButton::Up && interval < 50)
+        ++interval;
+    else if (button == UpDownButton::Down && interval > 1)
+        --interval;
+    clock.setInterval(interval);
+    timestat->setCaption(QString::number(unsigned(clock.interval())));
+}
+
+void TInitForm::FormActivate()
+{
+    world_.arena = {0, kToolbarHeight, width(), height()};
+}
+
+void TInitForm::FormResize()
+{
+    world_.arena = {0, kToolbarHeight, width(), height()};
+    Panel->resize(width() - kPanelWidthLess, kToolbarHeight);
+    canvas_.resize(size());
+}
+
+void TInitForm::FormMouseDown(int X, int Y)
+{
+    const bool running = clock.isActive();
+    clock.stop();
+    world_.selected = quarvex::ui::robotAtClick(world_, X, Y, world_.selected);
+    if (world_.selected != -1) {
+        statusform->show();
+        statusform->raise();
+    }
+    if (running)
+        clock.start();  // the interval starts afresh
+}
+
+// --- events ----------------------------------------------------------------
+
+void TInitForm::paintEvent(QPaintEvent* event)
+{
+    // Between ticks the last picture stays: a repaint only copies it.
+    QPainter painter(this);
+    const QRect r = event->rect();
+    painter.drawImage(r.topLeft(), canvas_.image(), r);
+}
+
+void TInitForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TInitForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TInitForm::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    FormMouseDown(p.x(), p.y());
+}

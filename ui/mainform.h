@@ -1,0 +1,92 @@
+// The main window: the arena, the toolbar that runs the simulation, and the
+// owner of the world, the minds and the other three windows. It is the
+// display the tick writes to.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "engine/display.h"
+#include "plugin/bind_mind.h"
+#include "view/arena_canvas.h"
+
+class QFrame;
+class QLabel;
+class QToolButton;
+class TNewDialog;
+class TStaticText;
+class Tformclass;
+class Tstatusform;
+
+class TInitForm : public QWidget, public quarvex::TDisplay {
+    Q_OBJECT
+public:
+    // `messages` shows the setup's messages; `pluginFolder` is the folder the
+    // New dialog lists plug-ins from (the working directory in the program).
+    TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, QWidget* parent = nullptr);
+    ~TInitForm() override;
+
+    quarvex::TWorld& world() { return world_; }
+    TNewDialog* newDialog() const { return NewDialog.get(); }
+    Tstatusform* statusForm() const { return statusform.get(); }
+    Tformclass* formClass() const { return formclass.get(); }
+    QTimer* timer() { return &clock; }
+    const QImage& arenaImage() const { return canvas_.image(); }
+
+    // TDisplay
+    quarvex::TSize clientSize() const override;
+    void showCycle(int32_t cycle) override;
+    void showRobotCount(int32_t count) override;
+    bool drawsArena() const override { return true; }
+    void clearArena(const quarvex::TRect& arena) override;
+    void drawRobot(const quarvex::TRobotFigure& figure) override;
+    void drawSelectionFrame(const quarvex::TRect& frame) override;
+    void refreshStatus(const quarvex::TWorld& world) override;
+    void closeStatus() override;
+    void stopClock() override;
+    void showRanking(const quarvex::TClassifica& ranking) override;
+
+    enum class UpDownButton { Up, Down };
+
+    void NewButtonClick();
+    void PlayButtonClick();
+    void PauseButtonClick();
+    void StepButtonClick();
+    void clockTimer();
+    void UpDown1Click(UpDownButton button);
+    void FormActivate();
+    void FormResize();
+    void FormMouseDown(int X, int Y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    quarvex::TWorld world_;
+    quarvex::TInProcessMinds minds_;
+    quarvex::TMessages& messages_;
+    quarvex::view::TArenaCanvas canvas_;
+
+    QToolButton* NewButton;
+    QToolButton* PlayButton;
+    QToolButton* PauseButton;
+    QToolButton* StepButton;
+    QTimer clock;
+    QFrame* Panel;
+    QLabel* Label1;
+    TStaticText* textciclo;
+    QLabel* Label2;
+    TStaticText* timestat;
+    QWidget* UpDown1;
+    QLabel* Label3;
+    TStaticText* robstat;
+
+    // Declared after the world so that they go before it.
+    std::unique_ptr<TNewDialog> NewDialog;
+    std::unique_ptr<Tstatusform> statusform;
+    std::unique_ptr<Tformclass> formclass;
+};

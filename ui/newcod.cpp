@@ -1,0 +1,148 @@
+#include "newcod.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <ctime>
+
+#include "file_list_box.h"
+#include "setup/colours.h"
+#include "setup/populate.h"
+
+namespace {
+
+QLabel* makeLabel(const char* name, const QString& text, const QRect& place, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    return label;
+}
+
+}  // namespace
+
+TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
+                       quarvex::TMessages& messages, const quarvex::TDisplay& display,
+                       const QString& folder, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      world_(world),
+      minds_(minds),
+      messages_(messages),
+      display_(display),
+      roster_(*this, messages, world)
+{
+    setObjectName(QStringLiteral("NewDialog"));
+    setWindowTitle(QStringLiteral("New"));
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
+    setFixedSize(362, 180);
+    move(265, 198);
+
+    Label1 = makeLabel("Label1", QStringLiteral("Numero"), {184, 24, 37, 13}, this);
+    Label2 = makeLabel("Label2", QStringLiteral("Colore"), {184, 56, 30, 13}, this);
+    Label3 = makeLabel("Label3", QStringLiteral("Energia"), {184, 88, 36, 13}, this);
+
+    // Created in tab order.
+    DllList = new TFileListBox(folder, QStringLiteral("*.so"), this);
+    DllList->setObjectName(QStringLiteral("DllList"));
+    DllList->setGeometry(8, 16, 145, 89);
+
+    numedit = new QLineEdit(this);
+    numedit->setObjectName(QStringLiteral("numedit"));
+    numedit->setGeometry(232, 16, 121, 21);
+
+    nrgedit = new QLineEdit(this);
+    nrgedit->setObjectName(QStringLiteral("nrgedit"));
+    nrgedit->setGeometry(232, 80, 121, 21);
+
+    ComboColor = new QComboBox(this);
+    ComboColor->setObjectName(QStringLiteral("ComboColor"));
+    ComboColor->setGeometry(232, 48, 121, 21);
+    ComboColor->setEditable(true);
+    ComboColor->setInsertPolicy(QComboBox::NoInsert);
+    ComboColor->setCompleter(nullptr);  // what is typed is stored as typed
+    for (const quarvex::TColourName& colour : quarvex::kColours)
+        ComboColor->addItem(QString::fromLatin1(colour.name));
+    ComboColor->setCurrentIndex(-1);
+    ComboColor->setEditText(QString());
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(136, 144, 75, 25);
+    OKButton->setAutoDefault(false);
+
+    srccheckbox = new QCheckBox(QStringLiteral("Sorgente di energia"), this);
+    srccheckbox->setObjectName(QStringLiteral("srccheckbox"));
+    srccheckbox->setGeometry(232, 120, 121, 17);
+
+    enableEditing(false);
+
+    // Change events come from the user or from outside this class; the
+    // roster's own writes go through the setters, which block them.
+    connect(DllList, &TFileListBox::itemChosen, this, &TNewDialog::DllListClick);
+    connect(numedit, &QLineEdit::textChanged, this, &TNewDialog::numeditChange);
+    connect(nrgedit, &QLineEdit::textChanged, this, &TNewDialog::nrgeditChange);
+    connect(ComboColor, &QComboBox::currentTextChanged, this, &TNewDialog::ComboColorChange);
+    connect(srccheckbox, &QCheckBox::toggled, this, &TNewDialog::srccheckboxClick);
+    connect(OKButton, &QPushButton::clicked, this, &TNewDialog::OKButtonClick);
+}
+
+std::string TNewDialog::currentFileName() const { return DllList->fileName(); }
+std::string TNewDialog::selectedItemText() const { return DllList->itemText(); }
+std::string TNewDialog::numText() const { return numedit->text().toStdString(); }
+std::string TNewDialog::nrgText() const { return nrgedit->text().toStdString(); }
+std::string TNewDialog::colourText() const { return ComboColor->currentText().toStdString(); }
+bool TNewDialog::sourceChecked() const { return srccheckbox->isChecked(); }
+
+void TNewDialog::setNumText(const std::string& text)
+{
+    const QSignalBlocker block(numedit);
+    numedit->setText(QString::fromStdString(text));
+}
+
+void TNewDialog::setNrgText(const std::string& text)
+{
+    const QSignalBlocker block(nrgedit);
+    nrgedit->setText(QString::fromStdString(text));
+}
+
+void TNewDialog::setColourText(const std::string& text)
+{
+    const QSignalBlocker block(ComboColor);
+    ComboColor->setEditText(QString::fromStdString(text));
+}
+
+void TNewDialog::setSourceChecked(bool checked)
+{
+    const QSignalBlocker block(srccheckbox);
+    srccheckbox->setChecked(checked);
+}
+
+void TNewDialog::enableEditing(bool enabled)
+{
+    for (QWidget* w : {static_cast<QWidget*>(numedit), static_cast<QWidget*>(ComboColor),
+                       static_cast<QWidget*>(nrgedit), static_cast<QWidget*>(Label1),
+                       static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
+                       static_cast<QWidget*>(srccheckbox)})
+        w->setEnabled(enabled);
+}
+
+void TNewDialog::DllListClick() { roster_.DllListClick(); }
+void TNewDialog::numeditChange() { roster_.numeditChange(); }
+void TNewDialog::nrgeditChange() { roster_.nrgeditChange(); }
+void TNewDialog::ComboColorChange() { roster_.ComboColorChange(); }
+void TNewDialog::srccheckboxClick() { roster_.srccheckboxClick(); }
+
+void TNewDialog::OKButtonClick()
+{
+    const unsigned seed = unsigned(std::time(nullptr));
+    if (quarvex::populateArena(world_, roster_.head(), minds_, messages_,
+                               display_.clientSize().width, seed))
+        enableEditing(false);
+    close();
+}
