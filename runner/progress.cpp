@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarvex {
@@ -27,7 +28,14 @@ std::string clockText(double seconds) {
 void TProgress::update(int done, int failed) {
     done_ = done;
     failed_ = failed;
-    if (interactive_) draw();
+    if (interactive_) drawSometimes();
+}
+
+void TProgress::drawSometimes() {
+    // Short runs finish by the hundred per second; the eye needs far fewer.
+    const auto now = std::chrono::steady_clock::now();
+    if (done_ < total_ && now - drawn_ < std::chrono::milliseconds(100)) return;
+    draw();
 }
 
 void TProgress::note(const std::string& line) {
@@ -46,6 +54,7 @@ void TProgress::draw() {
     std::fprintf(stderr, "\r\033[K[%s] %d/%d runs, %d failed, %s elapsed, %s left", bar.c_str(), done_, total_,
                  failed_, clockText(elapsed).c_str(), left.c_str());
     std::fflush(stderr);
+    drawn_ = std::chrono::steady_clock::now();
 }
 
 void TProgress::finish() {

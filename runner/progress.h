@@ -22,12 +22,14 @@ public:
 
 private:
     void draw();
+    void drawSometimes();
 
     int total_;
     bool interactive_;
     int done_ = 0;
     int failed_ = 0;
     std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point drawn_;
 };
 
 // "1:05", "1:02:03"

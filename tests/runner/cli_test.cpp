@@ -337,6 +337,25 @@ TEST_F(RunnerTest, PluginThatDoesNotBindIsReportedAndTheRunGoesOn) {
     }
 }
 
+// As in the dialog, any colour text is taken and an unknown one paints white;
+// the runner says so.
+TEST_F(RunnerTest, UnknownColourWarnsAndPaintsWhite) {
+    grellox("a.so");
+    grellox("b.so");
+    const std::string file = scenario({{"ticks", 1},
+                                       {"roster",
+                                        {{{"plugin", "a.so"}, {"number", 1}, {"colour", "rosso"}},
+                                         {{"plugin", "b.so"}, {"number", 1}, {"colour", "Bianco"}}}}});
+    const TRunResult r = run({file, "--trace", dir / "t.jsonl"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("roster[0] (\"a.so\"): field \"colour\": \"rosso\""), std::string::npos) << r.err;
+    // The real white says nothing.
+    EXPECT_EQ(r.err.find("roster[1]"), std::string::npos) << r.err;
+    const std::vector<json> lines = readLines(dir / "t.jsonl");
+    EXPECT_EQ(lines[0]["robots"][0]["colour"], 0xFFFFFF);
+    EXPECT_EQ(lines[0]["robots"][1]["colour"], 0xFFFFFF);
+}
+
 #ifndef QUARVEX_SANITIZED
 // Robots whose energy is far beyond what a tick can change live forever,
 // so the run lasts as long as it is allowed to.
