@@ -1,57 +1,11 @@
 #include "arena_canvas.h"
 
 #include <QPainter>
-#include <QPoint>
-#include <QVarLengthArray>
+#include <algorithm>
 
 #include "line_pixels.h"
 
 namespace quarvex::view {
-namespace {
-
-// A rectangle given by its left, top, right and bottom, the last two just
-// outside; empty when right <= left or bottom <= top. Computed in 64 bits so
-// that corners near the ends of the int range cannot overflow.
-QRect pixelRect(int64_t left, int64_t top, int64_t right, int64_t bottom, const TRect& bounds)
-{
-    left = std::max<int64_t>(left, bounds.left);
-    top = std::max<int64_t>(top, bounds.top);
-    right = std::min<int64_t>(right, bounds.right);
-    bottom = std::min<int64_t>(bottom, bounds.bottom);
-    if (right <= left || bottom <= top)
-        return QRect();
-    return QRect(int(left), int(top), int(right - left), int(bottom - top));
-}
-
-void fill(QPainter& painter, int64_t left, int64_t top, int64_t right, int64_t bottom,
-          const TRect& bounds, const QColor& colour)
-{
-    const QRect r = pixelRect(left, top, right, bottom, bounds);
-    if (!r.isEmpty())
-        painter.fillRect(r, colour);
-}
-
-// The four one-pixel edges of a rectangle.
-void frame(QPainter& painter, const TRect& rect, const TRect& bounds, const QColor& colour)
-{
-    if (int64_t(rect.right) <= rect.left || int64_t(rect.bottom) <= rect.top)
-        return;
-    fill(painter, rect.left, rect.top, rect.right, int64_t(rect.top) + 1, bounds, colour);
-    fill(painter, rect.left, int64_t(rect.bottom) - 1, rect.right, rect.bottom, bounds, colour);
-    fill(painter, rect.left, rect.top, int64_t(rect.left) + 1, rect.bottom, bounds, colour);
-    fill(painter, int64_t(rect.right) - 1, rect.top, rect.right, rect.bottom, bounds, colour);
-}
-
-void plot(QPainter& painter, const std::vector<TPoint>& pixels)
-{
-    QVarLengthArray<QPoint, 64> points;
-    for (const TPoint& p : pixels)
-        points.append(QPoint(p.x, p.y));
-    if (!points.isEmpty())
-        painter.drawPoints(points.constData(), int(points.size()));
-}
-
-}  // namespace
 
 TArenaCanvas::TArenaCanvas(QSize size)
 {
@@ -71,6 +25,12 @@ void TArenaCanvas::resize(QSize size)
     image_ = std::move(next);
 }
 
+QRgb* TArenaCanvas::pixels()
+{
+    // bits() detaches once, should a copy of the picture still share it.
+    return reinterpret_cast<QRgb*>(image_.bits());
+}
+
 TRect TArenaCanvas::bounds() const
 {
     return {0, 0, image_.width(), image_.height()};
@@ -82,46 +42,60 @@ QColor TArenaCanvas::colourOf(int32_t colour)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
+void TArenaCanvas::fill(int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb colour)
+{
+    // 64 bits: corners near the ends of the int range must not overflow.
+    left = std::max<int64_t>(left, 0);
+    top = std::max<int64_t>(top, 0);
+    right = std::min<int64_t>(right, image_.width());
+    bottom = std::min<int64_t>(bottom, image_.height());
+    if (right <= left || bottom <= top)
+        return;
+    QRgb* const base = pixels();
+    const qsizetype stride = image_.bytesPerLine() / qsizetype(sizeof(QRgb));
+    for (int64_t y = top; y < bottom; ++y)
+        std::fill(base + y * stride + left, base + y * stride + right, colour);
+}
+
 void TArenaCanvas::clearArena(const TRect& arena)
 {
-    if (image_.isNull())
-        return;
-    QPainter painter(&image_);
-    fill(painter, arena.left, arena.top, arena.right, arena.bottom, bounds(), Qt::black);
+    fill(arena.left, arena.top, arena.right, arena.bottom, qRgb(0, 0, 0));
 }
 
 void TArenaCanvas::drawRobot(const TRobotFigure& figure)
 {
     if (image_.isNull())
         return;
-    const TRect clip = bounds();
-    const QColor colour = colourOf(figure.colour);
-    QPainter painter(&image_);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRgb colour = colourOf(figure.colour).rgb();
 
     // Outline with the pen, inside with the black brush.
     const TRect& b = figure.body;
-    fill(painter, b.left, b.top, b.right, b.bottom, clip, colour);
-    fill(painter, int64_t(b.left) + 1, int64_t(b.top) + 1, int64_t(b.right) - 1,
-         int64_t(b.bottom) - 1, clip, Qt::black);
+    fill(b.left, b.top, b.right, b.bottom, colour);
+    fill(int64_t(b.left) + 1, int64_t(b.top) + 1, int64_t(b.right) - 1, int64_t(b.bottom) - 1,
+         qRgb(0, 0, 0));
 
-    // A one-pixel cosmetic pen lights exactly the pixel of each point.
-    QPen pen(colour);
-    pen.setWidth(1);
-    pen.setCosmetic(true);
-    painter.setPen(pen);
-    plot(painter, linePixels(figure.whisker[0], figure.whisker[1], 1, clip));
-    plot(painter, linePixels(figure.whisker[1], figure.whisker[2], 1, clip));
+    const TRect clip = bounds();
+    pixels_.clear();
+    appendLinePixels(figure.whisker[0], figure.whisker[1], 1, clip, pixels_);
+    appendLinePixels(figure.whisker[1], figure.whisker[2], 1, clip, pixels_);
     if (figure.hasActionLine)
-        plot(painter, linePixels(figure.actionFrom, figure.actionTo, figure.actionLineWidth, clip));
+        appendLinePixels(figure.actionFrom, figure.actionTo, figure.actionLineWidth, clip, pixels_);
+    QRgb* const base = pixels();
+    const qsizetype stride = image_.bytesPerLine() / qsizetype(sizeof(QRgb));
+    for (const TPoint& p : pixels_)  // all inside the clip
+        base[p.y * stride + p.x] = colour;
 }
 
 void TArenaCanvas::drawSelectionFrame(const TRect& rect)
 {
-    if (image_.isNull())
+    const int64_t l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
+    if (r <= l || b <= t)
         return;
-    QPainter painter(&image_);
-    frame(painter, rect, bounds(), Qt::white);
+    const QRgb white = qRgb(255, 255, 255);
+    fill(l, t, r, t + 1, white);
+    fill(l, b - 1, r, b, white);
+    fill(l, t, l + 1, b, white);
+    fill(r - 1, t, r, b, white);
 }
 
 }  // namespace quarvex::view

@@ -3,11 +3,17 @@
 // operation paints exactly the pixels the arena's canvas conventions give:
 // rectangles end just before their right and bottom coordinates, lines leave
 // out their end point (see line_pixels.h), nothing is antialiased.
+//
+// The pixels are written straight into the image's rows. A QPainter would
+// paint the same rectangles, but its point drawing costs some 20 ns a pixel,
+// and 200 robots attacking across the arena every millisecond make tens of
+// thousands of line pixels a tick.
 #pragma once
 
 #include <QColor>
 #include <QImage>
 #include <QSize>
+#include <vector>
 
 #include "engine/display.h"
 
@@ -35,8 +41,13 @@ public:
 
 private:
     TRect bounds() const;
+    QRgb* pixels();  // the first row; rows are bytesPerLine() apart
+    // Left, top, right, bottom as the canvas takes them (right and bottom
+    // just outside), clipped to the image.
+    void fill(int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb colour);
 
     QImage image_;
+    std::vector<TPoint> pixels_;  // kept between calls to spare allocations
 };
 
 }  // namespace quarvex::view

@@ -10,13 +10,15 @@ namespace {
 // the products of deltas and steps need more than 64 bits.
 using Wide = __int128;
 
-Wide floorDiv(Wide a, Wide b)  // b > 0
+template <class T>
+T floorDiv(T a, T b)  // b > 0
 {
-    Wide q = a / b;
+    T q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-Wide ceilDiv(Wide a, Wide b)  // b > 0
+template <class T>
+T ceilDiv(T a, T b)  // b > 0
 {
     return -floorDiv(-a, b);
 }
@@ -31,6 +33,13 @@ bool inside(int64_t x, int64_t y, const TRect& clip)
 std::vector<TPoint> linePixels(TPoint from, TPoint to, int32_t width, const TRect& clip)
 {
     std::vector<TPoint> pixels;
+    appendLinePixels(from, to, width, clip, pixels);
+    return pixels;
+}
+
+void appendLinePixels(TPoint from, TPoint to, int32_t width, const TRect& clip,
+                      std::vector<TPoint>& pixels)
+{
     const int64_t dx = int64_t(to.x) - from.x;
     const int64_t dy = int64_t(to.y) - from.y;
     const bool xMajor = std::llabs(dx) >= std::llabs(dy);
@@ -45,7 +54,7 @@ std::vector<TPoint> linePixels(TPoint from, TPoint to, int32_t width, const TRec
 
     int64_t last = wide ? n : n - 1;  // the end point belongs to wide lines only
     if (last < 0)
-        return pixels;
+        return;
 
     // Only the steps whose major coordinate falls inside the clip can light
     // anything, so a line that reaches far outside costs no more than the
@@ -61,12 +70,17 @@ std::vector<TPoint> linePixels(TPoint from, TPoint to, int32_t width, const TRec
         last = std::min<int64_t>(last, major0 - lo);
     }
 
+    // Lines within the picture keep every product below 2^62; only a far
+    // end needs the slow 128-bit division.
+    const bool narrow = n < (int64_t(1) << 30) && std::llabs(dMinor) < (int64_t(1) << 30);
     for (int64_t i = first; i <= last; ++i) {
         const int64_t major = major0 + s * i;
         // Nearest pixel to minor0 + dMinor * i / n, halves going to the lower
         // coordinate: ceil((2 dMinor i - n) / 2n).
-        const int64_t minor =
-            n == 0 ? minor0 : minor0 + int64_t(ceilDiv(Wide(2) * dMinor * i - n, Wide(2) * n));
+        int64_t minor = minor0;
+        if (n != 0)
+            minor += narrow ? ceilDiv<int64_t>(2 * dMinor * i - n, 2 * n)
+                            : int64_t(ceilDiv<Wide>(Wide(2) * dMinor * i - n, Wide(2) * n));
         const int64_t x = xMajor ? major : minor;
         const int64_t y = xMajor ? minor : major;
         if (inside(x, y, clip))
@@ -78,7 +92,6 @@ std::vector<TPoint> linePixels(TPoint from, TPoint to, int32_t width, const TRec
                 pixels.push_back({int32_t(x2), int32_t(y2)});
         }
     }
-    return pixels;
 }
 
 }  // namespace quarvex::view

@@ -26,4 +26,9 @@ namespace quarvex::view {
 // length paints its point and the pixel above it.
 std::vector<TPoint> linePixels(TPoint from, TPoint to, int32_t width, const TRect& clip);
 
+// The same pixels appended to `out`, so that a caller drawing many lines can
+// keep one buffer.
+void appendLinePixels(TPoint from, TPoint to, int32_t width, const TRect& clip,
+                      std::vector<TPoint>& out);
+
 }  // namespace quarvex::view

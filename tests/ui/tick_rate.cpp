@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "engine/tick.h"
 #include "recorder.h"
 #include "ui/file_list_box.h"
 #include "ui/mainform.h"
@@ -62,6 +63,26 @@ int main(int argc, char* argv[])
     if (!messages.messages.empty() || quarvex::robotCount(form.world()) != 200) {
         std::fprintf(stderr, "population failed: %d robots\n", quarvex::robotCount(form.world()));
         return 1;
+    }
+
+    // The simulation alone, on a copy of the world, drawing nothing.
+    {
+        quarvex::TWorld copy = form.world();
+        quarvex::TNullDisplay display(form.clientSize());
+        quarvex::TDirectMinds minds;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 1000; ++i)
+            quarvex::clockTimer(copy, display, minds);
+        std::printf("one tick without drawing: %.1f us\n", double(t.nsecsElapsed()) / 1000 / 1000);
+    }
+    // The tick with its drawing into the image, without the event loop.
+    {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 1000; ++i)
+            form.clockTimer();
+        std::printf("one tick with its drawing: %.1f us\n", double(t.nsecsElapsed()) / 1000 / 1000);
     }
 
     QElapsedTimer clock;
