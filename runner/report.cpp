@@ -42,7 +42,8 @@ void printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
                  static_cast<long long>(scenario.ticks));
     std::fprintf(out, "Runs completed: %d, failed: %zu; %d of the completed ended before the tick limit\n", completed,
                  records.size() - static_cast<std::size_t>(completed), ended);
-    std::fprintf(out, "Last-death cycle: mean with its %s; median\n", kCiMethod);
+    std::fprintf(out, "Last-death cycle: mean, 95%% confidence interval of the mean (Student's t, runs - 1 degrees "
+                      "of freedom), median\n");
     std::fprintf(out, "%-24s %6s %6s %10s %12s %25s %10s\n", "Kind", "Runs", "Wins", "Mean place", "Mean death",
                  "95% CI", "Median");
     for (const TKindStats& k : stats) {

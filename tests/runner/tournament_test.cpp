@@ -166,10 +166,18 @@ TEST_F(Tournament, PluginThatDoesNotBindIsReportedOnce) {
 TEST_F(Tournament, SingleRunIsTheSameWithOrWithoutRuns) {
     const std::string file = threeColours();
     ASSERT_EQ(run({file, "--seed", "9", "--ticks", "40", "--trace", dir / "a.jsonl"}).exitCode, 0);
-    const TRunResult r = run({file, "--seed", "9", "--ticks", "40", "--runs", "1", "--trace", dir / "b.jsonl"});
+    const TRunResult r = run({file, "--seed", "9", "--ticks", "40", "--runs", "1", "--trace", dir / "b.jsonl",
+                              "--results", dir / "b.json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(dir / "a.jsonl"), readFile(dir / "b.jsonl"));
     EXPECT_NE(r.out.find("Cycles run: 40"), std::string::npos) << r.out;
+    // Its results file holds the one run, ranked as the trace ranks it.
+    const json results = json::parse(readFile(dir / "b.json"));
+    ASSERT_EQ(results["run_results"].size(), 1u);
+    EXPECT_EQ(results["run_results"][0]["seed"], 9);
+    EXPECT_EQ(results["run_results"][0]["cycles"], 40);
+    const json traced = readLines(dir / "b.jsonl").back()["ranking"];
+    for (std::size_t place = 0; place < 3; ++place) EXPECT_EQ(results["run_results"][0]["ranking"][place], traced[place]);
 }
 
 TEST_F(Tournament, BadInputIsRefusedBeforeAnyRun) {
