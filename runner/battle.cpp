@@ -1,10 +1,12 @@
 #include "battle.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "engine/display.h"
 #include "engine/ranking.h"
 #include "engine/tick.h"
+#include "plugin/guard/guarded_minds.h"
 #include "scenario_roster.h"
 #include "setup/populate.h"
 
@@ -22,8 +24,16 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
     TNullDisplay display({scenario.width, scenario.height});
     TBattleOutcome outcome;
     if (trace) trace->writeState(*world, false);
+    auto* guarded = dynamic_cast<TGuardedMinds*>(&minds);
     for (int64_t tick = 0; tick < maxTicks && !outcome.ended; ++tick) {
         outcome.ended = clockTimer(*world, display, minds);
+        // A plug-in that stopped working: its robots go on without a mind.
+        if (guarded) {
+            for (const TMindFault& fault : guarded->takeFaults()) {
+                std::fprintf(stderr, "quarvex-run: %s\n", describeFault(fault).c_str());
+                if (trace) trace->writeFault(fault);
+            }
+        }
         if (trace) trace->writeState(*world, outcome.ended);
     }
 

@@ -24,6 +24,9 @@ TParsedOptions parseOptions(int argc, char** argv) {
     app.add_option("--jobs", o.jobs, "Worker processes for the runs (default: one per core)")
         ->check(CLI::Range(1, 4096));
     app.add_option("--results", o.results, "Write the tournament's statistics and every run's ranking as JSON");
+    app.add_flag("--unguarded", o.unguarded, "Call minds in this process, with no guard against a faulting mind");
+    app.add_option("--mind-timeout", o.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1)")
+        ->check(CLI::PositiveNumber);
 
     try {
         app.parse(argc, argv);

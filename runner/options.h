@@ -15,6 +15,8 @@ struct TOptions {
     int runs = 1;
     int jobs = 0;                   // 0: one per core
     std::string results;            // empty: none
+    bool unguarded = false;         // minds in this process, with no guard
+    double mindTimeout = 1.0;       // seconds a guarded library may take per tick
 };
 
 struct TParsedOptions {

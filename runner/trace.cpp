@@ -94,6 +94,20 @@ void TTrace::writeRanking(const TClassifica& sorted) {
     if (std::fflush(out_) != 0) ok_ = false;
 }
 
+void TTrace::writeFault(const TMindFault& fault) {
+    line_.clear();
+    line_ += "{\"fault\":{\"plugin\":";
+    appendString(line_, fault.plugin);
+    line_ += ",\"cycle\":";
+    appendInt(line_, fault.cycle);
+    line_ += ",\"slot\":";
+    appendInt(line_, fault.slot);
+    line_ += ",\"cause\":";
+    appendString(line_, fault.cause);
+    line_ += "}}\n";
+    flushLine();
+}
+
 void TTrace::flushLine() {
     if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size()) ok_ = false;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "plugin/guard/mind_fault.h"
 #include "world/world.h"
 
 namespace quarvex {
@@ -20,6 +21,9 @@ public:
     // {"ranking": [{"kind": K, "lastdeath": D}, ...]}: the first eight
     // entries of a sorted ranking.
     void writeRanking(const TClassifica& sorted);
+    // {"fault": {"plugin": P, "cycle": C, "slot": S, "cause": R}}: a guarded
+    // plug-in stopped working in this tick.
+    void writeFault(const TMindFault& fault);
 
     // False once a write failed.
     bool ok() const { return ok_; }

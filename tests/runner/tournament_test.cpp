@@ -96,14 +96,15 @@ TEST_F(Tournament, RunThatCrashesInAMindFailsAloneWithItsSeed) {
                                          {{"plugin", "red.so"}, {"number", 3}, {"colour", "Rosso"}}}}});
     constexpr int kRuns = 10;
     constexpr int kFirstSeed = 40;
-    const TRunResult r = run({file, "--runs", std::to_string(kRuns), "--seed", std::to_string(kFirstSeed), "--jobs",
-                              "3", "--results", dir / "results.json"});
+    // Unguarded: a guarded mind that crashes only stops its own robots.
+    const TRunResult r = run({file, "--unguarded", "--runs", std::to_string(kRuns), "--seed",
+                              std::to_string(kFirstSeed), "--jobs", "3", "--results", dir / "results.json"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
 
     // Which seeds crash is learnt from single runs, which have no guard.
     std::set<int> crashing;
     for (int k = 0; k < kRuns; ++k) {
-        const TRunResult single = run({file, "--seed", std::to_string(kFirstSeed + k)});
+        const TRunResult single = run({file, "--unguarded", "--seed", std::to_string(kFirstSeed + k)});
         if (single.exitCode != 0 || single.signal != 0) crashing.insert(kFirstSeed + k);
     }
     ASSERT_FALSE(crashing.empty());

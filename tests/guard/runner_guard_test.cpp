@@ -1,0 +1,100 @@
+// quarvex-run with guarded minds: a faulting plug-in is reported on standard
+// error and in the trace, and the run goes on; with well-behaved plug-ins a
+// guarded run writes the same trace as an unguarded one.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quarvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RunnerGuard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quarvex-run-guard-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::copy_file(GRELLOX_PATH, dir / "grellox.so");
+        for (const char* m : {"null", "open", "counter"})
+            fs::copy_file(std::string(GUARD_MINDS_DIR) + "/" + m + "_mind.so", dir / (std::string(m) + "_mind.so"));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Writes the scenario, runs quarvex-run on it from dir with a trace, and
+    // returns its exit status; stderr goes to err.txt.
+    int run(const json& roster, const std::string& trace, const std::string& extra) {
+        const json scenario = {{"width", 400}, {"height", 300}, {"seed", 11}, {"ticks", 40}, {"roster", roster}};
+        std::ofstream(dir / "scenario.json") << scenario.dump();
+        const std::string command = "cd '" + dir.string() + "' && '" + QUARVEX_RUN +
+                                    "' scenario.json --trace " + trace + " " + extra +
+                                    " > out.txt 2> err.txt < /dev/null";
+        return std::system(command.c_str());
+    }
+
+    std::vector<json> lines(const std::string& trace) {
+        std::vector<json> parsed;
+        std::istringstream in(readFile(dir / trace));
+        for (std::string line; std::getline(in, line);) parsed.push_back(json::parse(line));
+        return parsed;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(RunnerGuard, FaultIsReportedAndTheRunGoesOn) {
+    struct TCase {
+        const char* plugin;
+        const char* cause;
+    };
+    for (const TCase& c : {TCase{"null_mind.so", "SIGSEGV"}, TCase{"open_mind.so", "SIGSYS (openat)"}}) {
+        const json roster = {{{"plugin", "grellox.so"}, {"number", 3}, {"colour", "Rosso"}},
+                             {{"plugin", c.plugin}, {"number", 2}, {"colour", "Blu"}},
+                             {{"plugin", "counter_mind.so"}, {"number", 2}, {"colour", "Verde"}}};
+        ASSERT_EQ(run(roster, "trace.jsonl", "--mind-timeout 0.2"), 0) << readFile(dir / "err.txt");
+
+        const std::string err = readFile(dir / "err.txt");
+        EXPECT_NE(err.find(std::string("quarvex-run: ") + c.plugin + ": cycle 1, slot 3: " + c.cause),
+                  std::string::npos)
+            << err;
+        int faults = 0, states = 0;
+        for (const json& line : lines("trace.jsonl")) {
+            if (line.contains("fault")) {
+                ++faults;
+                EXPECT_EQ(line["fault"], (json{{"plugin", c.plugin}, {"cycle", 1}, {"slot", 3}, {"cause", c.cause}}));
+            } else if (line.contains("cycle")) {
+                ++states;
+            }
+        }
+        EXPECT_EQ(faults, 1) << c.plugin;
+        EXPECT_EQ(states, 41) << c.plugin;  // the state after population and after each of 40 ticks
+    }
+}
+
+TEST_F(RunnerGuard, GuardedAndUnguardedTracesAreIdentical) {
+    const json roster = {{{"plugin", "grellox.so"}, {"number", 8}, {"colour", "Rosso"}},
+                         {{"plugin", "counter_mind.so"}, {"number", 8}, {"colour", "Blu"}}};
+    ASSERT_EQ(run(roster, "guarded.jsonl", ""), 0) << readFile(dir / "err.txt");
+    ASSERT_EQ(run(roster, "unguarded.jsonl", "--unguarded"), 0) << readFile(dir / "err.txt");
+    const std::string guarded = readFile(dir / "guarded.jsonl");
+    EXPECT_GT(guarded.size(), 1000u);
+    EXPECT_EQ(guarded, readFile(dir / "unguarded.jsonl"));
+}
+
+}  // namespace
+}  // namespace quarvex::test
