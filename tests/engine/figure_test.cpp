@@ -48,6 +48,16 @@ TEST(Figure, CoordinatesAreTruncatedAsAWhole) {
     EXPECT_EQ(f.whisker[2], (TPoint{0, 0}));
 }
 
+TEST(Figure, WhiskersAreFourAndFivePixelsEitherSideOfTheHeading) {
+    auto world = makeWorld();
+    placeRobots(*world, {{.x = 100.5f, .y = 100.5f, .heading = 1.0f}});
+    const TRobotFigure f = robotFigure(*world, 0);
+    // cos/sin of 0.21 and of 1.79.
+    EXPECT_EQ(f.whisker[0], (TPoint{104, 101}));
+    EXPECT_EQ(f.whisker[1], (TPoint{100, 100}));
+    EXPECT_EQ(f.whisker[2], (TPoint{99, 105}));
+}
+
 TEST(Figure, ActionLineWidthAndEnd) {
     struct Case {
         int32_t act;

@@ -256,6 +256,8 @@ TEST_F(Motion, Turns) {
         {"turnp 13 wraps only once", 0.0f, 13.0f, 0, 0, 0, 6.72},
         {"turnm wraps below 0", 0.2f, 0, 0.5f, 0, 0, 5.98},
         {"turnm down to exactly 0", 0.5f, 0, 0.5f, 0, 0, 0.0},
+        {"turnm wrap adds the double 6.28", 0.1f, 0, 0.2f, 0, 0, 6.18},
+        {"turnm wrap adds the double 6.28, again", 0.1f, 0, 0.3f, 0, 0, 6.08},
         {"turnp wins over turnm", 1.0f, 0.3f, 0.3f, 0, 0.3f, 1.3},
         {"negative turnp kept, turnm done", 1.0f, -1.0f, 0.25f, -1.0f, 0, 0.75},
         {"nothing to do", 1.0f, 0, -0.5f, 0, -0.5f, 1.0},
@@ -287,6 +289,9 @@ TEST_F(Motion, Turns) {
         EXPECT_EQ(r.brain.turnm, c.turnmAfter) << c.what;
     }
     ASSERT_EQ(5.78f + 0.5f, 6.28f);  // the last case lands on the float nearest 6.28
+    // The two wraps below 0 would come out differently with a float 6.28.
+    ASSERT_NE((0.1f - 0.2f) + 6.28f, static_cast<float>(static_cast<double>(0.1f - 0.2f) + 6.28));
+    ASSERT_NE((0.1f - 0.3f) + 6.28f, static_cast<float>(static_cast<double>(0.1f - 0.3f) + 6.28));
 }
 
 TEST_F(Motion, HeadingOutsideTheCircleAfterALargeTurnIsKept) {

@@ -64,6 +64,19 @@ TEST(Upkeep, ThousandEnergyAfterTenTicksIsTheExactFloat) {
     EXPECT_FALSE(world->robots[0].recharging);
 }
 
+// Small energies, where taking 0.2 in float would round differently.
+TEST(Upkeep, DrainIsTakenInDouble) {
+    for (float e : {0.2f, 0.15f, 0.21f, 0.14f}) {
+        ASSERT_NE(bits(drain(e)), bits(e - 0.2f)) << e;
+        auto world = makeWorld();
+        placeRobots(*world, {{.energy = e}});
+        charged(world->robots[0]);
+        TNullDisplay display;
+        upkeep(*world, display);
+        EXPECT_EQ(bits(world->robots[0].energy), bits(drain(e))) << e;
+    }
+}
+
 TEST(Upkeep, WritesBrainInputsAndHandsOverPendingEvents) {
     auto world = makeWorld();
     placeRobots(*world, {{.heading = 2.5f, .energy = 50.0f, .colour = 0x123456},

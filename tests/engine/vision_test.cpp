@@ -196,6 +196,73 @@ TEST(Vision, NoWrapAcrossTheSeam) {
     EXPECT_EQ(bits(world->robots[0].brain.senang), bits(bearingOf(100, 5) - 0.1f));
 }
 
+TEST(Vision, HeadingOutsideTheCircleSeesOnlyThePlainDifference) {
+    struct Case {
+        const char* what;
+        float heading, dx, dy;
+        bool seen;
+    };
+    const Case cases[] = {
+        // 6.9 is 0.62 past the seam: a wrapped difference would see bearing 0.3.
+        {"6.9, bearing 0.3", 6.9f, 100, 31, false},
+        {"6.9, bearing 6.2", 6.9f, 100, -8, true},
+        {"6.9, bearing 6.05", 6.9f, 100, -23.7f, false},
+        // After a large turnm the heading can be negative: nothing is seen.
+        {"-3.72, bearing 2.56", -3.72f, -100, 55, false},
+        {"-0.5, bearing 0.1", -0.5f, 100, 10, true},
+        {"6.2, bearing 0.05 across the seam", 6.2f, 100, 5, false},
+        {"6.2, bearing 6.25", 6.2f, 100, -3, true},
+    };
+    for (const Case& c : cases) {
+        auto world = makeWorld();
+        placeRobots(*world, {{.x = 200, .y = 200, .heading = c.heading}, {.x = 200 + c.dx, .y = 200 + c.dy}});
+        world->robots[1].heading = 100.0f;  // sees nothing itself
+        vision(*world);
+        const float rel = bearingOf(c.dx, c.dy) - c.heading;
+        ASSERT_EQ(rel > -0.8 && rel < 0.8, c.seen) << c.what;
+        EXPECT_EQ(world->robots[0].brain.sendist < 50000.0f, c.seen) << c.what;
+        if (c.seen) {
+            EXPECT_EQ(bits(world->robots[0].brain.senang), bits(rel)) << c.what;
+        }
+    }
+}
+
+// Only an exact 0 in dx takes the fixed bearing 1.57: a robot a hair to the
+// side has the true bearing, 0.0008 rad larger, and that decides the edge.
+TEST(Vision, FixedVerticalBearingDecidesTheEdge) {
+    const float h = 2.3704f;
+    ASSERT_LT(static_cast<float>(1.57) - h, -0.8);
+    for (float x : {200.0f, std::nextafter(200.0f, 300.0f)}) {
+        auto world = makeWorld();
+        placeRobots(*world, {{.x = 200, .y = 100, .heading = h}, {.x = x, .y = 150, .heading = 100.0f}});
+        vision(*world);
+        EXPECT_EQ(world->robots[0].brain.sendist < 50000.0f, x != 200.0f) << x;
+    }
+}
+
+// A negative arc tangent is brought up by the double 6.28; a float 6.28
+// lands on a neighbouring float for many bearings. Likewise the opposite
+// bearing adds the double 3.14.
+TEST(Vision, BearingsAreShiftedByTheDoubleConstants) {
+    int checked = 0;
+    for (int k = 1; k <= 60 && checked < 5; ++k) {
+        const float dy = -static_cast<float>(k);
+        const float b = bearingOf(100, dy);
+        const float viaFloat = static_cast<float>(std::atan2(static_cast<double>(dy), 100.0)) + 6.28f;
+        const float oppositeViaFloat = b + 3.14f;
+        if (b == viaFloat && opposite(b) == oppositeViaFloat) continue;
+        ++checked;
+        auto world = makeWorld();
+        placeRobots(*world, {{.x = 200, .y = 200, .heading = 6.0f}, {.x = 300, .y = 200 + dy, .heading = 2.9f}});
+        vision(*world);
+        EXPECT_EQ(bits(world->robots[0].brain.senang), bits(b - 6.0f)) << dy;
+        const float o = opposite(b);
+        ASSERT_LT(o - 2.9f, 0.8f) << dy;
+        EXPECT_EQ(bits(world->robots[1].brain.senang), bits(o - 2.9f)) << dy;
+    }
+    EXPECT_EQ(checked, 5);
+}
+
 TEST(Vision, OneRobotHasNoPairAndKeepsItsWords) {
     auto world = makeWorld();
     placeRobots(*world, {{}});
