@@ -76,10 +76,19 @@ bool mapArea() {
     return true;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 void limitResources(unsigned long long addressSpace) {
     // A faulting mind must not write a core file: the worker may not write files.
     rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
+    // The address sanitizer's shadow memory alone is terabytes of address
+    // space: a sanitized worker (test builds only) goes without the limit.
+    if (kSanitized) return;
     rlimit as{addressSpace, addressSpace};
     setrlimit(RLIMIT_AS, &as);
 }
@@ -109,6 +118,12 @@ void serve(QuarvexMindFn mind, uint32_t done) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check at exit starts threads and reads /proc, which the sandbox
+// refuses; a worker's leaks die with it anyway.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
 
 int main(int argc, char** argv) {
     if (argc != 4) return 2;

@@ -1,8 +1,6 @@
-# Targets that run inside a mind worker (the worker itself and the plug-ins
-# it loads) are built without sanitizers even in a sanitized build: the
-# address sanitizer reserves terabytes of shadow memory, which the worker's
-# address-space limit forbids, and its runtime makes system calls the
-# worker's sandbox refuses.
+# Plug-ins that stand for ones built elsewhere (test and benchmark minds)
+# are built without sanitizers even in a sanitized build: the sanitizer
+# runtime in a plug-in would need the program that loads it to carry it too.
 function(quarvex_unsanitized target)
   foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
     get_target_property(opts ${target} ${prop})

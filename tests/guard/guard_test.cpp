@@ -87,11 +87,11 @@ TEST(GuardedMinds, MatchInProcessMindsBitForBitAcrossPopulations) {
         for (int tick = 0; tick < 60; ++tick) {
             runTicks(*directWorld, direct, 1);
             runTicks(*guardedWorld, guarded, 1);
+            for (const TMindFault& fault : guarded.takeFaults()) ADD_FAILURE() << describeFault(fault);
             ASSERT_EQ(tableDifference(*directWorld, *guardedWorld), "")
                 << "population " << population << ", cycle " << guardedWorld->cycle;
         }
     }
-    EXPECT_TRUE(guarded.takeFaults().empty());
     // The robots really did think: the counter's robots count their calls.
     EXPECT_EQ(guardedWorld->robots[6].brain.memory[1].i, 60);
 }
@@ -132,8 +132,17 @@ class BadMind : public ::testing::TestWithParam<TBadMind> {};
 // The bad library's robots sit in the middle of the table; the reference is
 // the same table in this process with those robots given a mind that does
 // nothing.
+constexpr bool kSanitizedBuild =
+#ifdef QUARVEX_SANITIZED_BUILD
+    true;
+#else
+    false;
+#endif
+
 TEST_P(BadMind, FaultsOnlyItsOwnLibrary) {
     const TBadMind& bad = GetParam();
+    if (kSanitizedBuild && bad.kind == TFaultKind::signal && std::string(bad.name) == "hog")
+        GTEST_SKIP() << "a sanitized worker has no address-space limit";
     const std::string badName = std::string(bad.name) + "_mind.so";
 
     TInProcessMinds direct;
@@ -316,6 +325,7 @@ TEST(GuardedMinds, BindingFailuresGiveTheLoadersMessage) {
 }
 
 TEST(GuardedMinds, WorkerAddressSpaceIsLimited) {
+    if (kSanitizedBuild) GTEST_SKIP() << "a sanitized worker has no address-space limit";
     // chatty_mind asks for 768 MiB without touching it: only the limit can refuse.
     for (const auto& [limit, granted] : {std::pair{uint64_t{512} << 20, 0}, std::pair{uint64_t{4} << 30, 1}}) {
         TGuardOptions options = quickOptions();

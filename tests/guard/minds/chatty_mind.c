@@ -1,6 +1,6 @@
 /* Well-behaved, but leans on the C library: it allocates and frees, formats
- * text and writes to its standard error, and says whether a large
- * allocation succeeded (tried once: a sanitizer's allocator makes it slow). */
+ * text and writes to its standard error. Asked by a memory[3] of -1, it
+ * says there whether a large allocation succeeds. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,7 +9,7 @@
 
 QUARVEX_MIND_EXPORT void mind(void *block)
 {
-    static int greeted, granted;
+    static int greeted;
     QuarvexBrain *b = (QuarvexBrain *)block;
     char *text = malloc(64);
     snprintf(text, 64, "%.3f", (double)b->nrg);
@@ -20,12 +20,13 @@ QUARVEX_MIND_EXPORT void mind(void *block)
         fprintf(stderr, "chatty mind: first call, energy %s\n", "seen");
         printf("chatty mind: standard output works\n");
         fflush(stdout);
+    }
+    if (b->memory[3].i == -1) {
         /* 768 MiB, not touched: only the address-space limit can refuse it. */
         void *big = malloc((size_t)768 << 20);
-        granted = big != NULL;
+        b->memory[3].i = big != NULL;
         free(big);
     }
-    b->memory[3].i = granted;
     b->fwd = 1;
     b->turnp = 0.05f;
 }
