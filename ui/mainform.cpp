@@ -239,6 +239,9 @@ void TInitForm::clockTimer()
 {
     quarvex::clockTimer(world_, *this, minds_);
     update();  // the paint event shows what the tick drew
+    // Once per library and run: a faulted library is not called again until
+    // a new population binds it. Shown after the tick, never inside it.
+    quarvex::showFaults(minds_.takeFaults(), messages_);
 }
 
 void TInitForm::UpDown1Click(UpDownButton button)

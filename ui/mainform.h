@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/display.h"
-#include "plugin/bind_mind.h"
+#include "plugin/guard/guarded_minds.h"
 #include "view/arena_canvas.h"
 
 class QFrame;
@@ -67,7 +67,7 @@ protected:
 
 private:
     quarvex::TWorld world_;
-    quarvex::TInProcessMinds minds_;
+    quarvex::TGuardedMinds minds_;  // each plug-in in a worker process of its own
     quarvex::TMessages& messages_;
     quarvex::view::TArenaCanvas canvas_;
 

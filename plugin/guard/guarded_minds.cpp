@@ -85,7 +85,7 @@ bool TGuardedMinds::faulted(const void* lib) const {
 }
 
 void TGuardedMinds::callMinds(TWorld& world) {
-    for (TMindWorker* w : active_) w->slots.clear();
+    for (TMindWorker* w : active_) w->tickSlots.clear();
     active_.clear();
 
     // Group the thinking robots by library, in table order; robots bound in
@@ -105,9 +105,9 @@ void TGuardedMinds::callMinds(TWorld& world) {
             continue;
         }
         // A faulted library's robots write nothing: their blocks stay as they are.
-        if (!last->running() || last->slots.size() == kAreaBlocks) continue;
-        if (last->slots.empty()) active_.push_back(last);
-        last->slots.push_back(i);
+        if (!last->running() || last->tickSlots.size() == kAreaBlocks) continue;
+        if (last->tickSlots.empty()) active_.push_back(last);
+        last->tickSlots.push_back(i);
     }
 
     for (TMindWorker* w : active_) w->post(world);

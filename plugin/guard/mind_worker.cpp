@@ -59,9 +59,9 @@ TBindState TMindWorker::start(const TWorkerSettings& settings) {
 
 void TMindWorker::post(const TWorld& world) {
     TMindArea& a = area();
-    const int n = static_cast<int>(slots.size());
+    const int n = static_cast<int>(tickSlots.size());
     for (int k = 0; k < n; ++k)
-        std::memcpy(&a.blocks[k], &world.robots[slots[k]].brain, sizeof(QuarvexBrain));
+        std::memcpy(&a.blocks[k], &world.robots[tickSlots[k]].brain, sizeof(QuarvexBrain));
     a.count = static_cast<uint32_t>(n);
     a.progress.store(-1, std::memory_order_relaxed);
     if (++seq_ == kWorkerDied) seq_ = 2;
@@ -113,9 +113,9 @@ void TMindWorker::fail(TMindFault& fault, int32_t cycle, TFaultKind kind, const 
     fault.path = path_;
     fault.cycle = cycle;
     const int progress = a.progress.load();
-    fault.slot = slots.empty() ? -1
-                 : progress >= 0 && progress < static_cast<int>(slots.size()) ? slots[progress]
-                                                                               : slots.front();
+    fault.slot = tickSlots.empty() ? -1
+                 : progress >= 0 && progress < static_cast<int>(tickSlots.size()) ? tickSlots[progress]
+                                                                               : tickSlots.front();
     fault.kind = kind;
     fault.signal = kind != TFaultKind::signal ? 0 : a.signal.load() != 0 ? a.signal.load() : exit.signal;
     fault.syscall = fault.signal == SIGSYS ? a.syscall.load() : -1;
@@ -125,9 +125,9 @@ void TMindWorker::fail(TMindFault& fault, int32_t cycle, TFaultKind kind, const 
 
 void TMindWorker::collect(TWorld& world) const {
     const TMindArea& a = area();
-    const int n = static_cast<int>(slots.size());
+    const int n = static_cast<int>(tickSlots.size());
     for (int k = 0; k < n; ++k)
-        std::memcpy(&world.robots[slots[k]].brain, &a.blocks[k], sizeof(QuarvexBrain));
+        std::memcpy(&world.robots[tickSlots[k]].brain, &a.blocks[k], sizeof(QuarvexBrain));
 }
 
 }  // namespace quarvex

@@ -38,7 +38,7 @@ public:
     void setName(const std::string& dllname) { dllname_ = dllname; }
 
     // The robots of this library in the current tick, in table order.
-    std::vector<int> slots;
+    std::vector<int> tickSlots;
 
     // Copies the robots' blocks into the area and wakes the worker.
     void post(const TWorld& world);
@@ -46,7 +46,7 @@ public:
     // monotonic time `deadline` (ns). False when the worker faulted: it has
     // then been ended and `fault` describes why.
     bool await(int64_t deadline, int32_t cycle, TMindFault& fault);
-    // Copies the blocks back into the robots of `slots`.
+    // Copies the blocks back into the robots of `tickSlots`.
     void collect(TWorld& world) const;
 
 private:

@@ -280,7 +280,7 @@ void NewDialogTest::okPopulatesTheArena()
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(w.robots[i].x, places[i][0]);
         QCOMPARE(w.robots[i].y, places[i][1]);
-        QVERIFY(w.robots[i].mindfn != nullptr);
+        QVERIFY(w.robots[i].lib != nullptr);  // guarded minds keep no entry in this process
     }
     QCOMPARE(w.robots[0].colour, 0x0000FF);
     QCOMPARE(w.robots[0].energy, 1000.0f);
