@@ -4,8 +4,9 @@
 # Without a display it runs the bundled sample battle headless instead.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing
-build "$QUARVEX_ROOT/build" -DCMAKE_BUILD_TYPE=Release
-cd "$QUARVEX_ROOT/build/bin"
+# A build of its own, without tests: their plug-ins would crowd the New dialog.
+build "$QUARVEX_ROOT/build-app" -DCMAKE_BUILD_TYPE=Release -DQUARVEX_BUILD_TESTS=OFF -DQUARVEX_BUILD_BENCH=OFF
+cd "$QUARVEX_ROOT/build-app/bin"
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && -x ./quarvex ]]; then
     exec ./quarvex "$@"
 fi
