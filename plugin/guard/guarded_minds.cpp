@@ -90,7 +90,7 @@ void TGuardedMinds::callMinds(TWorld& world) {
 
     // Group the thinking robots by library, in table order; robots bound in
     // this process are called here while the workers run.
-    std::vector<int> local;
+    local_.clear();  // kept from tick to tick: no allocation once warm
     const void* lastLib = nullptr;
     TMindWorker* last = nullptr;
     for (int i = 0; i < kSlots && world.robots[i].occupied(); ++i) {
@@ -101,7 +101,7 @@ void TGuardedMinds::callMinds(TWorld& world) {
             last = workerOf(r.lib);
         }
         if (last == nullptr) {
-            if (r.mindfn != nullptr) local.push_back(i);
+            if (r.mindfn != nullptr) local_.push_back(i);
             continue;
         }
         // A faulted library's robots write nothing: their blocks stay as they are.
@@ -111,7 +111,7 @@ void TGuardedMinds::callMinds(TWorld& world) {
     }
 
     for (TMindWorker* w : active_) w->post(world);
-    for (int i : local) world.robots[i].mindfn(&world.robots[i].brain);
+    for (int i : local_) world.robots[i].mindfn(&world.robots[i].brain);
 
     const int64_t deadline = monotonicNanos() + toNanos(options_.timeLimit);
     for (TMindWorker* w : active_) {

@@ -56,6 +56,7 @@ private:
     TWorkerSettings settings_;
     std::vector<std::unique_ptr<TMindWorker>> workers_;  // never shrinks: robots point at them
     std::vector<TMindWorker*> active_;                   // the workers of the current tick
+    std::vector<int> local_;                             // slots whose minds run in this process
     std::vector<TMindFault> faults_;
 };
 
