@@ -10,6 +10,7 @@
 //    A certain sighting is noted and its sense words are written at the end
 //    of the phase: nothing they depend on changes during the phase, and a
 //    later nearer sighting overwrites them anyway.
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -52,16 +53,17 @@ inline void sight(TRobot& seer, float d2, float relative, int seenSlot, const TR
 }
 
 // The relative bearing differs from the true angle between the heading and
-// the direction to the other robot by less than 0.01 rad (6.28 and 3.14
-// stand for 2 pi and pi, 1.57 and 4.71 for a vertical line, plus float
-// rounding). So a direction more than 0.82 rad off the heading is certainly
-// outside the 0.8 cone, and one less than 0.75 rad off is certainly inside
-// it as long as the cone does not reach the 0/6.28 seam, where the bearing
-// jumps. Float rounding in the dot-product test moves cos^2 by about 1e-6,
-// far less than the margins.
-constexpr float kCos2Outside = 0.46542f;  // just below cos^2(0.82) = 0.4654258
-constexpr float kCos2Inside = 0.5354f;    // just above cos^2(0.75) = 0.5353686
-// A heading in [0.9, 5.38] has its certain cone well away from the seam. A
+// the direction to the other robot by less than 0.0075 rad: 6.28 and 3.14
+// stand for 2 pi and pi (together at most 0.0048 off), 1.57 and 4.71 for a
+// vertical line (0.0024), and float rounding adds a few 1e-7. So a direction
+// more than 0.81 rad off the heading is certainly outside the 0.8 cone, and
+// one less than 0.785 rad off is certainly inside it as long as the cone
+// does not reach the 0/6.28 seam, where the bearing jumps. Float rounding in
+// the dot-product test moves cos^2 by about 1e-6, far less than the margins.
+constexpr float kCos2Outside = 0.47540f;  // just below cos^2(0.81) = 0.4754081
+constexpr float kCos2Inside = 0.50040f;   // just above cos^2(0.785) = 0.5003982
+// A heading in [0.9, 5.38] has its certain cone (0.785 either side) well
+// away from the seam. A
 // heading nearer the seam (but inside 0..6.28) can still be certain of a
 // direction that lies on its own side of the seam by sin^2 > 0.0025 (about
 // 0.05 rad): there the bearing and the opposite bearing do not jump.
@@ -84,7 +86,7 @@ struct TVisionScratch {
     alignas(16) float x[kPadded];
     alignas(16) float y[kPadded];
     alignas(16) float best[kPadded];
-    alignas(16) float c[kPadded];  // cos and sin of the heading, 0 when it is not finite
+    alignas(16) float c[kPadded];  // cos and sin of the heading, 0 when the filter cannot use them
     alignas(16) float s[kPadded];
     alignas(16) int32_t anyBearing[kPadded];  // all ones: heading not finite, only the exact test judges
     alignas(16) int32_t seamClear[kPadded];   // all ones: a certain inside needs no exact test
@@ -184,7 +186,8 @@ inline __m128 loadMask(const int32_t* p) {
 // One row of pairs (i, j > i), four at a time. A lane goes on only when one
 // of the two robots could take the other as its nearest sighting. i's best
 // only falls during the row, so lanes judged with its value at the row's
-// start are a superset of the pairs that matter; the scalar step decides.
+// start (refreshed after each group) are a superset of the pairs that
+// matter; the scalar step decides.
 void visionRow(TWorld& world, TVisionScratch& v, int i, int n) {
     const __m128 xi = _mm_set1_ps(v.x[i]);
     const __m128 yi = _mm_set1_ps(v.y[i]);
@@ -194,7 +197,7 @@ void visionRow(TWorld& world, TVisionScratch& v, int i, int n) {
     const __m128 clearI = _mm_castsi128_ps(_mm_set1_epi32(v.seamClear[i]));
     const __m128 lowI = _mm_castsi128_ps(_mm_set1_epi32(v.seamLow[i]));
     const __m128 highI = _mm_castsi128_ps(_mm_set1_epi32(v.seamHigh[i]));
-    const __m128 bestI = _mm_set1_ps(v.best[i]);
+    __m128 bestI = _mm_set1_ps(v.best[i]);
     const __m128 tiny = _mm_set1_ps(kTinyD2);
     alignas(16) float d2s[4];
     for (int j0 = i + 1; j0 < n; j0 += 4) {
@@ -231,6 +234,7 @@ void visionRow(TWorld& world, TVisionScratch& v, int i, int n) {
             lookBothWays(world, v, i, j, d2s[lane], {(maybeI & bit) != 0, (surelyI & bit) != 0},
                          {(maybeJ & bit) != 0, (surelyJ & bit) != 0});
         }
+        bestI = _mm_set1_ps(v.best[i]);  // it may have fallen: fewer lanes pass from here on
     }
 }
 #else
@@ -264,13 +268,21 @@ void vision(TWorld& world) {
         v.y[k] = r.y;
         v.best[k] = r.bestd2;
         const double h = r.heading;
-        const bool finite = std::isfinite(h);
+        // The filter takes the heading's direction from cosdir and sindir,
+        // which every change of heading refreshes. A pair that is not a unit
+        // vector (a record filled in by hand) leaves the judging to the exact test.
+        const float c = r.cosdir;
+        const float sn = r.sindir;
+        const float norm2 = c * c + sn * sn;
+        const bool finite = std::isfinite(h) && norm2 > 0.999f && norm2 < 1.001f;
+        // A unit vector that is not the heading's would make the filter lie.
+        assert(!finite || (std::fabs(c - std::cos(h)) < 1e-6 && std::fabs(sn - std::sin(h)) < 1e-6));
         v.anyBearing[k] = finite ? 0 : -1;
         v.seamClear[k] = finite && h >= kSeamClearLow && h <= kSeamClearHigh ? -1 : 0;
         v.seamLow[k] = finite && h >= 0.0 && h < kSeamClearLow ? -1 : 0;
         v.seamHigh[k] = finite && h > kSeamClearHigh && h <= kLastHeading ? -1 : 0;
-        v.c[k] = finite ? static_cast<float>(std::cos(h)) : 0.0f;
-        v.s[k] = finite ? static_cast<float>(std::sin(h)) : 0.0f;
+        v.c[k] = finite ? c : 0.0f;
+        v.s[k] = finite ? sn : 0.0f;
         v.pending[k] = kNoPending;
     }
     // The padding lanes past the table are read but never acted on.

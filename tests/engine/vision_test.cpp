@@ -216,7 +216,10 @@ TEST(Vision, HeadingOutsideTheCircleSeesOnlyThePlainDifference) {
     for (const Case& c : cases) {
         auto world = makeWorld();
         placeRobots(*world, {{.x = 200, .y = 200, .heading = c.heading}, {.x = 200 + c.dx, .y = 200 + c.dy}});
-        world->robots[1].heading = 100.0f;  // sees nothing itself
+        // Sees nothing itself; a heading keeps its direction cosines with it.
+        world->robots[1].heading = 100.0f;
+        world->robots[1].cosdir = static_cast<float>(std::cos(100.0));
+        world->robots[1].sindir = static_cast<float>(std::sin(100.0));
         vision(*world);
         const float rel = bearingOf(c.dx, c.dy) - c.heading;
         ASSERT_EQ(rel > -0.8 && rel < 0.8, c.seen) << c.what;
