@@ -16,6 +16,7 @@
 
 #include "battle.h"
 #include "mind_hosts.h"
+#include "run_guard.h"
 #include "scenario_roster.h"
 
 namespace quarvex {
@@ -51,7 +52,12 @@ void writeAll(int fd, const std::string& text) {
     dup2(STDERR_FILENO, STDOUT_FILENO);
     try {
         TCollectedMessages messages;
-        const auto minds = makeMindHost(options);
+        // Guarded, each run is locked down in its own process (see run_guard.h).
+        std::unique_ptr<TMindHost> minds;
+        if (options.unguarded)
+            minds = makeMindHost(options);
+        else
+            minds = std::make_unique<TRunGuard>(fd, options.mindTimeout);
         const TBattleOutcome outcome = runBattle(scenario, seed, scenario.ticks, *minds, messages, nullptr);
         json result = {{"cycles", outcome.cycles}, {"ended", outcome.ended}, {"left", outcome.robotsLeft}};
         json& ranking = result["ranking"] = json::array();
@@ -78,6 +84,13 @@ std::string describeStatus(int status) {
 // A run counts only when the child exited cleanly and said everything.
 void finishRecord(TRunRecord& record, int status, const std::string& output, std::set<std::string>& seen,
                   TProgress& progress) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kRunFaultExit) {
+        const json fault = json::parse(output, nullptr, false);
+        record.failure = fault.is_object() && fault.contains("fault") && fault["fault"].is_string()
+                             ? "mind fault: " + fault["fault"].get<std::string>()
+                             : describeStatus(status);
+        return;
+    }
     if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
         record.failure = describeStatus(status);
         return;

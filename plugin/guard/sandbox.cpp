@@ -21,6 +21,10 @@ bool allowOnStdStreams(scmp_filter_ctx ctx, int nr) {
            seccomp_rule_add(ctx, SCMP_ACT_ALLOW, nr, 1, SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO)) == 0;
 }
 
+bool allowOnDescriptor(scmp_filter_ctx ctx, int nr, int fd) {
+    return seccomp_rule_add(ctx, SCMP_ACT_ALLOW, nr, 1, SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd))) == 0;
+}
+
 bool buildFilter(scmp_filter_ctx ctx) {
     for (int nr : {
              // memory
@@ -61,6 +65,16 @@ bool enterSandbox() {
     scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_TRAP);
     if (ctx == nullptr) return false;
     const bool ok = buildFilter(ctx) && seccomp_load(ctx) == 0;
+    seccomp_release(ctx);
+    return ok;
+}
+
+bool enterRunSandbox(int resultFd) {
+    scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_TRAP);
+    if (ctx == nullptr) return false;
+    const bool ok = buildFilter(ctx) && allowOnDescriptor(ctx, SCMP_SYS(write), resultFd) &&
+                    allowOnDescriptor(ctx, SCMP_SYS(writev), resultFd) &&
+                    allow(ctx, SCMP_SYS(setitimer)) && seccomp_load(ctx) == 0;
     seccomp_release(ctx);
     return ok;
 }

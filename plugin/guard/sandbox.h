@@ -11,4 +11,9 @@ namespace quarvex {
 // false when the filter could not be loaded.
 bool enterSandbox();
 
+// The same for a whole run of the program that calls its minds in-process:
+// also writes to resultFd, and arms its own interval timer (the per-tick
+// time limit).
+bool enterRunSandbox(int resultFd);
+
 }  // namespace quarvex

@@ -3,6 +3,7 @@
 // guarded run writes the same trace as an unguarded one.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -31,7 +32,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         fs::copy_file(GRELLOX_PATH, dir / "grellox.so");
-        for (const char* m : {"null", "open", "counter"})
+        for (const char* m : {"null", "open", "loop", "counter"})
             fs::copy_file(std::string(GUARD_MINDS_DIR) + "/" + m + "_mind.so", dir / (std::string(m) + "_mind.so"));
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -45,6 +46,17 @@ protected:
                                     "' scenario.json --trace " + trace + " " + extra +
                                     " > out.txt 2> err.txt < /dev/null";
         return std::system(command.c_str());
+    }
+
+    // A tournament of `runs` runs; returns the exit status, stderr in err.txt.
+    int tournament(const json& roster, int runs, const std::string& extra) {
+        const json scenario = {{"width", 400}, {"height", 300}, {"seed", 11}, {"ticks", 60}, {"roster", roster}};
+        std::ofstream(dir / "scenario.json") << scenario.dump();
+        const std::string command = "cd '" + dir.string() + "' && '" + QUARVEX_RUN + "' scenario.json --runs " +
+                                    std::to_string(runs) + " --jobs 2 " + extra +
+                                    " > out.txt 2> err.txt < /dev/null";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     std::vector<json> lines(const std::string& trace) {
@@ -94,6 +106,38 @@ TEST_F(RunnerGuard, GuardedAndUnguardedTracesAreIdentical) {
     const std::string guarded = readFile(dir / "guarded.jsonl");
     EXPECT_GT(guarded.size(), 1000u);
     EXPECT_EQ(guarded, readFile(dir / "unguarded.jsonl"));
+}
+
+// In a tournament every run is locked down in its own process: a mind that
+// faults ends its run, which is reported as failed with the plug-in, cycle,
+// slot and cause, and the other runs are not touched.
+TEST_F(RunnerGuard, TournamentRunWithAFaultingMindFailsAlone) {
+    struct TCase {
+        const char* plugin;
+        const char* cause;
+    };
+    std::vector<TCase> cases = {{"null_mind.so", "SIGSEGV"}, {"loop_mind.so", "time limit"}};
+#if !defined(QUARVEX_SANITIZED_BUILD)
+    cases.push_back({"open_mind.so", "SIGSYS (openat)"});  // sanitized runs are not locked down
+#endif
+    for (const TCase& c : cases) {
+        const json roster = {{{"plugin", "grellox.so"}, {"number", 3}, {"colour", "Rosso"}},
+                             {{"plugin", c.plugin}, {"number", 2}, {"colour", "Blu"}}};
+        EXPECT_EQ(tournament(roster, 3, "--mind-timeout 0.2"), 1) << c.plugin;
+        const std::string err = readFile(dir / "err.txt");
+        for (int run = 0; run < 3; ++run) {
+            const std::string line = "run " + std::to_string(run) + " (seed " + std::to_string(11 + run) +
+                                     ") failed: mind fault: " + c.plugin + ": cycle 1, slot 3: " + c.cause;
+            EXPECT_NE(err.find(line), std::string::npos) << err;
+        }
+    }
+    // Well-behaved minds: the guarded tournament ranks exactly as the unguarded one.
+    const json roster = {{{"plugin", "grellox.so"}, {"number", 6}, {"colour", "Rosso"}},
+                         {{"plugin", "counter_mind.so"}, {"number", 6}, {"colour", "Blu"}}};
+    ASSERT_EQ(tournament(roster, 4, "--results guarded.json"), 0) << readFile(dir / "err.txt");
+    ASSERT_EQ(tournament(roster, 4, "--unguarded --results unguarded.json"), 0) << readFile(dir / "err.txt");
+    EXPECT_GT(readFile(dir / "guarded.json").size(), 100u);
+    EXPECT_EQ(readFile(dir / "guarded.json"), readFile(dir / "unguarded.json"));
 }
 
 }  // namespace
