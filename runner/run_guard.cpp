@@ -23,6 +23,16 @@ int gResultFd = -1;
 const TWorld* gWorld = nullptr;
 volatile sig_atomic_t gSlot = -1;
 
+// The time limit is watched by a timer that fires four times per limit
+// rather than armed and disarmed around every tick's minds (two system calls
+// a tick). A call of the minds still running after four firings has taken
+// between one and one and a quarter limits.
+constexpr int kWatchesPerLimit = 4;
+volatile sig_atomic_t gCall = 0;       // counts the calls of the minds
+volatile sig_atomic_t gInMinds = 0;    // a call is under way
+volatile sig_atomic_t gWatchedCall = -1;
+volatile sig_atomic_t gStrikes = 0;
+
 // Async-signal-safe text building.
 struct TFaultText {
     char text[512];
@@ -55,6 +65,19 @@ struct TFaultText {
 };
 
 void onFault(int sig, siginfo_t* info, void*) {
+    if (sig == SIGALRM) {
+        if (!gInMinds) {
+            gStrikes = 0;
+            return;
+        }
+        if (gCall != gWatchedCall) {
+            gWatchedCall = gCall;
+            gStrikes = 1;
+            return;
+        }
+        gStrikes = gStrikes + 1;
+        if (gStrikes <= kWatchesPerLimit) return;
+    }
     TFaultText f;
     f.raw("{\"fault\": \"");
     const int slot = gSlot;
@@ -90,14 +113,14 @@ void onFault(int sig, siginfo_t* info, void*) {
     _exit(kRunFaultExit);
 }
 
-void setTimer(double seconds) {
+void startWatch(double limit) {
+    const double period = limit / kWatchesPerLimit;
     itimerval t{};
-    if (seconds > 0) {
-        const double whole = std::floor(seconds);
-        t.it_value.tv_sec = static_cast<time_t>(whole);
-        t.it_value.tv_usec = static_cast<suseconds_t>((seconds - whole) * 1e6);
-        if (t.it_value.tv_sec == 0 && t.it_value.tv_usec == 0) t.it_value.tv_usec = 1;
-    }
+    const double whole = std::floor(period);
+    t.it_interval.tv_sec = static_cast<time_t>(whole);
+    t.it_interval.tv_usec = static_cast<suseconds_t>((period - whole) * 1e6);
+    if (t.it_interval.tv_sec == 0 && t.it_interval.tv_usec == 0) t.it_interval.tv_usec = 1;
+    t.it_value = t.it_interval;
     setitimer(ITIMER_REAL, &t, nullptr);
 }
 
@@ -130,12 +153,14 @@ void TRunGuard::lockDown() {
     setrlimit(RLIMIT_AS, &as);
     if (!enterRunSandbox(resultFd_)) throw std::runtime_error("the sandbox could not be set up");
 #endif
+    startWatch(timeLimit_);
 }
 
 void TRunGuard::callMinds(TWorld& world) {
     if (!locked_) lockDown();
     gWorld = &world;
-    setTimer(timeLimit_);
+    gCall = gCall + 1;
+    gInMinds = 1;
     for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) {
         TRobot& r = world.robots[i];
         if (r.src) continue;
@@ -143,7 +168,7 @@ void TRunGuard::callMinds(TWorld& world) {
         r.mindfn(&r.brain);
     }
     gSlot = -1;
-    setTimer(0);
+    gInMinds = 0;
 }
 
 }  // namespace quarvex
