@@ -28,6 +28,7 @@ public:
     ~TInitForm() override;
 
     quarvex::TWorld& world() { return world_; }
+    quarvex::TMindCaller& minds() { return minds_; }
     TNewDialog* newDialog() const { return NewDialog.get(); }
     Tstatusform* statusForm() const { return statusform.get(); }
     Tformclass* formClass() const { return formclass.get(); }

@@ -65,15 +65,15 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    // The simulation alone, on a copy of the world, drawing nothing.
+    // The simulation alone, on a copy of the world, drawing nothing; the
+    // program's own (guarded) minds think for it.
     {
         quarvex::TWorld copy = form.world();
         quarvex::TNullDisplay display(form.clientSize());
-        quarvex::TDirectMinds minds;
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 1000; ++i)
-            quarvex::clockTimer(copy, display, minds);
+            quarvex::clockTimer(copy, display, form.minds());
         std::printf("one tick without drawing: %.1f us\n", double(t.nsecsElapsed()) / 1000 / 1000);
     }
     // The tick with its drawing into the image, without the event loop.
