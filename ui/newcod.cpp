@@ -18,7 +18,9 @@ QLabel* makeLabel(const char* name, const QString& text, const QRect& place, QWi
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
-    label->setGeometry(place);
+    // The layout's sizes fit its original bitmap font; the label sizes
+    // itself to its text, as it did there, so another font cuts nothing off.
+    label->setGeometry(QRect(place.topLeft(), place.size().expandedTo(label->sizeHint())));
     return label;
 }
 
@@ -79,6 +81,7 @@ TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
     srccheckbox = new QCheckBox(QStringLiteral("Sorgente di energia"), this);
     srccheckbox->setObjectName(QStringLiteral("srccheckbox"));
     srccheckbox->setGeometry(232, 120, 121, 17);
+    srccheckbox->resize(srccheckbox->size().expandedTo(srccheckbox->sizeHint()));
 
     enableEditing(false);
 
