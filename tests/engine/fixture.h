@@ -34,18 +34,18 @@ struct RobotSpec {
 };
 
 // Writes a robot into a reset slot, setting exactly what the population sets.
-inline void placeRobot(TWorld& world, int slot, const RobotSpec& spec) {
+inline void placeRobot(TWorld& world, int slot, const RobotSpec& robot) {
     TRobot& r = world.robots[slot];
     r.reset();
-    r.name = spec.name;
-    r.x = spec.x;
-    r.y = spec.y;
-    r.heading = spec.heading;
-    r.cosdir = static_cast<float>(std::cos(static_cast<double>(spec.heading)));
-    r.sindir = static_cast<float>(std::sin(static_cast<double>(spec.heading)));
-    r.energy = spec.energy;
-    r.src = spec.src;
-    r.colour = spec.colour;
+    r.name = robot.name;
+    r.x = robot.x;
+    r.y = robot.y;
+    r.heading = robot.heading;
+    r.cosdir = static_cast<float>(std::cos(static_cast<double>(robot.heading)));
+    r.sindir = static_cast<float>(std::sin(static_cast<double>(robot.heading)));
+    r.energy = robot.energy;
+    r.src = robot.src;
+    r.colour = robot.colour;
 }
 
 // Fills slots 0..n-1 from the list and makes sure slot n ends the table.
