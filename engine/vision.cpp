@@ -63,10 +63,10 @@ inline void sight(TRobot& seer, float d2, float relative, int seenSlot, const TR
 constexpr float kCos2Outside = 0.47540f;  // just below cos^2(0.81) = 0.4754081
 constexpr float kCos2Inside = 0.50040f;   // just above cos^2(0.785) = 0.5003982
 // A heading in [0.9, 5.38] has its certain cone (0.785 either side) well
-// away from the seam. A
-// heading nearer the seam (but inside 0..6.28) can still be certain of a
-// direction that lies on its own side of the seam by sin^2 > 0.0025 (about
-// 0.05 rad): there the bearing and the opposite bearing do not jump.
+// away from the seam. A heading nearer the seam (but inside 0..6.28) can
+// still be certain of a direction that lies on its own side of the seam by
+// sin^2 > 0.0025 (about 0.05 rad): there the bearing and the opposite
+// bearing do not jump.
 constexpr double kSeamClearLow = 0.9;
 constexpr double kSeamClearHigh = 5.38;
 constexpr double kLastHeading = 6.2800002;  // 6.28 as stored, the largest a population makes
