@@ -17,9 +17,11 @@ using ::testing::MatchesRegex;
 constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00, kYellow = 0x00FFFF,
                   kWhite = 0xFFFFFF;
 
-TGuardOptions quickOptions() {
+// The program's own time limit: a busy test machine (sanitizers, many
+// tests at once, two cores) must not make a well-behaved worker miss it.
+TGuardOptions testOptions() {
     TGuardOptions options;
-    options.timeLimit = 0.2;
+    options.timeLimit = 1.0;
     return options;
 }
 
@@ -64,7 +66,7 @@ void populateMixed(TWorld& world, const TKinds& k) {
 
 TEST(GuardedMinds, MatchInProcessMindsBitForBitAcrossPopulations) {
     TInProcessMinds direct;
-    TGuardedMinds guarded(quickOptions());
+    TGuardedMinds guarded(testOptions());
     TKinds directKinds(direct), guardedKinds(guarded);
     auto directWorld = std::make_unique<TWorld>();
     auto guardedWorld = std::make_unique<TWorld>();
@@ -97,7 +99,7 @@ TEST(GuardedMinds, MatchInProcessMindsBitForBitAcrossPopulations) {
 }
 
 TEST(GuardedMinds, RebindingKeepsTheWorkerAndTheLibrarysVariables) {
-    TGuardedMinds guarded(quickOptions());
+    TGuardedMinds guarded(testOptions());
     const std::string path = freshCopy(mindPath("counter"), "counter_mind.so");
     const TBinding first = bindOrFail(guarded, path, "counter_mind.so");
     EXPECT_NE(first.lib, nullptr);
@@ -146,7 +148,7 @@ TEST_P(BadMind, FaultsOnlyItsOwnLibrary) {
     const std::string badName = std::string(bad.name) + "_mind.so";
 
     TInProcessMinds direct;
-    TGuardedMinds guarded(quickOptions());
+    TGuardedMinds guarded(testOptions());
     const TKinds directKinds(direct), guardedKinds(guarded);
     const TBinding badBinding = bindOrFail(guarded, mindPath(bad.name), badName);
     const TBinding doesNothing{nullptr, &noMind};
@@ -216,7 +218,7 @@ protected:
 
     QuarvexBrain block(int slot) const { return world->robots[slot].brain; }
 
-    TGuardedMinds guarded{quickOptions()};
+    TGuardedMinds guarded{testOptions()};
     std::string path;
     TBinding grellox, trap;
     std::unique_ptr<TWorld> world = std::make_unique<TWorld>();
@@ -270,7 +272,7 @@ TEST_F(TrapFixture, BindingAFaultedLibraryAgainStartsANewWorker) {
 }
 
 TEST(GuardedMinds, LibrariesFaultingInOneTickAreEachReported) {
-    TGuardedMinds guarded(quickOptions());
+    TGuardedMinds guarded(testOptions());
     const TBinding null = bindOrFail(guarded, mindPath("null"), "null_mind.so");
     const TBinding divzero = bindOrFail(guarded, mindPath("divzero"), "divzero_mind.so");
     const TBinding counter = bindOrFail(guarded, freshCopy(mindPath("counter"), "c.so"), "c.so");
@@ -303,7 +305,7 @@ TEST(GuardedMinds, BindingFailuresGiveTheLoadersMessage) {
         {"export in the wrong case", mindPath("wrong_case")},
         {"missing file", std::string(GUARD_MINDS_DIR) + "/no_such_mind.so"},
     };
-    TGuardedMinds guarded(quickOptions());
+    TGuardedMinds guarded(testOptions());
     for (const auto& c : cases) {
         TRecordedMessages messages;
         EXPECT_FALSE(guarded.bindMind(c.path, "caption.so", messages).has_value()) << c.label;
@@ -315,7 +317,7 @@ TEST(GuardedMinds, BindingFailuresGiveTheLoadersMessage) {
     bindOrFail(guarded, grelloxPath(), "grellox.so");
 
     // So does nothing when the worker program is missing.
-    TGuardOptions missing = quickOptions();
+    TGuardOptions missing = testOptions();
     missing.workerPath = "/nonexistent/quarvex-mindhost";
     TGuardedMinds broken(missing);
     TRecordedMessages messages;
@@ -328,7 +330,7 @@ TEST(GuardedMinds, WorkerAddressSpaceIsLimited) {
     if (kSanitizedBuild) GTEST_SKIP() << "a sanitized worker has no address-space limit";
     // chatty_mind asks for 768 MiB without touching it: only the limit can refuse.
     for (const auto& [limit, granted] : {std::pair{uint64_t{512} << 20, 0}, std::pair{uint64_t{4} << 30, 1}}) {
-        TGuardOptions options = quickOptions();
+        TGuardOptions options = testOptions();
         options.addressSpace = limit;
         TGuardedMinds guarded(options);
         const TBinding chatty = bindOrFail(guarded, mindPath("chatty"), "chatty_mind.so");

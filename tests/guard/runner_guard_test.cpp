@@ -78,7 +78,7 @@ TEST_F(RunnerGuard, FaultIsReportedAndTheRunGoesOn) {
         const json roster = {{{"plugin", "grellox.so"}, {"number", 3}, {"colour", "Rosso"}},
                              {{"plugin", c.plugin}, {"number", 2}, {"colour", "Blu"}},
                              {{"plugin", "counter_mind.so"}, {"number", 2}, {"colour", "Verde"}}};
-        ASSERT_EQ(run(roster, "trace.jsonl", "--mind-timeout 0.2"), 0) << readFile(dir / "err.txt");
+        ASSERT_EQ(run(roster, "trace.jsonl", "--mind-timeout 1"), 0) << readFile(dir / "err.txt");
 
         const std::string err = readFile(dir / "err.txt");
         EXPECT_NE(err.find(std::string("quarvex-run: ") + c.plugin + ": cycle 1, slot 3: " + c.cause),
@@ -123,7 +123,7 @@ TEST_F(RunnerGuard, TournamentRunWithAFaultingMindFailsAlone) {
     for (const TCase& c : cases) {
         const json roster = {{{"plugin", "grellox.so"}, {"number", 3}, {"colour", "Rosso"}},
                              {{"plugin", c.plugin}, {"number", 2}, {"colour", "Blu"}}};
-        EXPECT_EQ(tournament(roster, 3, "--mind-timeout 0.2"), 1) << c.plugin;
+        EXPECT_EQ(tournament(roster, 3, "--mind-timeout 1"), 1) << c.plugin;
         const std::string err = readFile(dir / "err.txt");
         for (int run = 0; run < 3; ++run) {
             const std::string line = "run " + std::to_string(run) + " (seed " + std::to_string(11 + run) +
