@@ -49,9 +49,9 @@ inline void placeRobot(TWorld& world, int slot, const RobotSpec& robot) {
 }
 
 // Fills slots 0..n-1 from the list and makes sure slot n ends the table.
-inline void placeRobots(TWorld& world, std::initializer_list<RobotSpec> specs) {
+inline void placeRobots(TWorld& world, std::initializer_list<RobotSpec> table) {
     int slot = 0;
-    for (const RobotSpec& s : specs) placeRobot(world, slot++, s);
+    for (const RobotSpec& s : table) placeRobot(world, slot++, s);
     if (slot < kSlots) world.robots[slot].colour = 0;
 }
 
