@@ -2,9 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "engine/display.h"
-#include "engine/ranking.h"
+#include "engine/standings.h"
 #include "engine/tick.h"
 #include "plugin/guard/guarded_minds.h"
 #include "scenario_roster.h"
@@ -39,18 +40,10 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
 
     outcome.cycles = world->cycle;
     outcome.robotsLeft = robotCount(*world);
-    // The end of a run has sorted the ranking already; a run cut short by
-    // the tick limit is ranked the same way for the report.
-    outcome.ranking = world->classifica;
-    sort(outcome.ranking);
-    outcome.left.assign(kKinds, 0);
-    for (int k = 0; k < kKinds; ++k) {
-        if (outcome.ranking.kind[k].empty()) continue;
-        for (int i = 0; i < outcome.robotsLeft; ++i) {
-            if (world->robots[i].name == outcome.ranking.kind[k]) ++outcome.left[k];
-        }
-    }
-    if (trace) trace->writeRanking(outcome.ranking);
+    TStandings ranked = standings(*world);
+    outcome.ranking = std::move(ranked.ranking);
+    outcome.alive = ranked.alive;
+    if (trace) trace->writeRanking(outcome.ranking, outcome.alive);
     return outcome;
 }
 

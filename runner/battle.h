@@ -2,6 +2,7 @@
 // run until the run ends or the tick limit is reached.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,9 +19,10 @@ struct TBattleOutcome {
     int32_t cycles = 0;     // the cycle of the last tick run
     bool ended = false;     // the last tick ended the run (no thinking robot left)
     int robotsLeft = 0;
-    TClassifica ranking;    // sorted, as the ranking window would show it
-    // Robots still in the table per kind name, for the entries of ranking.
-    std::vector<int> left;
+    // Best first (engine/standings.h): as the ranking window shows it when
+    // the run ended, kinds still fighting first when the tick limit cut it.
+    TClassifica ranking;
+    std::array<int, kKinds> alive{};  // thinking robots left per entry of ranking
 };
 
 // Runs the scenario with the given seed for at most maxTicks ticks. Plug-ins

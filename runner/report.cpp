@@ -44,11 +44,14 @@ void printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
                  records.size() - static_cast<std::size_t>(completed), ended);
     std::fprintf(out, "Last-death cycle: mean, 95%% confidence interval of the mean (Student's t, runs - 1 degrees "
                       "of freedom), median\n");
-    std::fprintf(out, "%-24s %6s %6s %10s %12s %25s %10s\n", "Kind", "Runs", "Wins", "Mean place", "Mean death",
-                 "95% CI", "Median");
+    if (ended < completed) {
+        std::fprintf(out, "Runs stopped at the tick limit rank kinds with robots alive first, by robots alive\n");
+    }
+    std::fprintf(out, "%-24s %6s %6s %6s %10s %12s %25s %10s\n", "Kind", "Runs", "Wins", "Alive", "Mean place",
+                 "Mean death", "95% CI", "Median");
     for (const TKindStats& k : stats) {
         const std::string ci = k.ciLow ? "[" + fixed(*k.ciLow, 1) + ", " + fixed(*k.ciHigh, 1) + "]" : "-";
-        std::fprintf(out, "%-24s %6d %6d %10s %12s %25s %10s\n", k.kind.c_str(), k.runs, k.wins,
+        std::fprintf(out, "%-24s %6d %6d %6d %10s %12s %25s %10s\n", k.kind.c_str(), k.runs, k.wins, k.alive,
                      fixed(k.meanPlace, 2).c_str(), fixed(k.meanLastdeath, 1).c_str(), ci.c_str(),
                      fixed(k.medianLastdeath, 1).c_str());
     }
@@ -69,6 +72,7 @@ std::string resultsJson(const TScenario& scenario, const std::vector<TRunRecord>
         kinds.push_back({{"kind", k.kind},
                          {"runs", k.runs},
                          {"wins", k.wins},
+                         {"alive_runs", k.alive},
                          {"mean_place", k.meanPlace},
                          {"lastdeath",
                           {{"mean", k.meanLastdeath},
@@ -85,7 +89,9 @@ std::string resultsJson(const TScenario& scenario, const std::vector<TRunRecord>
             run["ended"] = r.ended;
             run["robots_left"] = r.robotsLeft;
             json& ranking = run["ranking"] = json::array();
-            for (const TRankEntry& e : r.ranking) ranking.push_back({{"kind", e.kind}, {"lastdeath", e.lastdeath}});
+            for (const TRankEntry& e : r.ranking) {
+                ranking.push_back({{"kind", e.kind}, {"lastdeath", e.lastdeath}, {"alive", e.alive}});
+            }
         } else {
             run["failure"] = r.failure;
         }

@@ -2,11 +2,13 @@
 
 namespace quarvex {
 
-std::vector<TRankEntry> rankedKinds(const TClassifica& sorted) {
+std::vector<TRankEntry> rankedKinds(const TBattleOutcome& outcome) {
     std::vector<TRankEntry> kinds;
     for (int k = 0; k < kKinds; ++k) {
         // Free entries name no kind.
-        if (!sorted.kind[k].empty()) kinds.push_back({sorted.kind[k], sorted.lastdeath[k]});
+        if (!outcome.ranking.kind[k].empty()) {
+            kinds.push_back({outcome.ranking.kind[k], outcome.ranking.lastdeath[k], outcome.alive[k]});
+        }
     }
     return kinds;
 }
@@ -19,7 +21,7 @@ TRunRecord recordOf(int run, uint32_t seed, const TBattleOutcome& outcome) {
     record.cycles = outcome.cycles;
     record.ended = outcome.ended;
     record.robotsLeft = outcome.robotsLeft;
-    record.ranking = rankedKinds(outcome.ranking);
+    record.ranking = rankedKinds(outcome);
     return record;
 }
 

@@ -12,6 +12,7 @@ namespace quarvex {
 struct TRankEntry {
     std::string kind;
     int32_t lastdeath = 0;
+    int alive = 0;  // thinking robots left when the run stopped
     bool operator==(const TRankEntry&) const = default;
 };
 
@@ -26,8 +27,8 @@ struct TRunRecord {
     std::vector<TRankEntry> ranking;  // the kinds of the roster, best first
 };
 
-// The named entries of a sorted ranking, in order.
-std::vector<TRankEntry> rankedKinds(const TClassifica& sorted);
+// The named entries of a battle's ranking, in order.
+std::vector<TRankEntry> rankedKinds(const TBattleOutcome& outcome);
 
 TRunRecord recordOf(int run, uint32_t seed, const TBattleOutcome& outcome);
 

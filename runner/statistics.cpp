@@ -77,6 +77,7 @@ std::vector<TKindStats> kindStatistics(const std::vector<std::vector<TRankEntry>
         std::vector<double> lastdeaths;
         double placeSum = 0.0;
         int wins = 0;
+        int alive = 0;
     };
     std::map<std::string, TSamples> samples;
     for (const auto& ranking : rankings) {
@@ -85,6 +86,7 @@ std::vector<TKindStats> kindStatistics(const std::vector<std::vector<TRankEntry>
             s.lastdeaths.push_back(ranking[place].lastdeath);
             s.placeSum += static_cast<double>(place + 1);
             if (place == 0) ++s.wins;
+            if (ranking[place].alive > 0) ++s.alive;
         }
     }
 
@@ -94,6 +96,7 @@ std::vector<TKindStats> kindStatistics(const std::vector<std::vector<TRankEntry>
         k.kind = kind;
         k.runs = static_cast<int>(s.lastdeaths.size());
         k.wins = s.wins;
+        k.alive = s.alive;
         k.meanPlace = s.placeSum / k.runs;
         double sum = 0.0;
         for (const double v : s.lastdeaths) sum += v;

@@ -14,11 +14,14 @@ void printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, cons
     std::fprintf(out, "Cycles run: %d (%s)\n", outcome.cycles,
                  outcome.ended ? "the run ended: no thinking robot left" : "stopped at the tick limit");
     std::fprintf(out, "Robots left: %d\n", outcome.robotsLeft);
-    std::fprintf(out, "%5s  %10s  %4s  %s\n", "Place", "Last death", "Left", "Kind");
+    if (!outcome.ended) {
+        std::fprintf(out, "Ranked as it stands: kinds with robots alive first, by robots alive, then by last death\n");
+    }
+    std::fprintf(out, "%5s  %10s  %5s  %s\n", "Place", "Last death", "Alive", "Kind");
     for (int k = 0; k < kRankingShown; ++k) {
         // Free entries of the ranking name no kind.
         if (outcome.ranking.kind[k].empty()) continue;
-        std::fprintf(out, "%5d  %10d  %4d  %s\n", k + 1, outcome.ranking.lastdeath[k], outcome.left[k],
+        std::fprintf(out, "%5d  %10d  %5d  %s\n", k + 1, outcome.ranking.lastdeath[k], outcome.alive[k],
                      outcome.ranking.kind[k].c_str());
     }
     std::fflush(out);

@@ -78,15 +78,17 @@ void TTrace::writeState(const TWorld& world, bool ended) {
     flushLine();
 }
 
-void TTrace::writeRanking(const TClassifica& sorted) {
+void TTrace::writeRanking(const TClassifica& ranked, const std::array<int, kKinds>& alive) {
     line_.clear();
     line_ += "{\"ranking\":[";
     for (int k = 0; k < kRankingShown; ++k) {
         if (k) line_ += ',';
         line_ += "{\"kind\":";
-        appendString(line_, sorted.kind[k]);
+        appendString(line_, ranked.kind[k]);
         line_ += ",\"lastdeath\":";
-        appendInt(line_, sorted.lastdeath[k]);
+        appendInt(line_, ranked.lastdeath[k]);
+        line_ += ",\"alive\":";
+        appendInt(line_, alive[k]);
         line_ += '}';
     }
     line_ += "]}\n";

@@ -2,6 +2,7 @@
 // after every tick, and a last line with the ranking.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -18,9 +19,10 @@ public:
     // {"cycle": C, "count": N, "ended": E, "robots": [...]}, one object per
     // occupied slot in slot order.
     void writeState(const TWorld& world, bool ended);
-    // {"ranking": [{"kind": K, "lastdeath": D}, ...]}: the first eight
-    // entries of a sorted ranking.
-    void writeRanking(const TClassifica& sorted);
+    // {"ranking": [{"kind": K, "lastdeath": D, "alive": N}, ...]}: the
+    // first eight entries of a ranking, with the thinking robots each kind
+    // had left.
+    void writeRanking(const TClassifica& ranked, const std::array<int, kKinds>& alive);
     // {"fault": {"plugin": P, "cycle": C, "slot": S, "cause": R}}: a guarded
     // plug-in stopped working in this tick.
     void writeFault(const TMindFault& fault);

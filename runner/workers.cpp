@@ -15,6 +15,7 @@
 #include <set>
 
 #include "battle.h"
+#include "child_result.h"
 #include "mind_hosts.h"
 #include "run_guard.h"
 #include "scenario_roster.h"
@@ -61,7 +62,7 @@ void writeAll(int fd, const std::string& text) {
         const TBattleOutcome outcome = runBattle(scenario, seed, scenario.ticks, *minds, messages, nullptr);
         json result = {{"cycles", outcome.cycles}, {"ended", outcome.ended}, {"left", outcome.robotsLeft}};
         json& ranking = result["ranking"] = json::array();
-        for (const TRankEntry& e : rankedKinds(outcome.ranking)) ranking.push_back({e.kind, e.lastdeath});
+        for (const TRankEntry& e : rankedKinds(outcome)) ranking.push_back({e.kind, e.lastdeath, e.alive});
         json& shown = result["messages"] = json::array();
         for (const auto& m : messages.shown) shown.push_back(m.caption + ": " + m.text);
         writeAll(fd, result.dump());
@@ -82,8 +83,8 @@ std::string describeStatus(int status) {
 }
 
 // A run counts only when the child exited cleanly and said everything.
-void finishRecord(TRunRecord& record, int status, const std::string& output, std::set<std::string>& seen,
-                  TProgress& progress) {
+void finishRecord(TRunRecord& record, int status, const std::string& output, const TScenario& scenario,
+                  std::set<std::string>& seen, TProgress& progress) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == kRunFaultExit) {
         const json fault = json::parse(output, nullptr, false);
         record.failure = fault.is_object() && fault.contains("fault") && fault["fault"].is_string()
@@ -95,20 +96,20 @@ void finishRecord(TRunRecord& record, int status, const std::string& output, std
         record.failure = describeStatus(status);
         return;
     }
-    try {
-        const json result = json::parse(output);
-        record.cycles = result.at("cycles").get<int32_t>();
-        record.ended = result.at("ended").get<bool>();
-        record.robotsLeft = result.at("left").get<int>();
-        for (const json& e : result.at("ranking")) record.ranking.push_back({e.at(0), e.at(1)});
-        for (const json& m : result.at("messages")) {
-            const std::string line = "quarvex-run: " + m.get<std::string>();
-            if (seen.insert(line).second) progress.note(line);
-        }
-        record.ok = true;
-    } catch (const json::exception&) {
-        record.failure = "its result could not be read";
+    TChildResult result = readChildResult(output, scenario);
+    if (!result.ok) {
+        record.failure = result.failure;
+        return;
     }
+    record.cycles = result.cycles;
+    record.ended = result.ended;
+    record.robotsLeft = result.robotsLeft;
+    record.ranking = std::move(result.ranking);
+    for (const std::string& m : result.messages) {
+        const std::string line = "quarvex-run: " + m;
+        if (seen.insert(line).second) progress.note(line);
+    }
+    record.ok = true;
 }
 
 }  // namespace
@@ -166,7 +167,8 @@ std::vector<TRunRecord> runInWorkers(const TOptions& options, const TScenario& s
             const ssize_t n = ::read(w.fd, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n > 0) {
-                w.output.append(buf, static_cast<std::size_t>(n));
+                // Drained but not kept beyond what an honest result needs.
+                if (w.output.size() <= kMaxChildResultBytes) w.output.append(buf, static_cast<std::size_t>(n));
                 continue;
             }
             // End of the pipe: the child has finished or died.
@@ -175,7 +177,7 @@ std::vector<TRunRecord> runInWorkers(const TOptions& options, const TScenario& s
             while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
             }
             TRunRecord& record = records[static_cast<std::size_t>(w.run)];
-            finishRecord(record, status, w.output, seen, progress);
+            finishRecord(record, status, w.output, scenario, seen, progress);
             ++done;
             if (!record.ok) {
                 ++failed;

@@ -113,11 +113,13 @@ TEST_F(SingleRun, TraceHasOneLinePerTickThenTheRanking) {
     ASSERT_EQ(keysOf(ranking), std::set<std::string>{"ranking"});
     ASSERT_EQ(ranking["ranking"].size(), 8u);
     std::set<std::string> kinds;
-    int previous = INT32_MAX;
+    // More robots alive first, then the later last death.
+    std::pair<int, int> previous = {INT32_MAX, INT32_MAX};
     for (const json& entry : ranking["ranking"]) {
-        EXPECT_EQ(keysOf(entry), (std::set<std::string>{"kind", "lastdeath"}));
-        EXPECT_LE(entry["lastdeath"].get<int>(), previous);
-        previous = entry["lastdeath"];
+        EXPECT_EQ(keysOf(entry), (std::set<std::string>{"kind", "lastdeath", "alive"}));
+        const std::pair<int, int> rank = {entry["alive"].get<int>(), entry["lastdeath"].get<int>()};
+        EXPECT_LE(rank, previous);
+        previous = rank;
         kinds.insert(entry["kind"].get<std::string>());
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"red.so", "blue.so", "food.so", ""}));

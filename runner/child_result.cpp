@@ -1,0 +1,88 @@
+#include "child_result.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <stdexcept>
+
+#include "world/world.h"
+
+namespace quarvex {
+
+namespace {
+
+using nlohmann::json;
+
+struct TRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const json& member(const json& object, const char* name) {
+    const auto it = object.find(name);
+    if (it == object.end()) throw TRefused(std::string("no \"") + name + "\"");
+    return *it;
+}
+
+// A whole JSON number in [lo, hi]: the conversion of anything else would be
+// undefined or wrong.
+int64_t whole(const json& value, int64_t lo, int64_t hi, const char* what) {
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<uint64_t>();
+        if (v <= static_cast<uint64_t>(hi) && static_cast<int64_t>(v) >= lo) return static_cast<int64_t>(v);
+    } else if (value.is_number_integer()) {
+        const auto v = value.get<int64_t>();
+        if (v >= lo && v <= hi) return v;
+    }
+    throw TRefused(std::string(what) + " out of range or not a whole number");
+}
+
+}  // namespace
+
+TChildResult readChildResult(const std::string& output, const TScenario& scenario) {
+    TChildResult result;
+    if (output.size() > kMaxChildResultBytes) {
+        result.failure = "its result was larger than " + std::to_string(kMaxChildResultBytes) + " bytes";
+        return result;
+    }
+    const json root = json::parse(output, nullptr, false);
+    try {
+        if (!root.is_object()) throw TRefused("not a JSON object");
+        const int64_t maxCycle = std::min<int64_t>(scenario.ticks, std::numeric_limits<int32_t>::max());
+        result.cycles = static_cast<int32_t>(whole(member(root, "cycles"), 0, maxCycle, "cycles"));
+        const json& ended = member(root, "ended");
+        if (!ended.is_boolean()) throw TRefused("\"ended\" is not true or false");
+        result.ended = ended.get<bool>();
+        result.robotsLeft = static_cast<int>(whole(member(root, "left"), 0, kSlots - 1, "left"));
+
+        // Every kind of the roster exactly once, nothing else.
+        std::set<std::string> expected;
+        for (const TScenarioEntry& e : scenario.roster) expected.insert(e.dllname);
+        const json& ranking = member(root, "ranking");
+        if (!ranking.is_array() || ranking.size() != expected.size()) throw TRefused("a ranking of the wrong size");
+        for (const json& entry : ranking) {
+            if (!entry.is_array() || entry.size() != 3 || !entry[0].is_string()) throw TRefused("a bad ranking entry");
+            const std::string kind = entry[0].get<std::string>();
+            if (expected.erase(kind) == 0) throw TRefused("a ranking entry of no kind of the roster, or one twice");
+            const auto lastdeath = static_cast<int32_t>(whole(entry[1], 0, result.cycles, "a last death"));
+            const auto alive = static_cast<int>(whole(entry[2], 0, result.robotsLeft, "robots alive"));
+            result.ranking.push_back({kind, lastdeath, alive});
+        }
+
+        const json& messages = member(root, "messages");
+        if (!messages.is_array()) throw TRefused("\"messages\" is not a list");
+        for (const json& m : messages) {
+            if (!m.is_string()) throw TRefused("a message that is not text");
+            result.messages.push_back(m.get<std::string>());
+        }
+    } catch (const TRefused& e) {
+        result = {};
+        result.failure = std::string("its result could not be read: ") + e.what();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace quarvex

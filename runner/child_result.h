@@ -1,0 +1,32 @@
+// What a tournament's child sends back about its run. The child has run
+// plug-in code, so its words are checked as hostile input: bounded in size,
+// typed, in range, and naming exactly the kinds of the scenario's roster.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "run_record.h"
+#include "scenario.h"
+
+namespace quarvex {
+
+// More than any honest result: 200 kinds and their plug-in messages.
+inline constexpr std::size_t kMaxChildResultBytes = std::size_t{1} << 20;
+
+struct TChildResult {
+    bool ok = false;
+    std::string failure;  // why the result was refused
+    int32_t cycles = 0;
+    bool ended = false;
+    int robotsLeft = 0;
+    std::vector<TRankEntry> ranking;
+    std::vector<std::string> messages;  // what plug-ins had the program say
+};
+
+// {"cycles": C, "ended": E, "left": N, "ranking": [[kind, lastdeath, alive], ...],
+//  "messages": [text, ...]}
+TChildResult readChildResult(const std::string& output, const TScenario& scenario);
+
+}  // namespace quarvex

@@ -1,0 +1,85 @@
+// A tournament child's result is read as hostile input.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "child_result.h"
+
+namespace quarvex {
+namespace {
+
+TScenario twoKinds() {
+    TScenario s;
+    s.file = "s.json";
+    s.ticks = 1000;
+    s.roster.resize(2);
+    s.roster[0].dllname = "a.so";
+    s.roster[1].dllname = "b.so";
+    return s;
+}
+
+TEST(ChildResult, HonestResultIsTaken) {
+    const TChildResult r = readChildResult(
+        R"({"cycles": 900, "ended": false, "left": 7, "ranking": [["b.so", 0, 7], ["a.so", 850, 0]],
+            "messages": ["x.so: hello"]})",
+        twoKinds());
+    ASSERT_TRUE(r.ok) << r.failure;
+    EXPECT_EQ(r.cycles, 900);
+    EXPECT_FALSE(r.ended);
+    EXPECT_EQ(r.robotsLeft, 7);
+    ASSERT_EQ(r.ranking.size(), 2u);
+    EXPECT_EQ(r.ranking[0], (TRankEntry{"b.so", 0, 7}));
+    EXPECT_EQ(r.ranking[1], (TRankEntry{"a.so", 850, 0}));
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0], "x.so: hello");
+}
+
+TEST(ChildResult, AnythingElseIsRefused) {
+    const std::string ranking = R"("ranking": [["a.so", 5, 0], ["b.so", 0, 1]], "messages": [])";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"not JSON", "{\"cycles\": "},
+        {"not an object", "[1]"},
+        {"no cycles", R"({"ended": false, "left": 1, )" + ranking + "}"},
+        {"cycles beyond the tick limit", R"({"cycles": 1001, "ended": false, "left": 1, )" + ranking + "}"},
+        {"cycles negative", R"({"cycles": -1, "ended": false, "left": 1, )" + ranking + "}"},
+        {"cycles a float", R"({"cycles": 1e300, "ended": false, "left": 1, )" + ranking + "}"},
+        {"cycles huge", R"({"cycles": 18446744073709551615, "ended": false, "left": 1, )" + ranking + "}"},
+        {"ended as text", R"({"cycles": 10, "ended": "no", "left": 1, )" + ranking + "}"},
+        {"more robots than the table holds", R"({"cycles": 10, "ended": false, "left": 201, )" + ranking + "}"},
+        {"a kind missing",
+         R"({"cycles": 10, "ended": false, "left": 1, "ranking": [["a.so", 5, 0]], "messages": []})"},
+        {"a kind twice",
+         R"({"cycles": 10, "ended": false, "left": 1, "ranking": [["a.so", 5, 0], ["a.so", 5, 0]], "messages": []})"},
+        {"a kind of no roster entry",
+         R"({"cycles": 10, "ended": false, "left": 1, "ranking": [["a.so", 5, 0], ["c.so", 0, 1]], "messages": []})"},
+        {"a death after the last cycle",
+         R"({"cycles": 10, "ended": false, "left": 1, "ranking": [["a.so", 11, 0], ["b.so", 0, 1]], "messages": []})"},
+        {"more alive than left",
+         R"({"cycles": 10, "ended": false, "left": 1, "ranking": [["a.so", 5, 0], ["b.so", 0, 2]], "messages": []})"},
+        {"an entry of two fields",
+         R"({"cycles": 10, "ended": false, "left": 1, "ranking": [["a.so", 5], ["b.so", 0, 1]], "messages": []})"},
+        {"a message that is no text",
+         R"({"cycles": 10, "ended": false, "left": 1, "ranking": [["a.so", 5, 0], ["b.so", 0, 1]], "messages": [7]})"},
+        {"deeply nested", std::string(100000, '[') + std::string(100000, ']')},
+        {"too long", R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + ", \"pad\": \"" +
+                         std::string(kMaxChildResultBytes, 'x') + "\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TChildResult r = readChildResult(c.text, twoKinds());
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.failure.empty());
+        EXPECT_TRUE(r.ranking.empty());
+        EXPECT_LT(r.failure.size(), 200u) << r.failure;
+    }
+    // The same text with sane numbers is taken, so each case above fails
+    // for its own fault.
+    EXPECT_TRUE(readChildResult(R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + "}", twoKinds()).ok);
+}
+
+}  // namespace
+}  // namespace quarvex
