@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "clipped.h"
 #include "scenario_roster.h"
 #include "setup/colours.h"
 
@@ -27,7 +28,7 @@ TScenario loadScenario(const TOptions& options) {
         std::string names;
         for (const TColourName& c : kColours) names += std::string(names.empty() ? "" : ", ") + c.name;
         std::fprintf(stderr, "quarvex-run: %s: field \"colour\": \"%s\" is none of %s; its robots are white\n",
-                     entryLabel(scenario, i).c_str(), colour.c_str(), names.c_str());
+                     entryLabel(scenario, i).c_str(), clipped(colour).c_str(), names.c_str());
     }
     // The roster's checks need a table to reset; this one is thrown away.
     auto scratch = std::make_unique<TWorld>();

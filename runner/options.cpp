@@ -1,8 +1,11 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
 #include <limits>
+
+#include "clipped.h"
 
 namespace quarvex {
 
@@ -25,13 +28,20 @@ TParsedOptions parseOptions(int argc, char** argv) {
         ->check(CLI::Range(1, 4096));
     app.add_option("--results", o.results, "Write the tournament's statistics and every run's ranking as JSON");
     app.add_flag("--unguarded", o.unguarded, "Call minds in this process, with no guard against a faulting mind");
-    app.add_option("--mind-timeout", o.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1)")
-        ->check(CLI::PositiveNumber);
+    app.add_option("--mind-timeout", o.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1)");
 
     try {
         app.parse(argc, argv);
         if (app.count("--ticks")) o.ticks = ticks;
         if (app.count("--seed")) o.seed = static_cast<uint32_t>(seed);
+        // Checked here rather than by a validator: NaN passes every
+        // comparison-based range check.
+        if (!(std::isfinite(o.mindTimeout) && o.mindTimeout >= kMinMindTimeout && o.mindTimeout <= kMaxMindTimeout)) {
+            char bounds[64];
+            std::snprintf(bounds, sizeof bounds, "from %g to %g", kMinMindTimeout, kMaxMindTimeout);
+            throw CLI::ValidationError("--mind-timeout", "expected seconds " + std::string(bounds) + ", got " +
+                                                             clipped(app["--mind-timeout"]->as<std::string>(), 40));
+        }
         if (!o.trace.empty() && o.runs > 1) {
             throw CLI::ValidationError("--trace", "a trace follows one run; it cannot be combined with --runs " +
                                                       std::to_string(o.runs));

@@ -7,6 +7,12 @@
 
 namespace quarvex {
 
+// The bounds of --mind-timeout. Below a millisecond the time limit is
+// shorter than the guard's own round trip and every mind would fail; an
+// hour is far beyond any mind worth running.
+inline constexpr double kMinMindTimeout = 0.001;
+inline constexpr double kMaxMindTimeout = 3600.0;
+
 struct TOptions {
     std::string scenario;
     std::optional<int64_t> ticks;   // overrides the scenario's

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <utility>
 
+#include "clipped.h"
+#include "scenario_file.h"
 #include "world/classifica.h"
 
 namespace quarvex {
@@ -26,9 +28,19 @@ namespace fs = std::filesystem;
     throw TScenarioError(where + ": " + what);
 }
 
+// A value as a message shows it: never the whole of a long text or a list.
 std::string describe(const json& value) {
-    std::string text = value.dump();
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    std::string text;
+    if (value.is_array()) {
+        text = "a list of " + std::to_string(value.size()) + " values";
+    } else if (value.is_object()) {
+        text = "an object of " + std::to_string(value.size()) + " fields";
+    } else if (value.is_string()) {
+        // Cut where it may split a character: dump replaces what is left of it.
+        text = json(clipped(value.get_ref<const std::string&>(), 40)).dump(-1, ' ', false, json::error_handler_t::replace);
+    } else {
+        text = value.dump();
+    }
     return text + " (" + value.type_name() + ")";
 }
 
@@ -61,7 +73,7 @@ void refuseUnknownKeys(const json& object, const std::set<std::string>& known, c
         if (known.count(item.key()) == 0) {
             std::string list;
             for (const auto& k : known) list += (list.empty() ? "" : ", ") + k;
-            fail(where, "unknown field \"" + item.key() + "\" (known fields: " + list + ")");
+            fail(where, "unknown field \"" + clipped(item.key(), 40) + "\" (known fields: " + list + ")");
         }
     }
 }
@@ -81,13 +93,17 @@ TScenarioEntry readEntry(const json& object, const fs::path& folder, std::string
         fail(field(where, "plugin"), "expected the path of a plug-in file, got " + describe(*plugin));
     }
     entry.plugin = plugin->get<std::string>();
-    where += " (\"" + entry.plugin + "\")";
+    // The system would see only the path up to the first NUL.
+    if (entry.plugin.find('\0') != std::string::npos) {
+        fail(field(where, "plugin"), "the path holds a NUL character");
+    }
+    where += " (\"" + clipped(entry.plugin) + "\")";
     fs::path path(entry.plugin);
     if (path.is_relative()) path = folder / path;
     path = fs::absolute(path).lexically_normal();
     entry.dllpath = path.string();
     entry.dllname = path.filename().string();
-    if (entry.dllname.empty()) fail(field(where, "plugin"), "\"" + entry.plugin + "\" names a folder, not a file");
+    if (entry.dllname.empty()) fail(field(where, "plugin"), "\"" + clipped(entry.plugin, 300) + "\" names a folder, not a file");
 
     if (const auto it = object.find("number"); it != object.end()) entry.numtext = typedText(*it, field(where, "number"));
     if (const auto it = object.find("colour"); it != object.end()) {
@@ -112,8 +128,8 @@ void checkPluginFiles(const TScenario& scenario) {
         const TScenarioEntry& entry = scenario.roster[i];
         const std::string where = field(entryLabel(scenario, i), "plugin");
         struct stat st {};
-        if (::stat(entry.dllpath.c_str(), &st) != 0) fail(where, "no such file: " + entry.dllpath);
-        if (!S_ISREG(st.st_mode)) fail(where, "not a regular file: " + entry.dllpath);
+        if (::stat(entry.dllpath.c_str(), &st) != 0) fail(where, "no such file: " + clipped(entry.dllpath, 300));
+        if (!S_ISREG(st.st_mode)) fail(where, "not a regular file: " + clipped(entry.dllpath, 300));
         const auto [file, newFile] = files.emplace(std::make_pair(st.st_dev, st.st_ino), i);
         if (!newFile) {
             fail(where, "the same file as roster[" + std::to_string(file->second) +
@@ -121,7 +137,7 @@ void checkPluginFiles(const TScenario& scenario) {
         }
         const auto [name, newName] = names.emplace(entry.dllname, i);
         if (!newName) {
-            fail(where, "file name \"" + entry.dllname + "\" is already used by roster[" +
+            fail(where, "file name \"" + clipped(entry.dllname) + "\" is already used by roster[" +
                             std::to_string(name->second) + "]; the ranking tells kinds apart by file name");
         }
     }
@@ -131,7 +147,7 @@ void checkPluginFiles(const TScenario& scenario) {
 
 std::string entryLabel(const TScenario& scenario, std::size_t index) {
     std::string label = scenario.file + ": roster[" + std::to_string(index) + "]";
-    if (index < scenario.roster.size()) label += " (\"" + scenario.roster[index].plugin + "\")";
+    if (index < scenario.roster.size()) label += " (\"" + clipped(scenario.roster[index].plugin) + "\")";
     return label;
 }
 
@@ -139,18 +155,7 @@ TScenario readScenario(const std::string& file) {
     TScenario scenario;
     scenario.file = file;
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) fail(file, "cannot read the file: " + std::string(std::strerror(errno)));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) fail(file, "cannot read the file");
-
-    json root;
-    try {
-        root = json::parse(text.str());
-    } catch (const json::parse_error& e) {
-        fail(file, std::string("not valid JSON: ") + e.what());
-    }
+    const json root = parseScenarioJson(readScenarioText(file), file);
     if (!root.is_object()) fail(file, "expected a JSON object at the top, got " + describe(root));
     refuseUnknownKeys(root, {"width", "height", "seed", "ticks", "roster"}, file);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "clipped.h"
 #include "setup/str_to_int.h"
 
 namespace quarvex {
@@ -40,7 +41,7 @@ void TScenarioRoster::type(const TScenario& scenario, std::size_t index, const c
     if (messages_.shown.empty()) return;
     // The first message is the one the typed text caused; the rest follow
     // from the dialog emptying the box.
-    std::string message = entryLabel(scenario, index) + ": field \"" + field + "\": \"" + text +
+    std::string message = entryLabel(scenario, index) + ": field \"" + field + "\": \"" + clipped(text) +
                           "\" refused by the New dialog: " + messages_.shown.front().text;
     if (messages_.shown.front().text == kLimitMessage) {
         int64_t total = 0;
