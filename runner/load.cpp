@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "clipped.h"
+#include "output_paths.h"
 #include "scenario_roster.h"
 #include "setup/colours.h"
 
@@ -33,6 +34,7 @@ TScenario loadScenario(const TOptions& options) {
     // The roster's checks need a table to reset; this one is thrown away.
     auto scratch = std::make_unique<TWorld>();
     const TScenarioRoster check(scenario, *scratch);
+    checkOutputPaths(options, scenario);
     return scenario;
 }
 

@@ -9,7 +9,8 @@ namespace quarvex {
 // Reads the scenario, lets the command line override its seed and tick
 // limit, fixes the seed (the current time when neither gives one) and builds
 // the roster once through the dialog's logic to refuse what it refuses.
-// Throws TScenarioError.
+// Output files that would overwrite an input are refused as well
+// (output_paths.h). Throws TScenarioError.
 TScenario loadScenario(const TOptions& options);
 
 }  // namespace quarvex

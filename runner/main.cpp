@@ -1,4 +1,5 @@
 // quarvex-run: Quarvex battles without windows.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -9,6 +10,9 @@
 
 int main(int argc, char** argv) {
     using namespace quarvex;
+    // A closed pipe on standard output is a failed write to report, not a
+    // silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     const TParsedOptions parsed = parseOptions(argc, argv);
     if (!parsed.options) return parsed.exitCode;
     const TOptions& options = *parsed.options;

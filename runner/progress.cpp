@@ -59,8 +59,10 @@ void TProgress::draw() {
 
 void TProgress::finish() {
     if (interactive_) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "quarvex-run: %d runs in %.1f s: %d completed, %d failed\n", total_, elapsedSeconds(),
+    std::fprintf(stderr, "quarvex-run: %d runs in %.1f s: %d completed, %d failed", total_, elapsedSeconds(),
                  done_ - failed_, failed_);
+    if (done_ < total_) std::fprintf(stderr, ", %d not finished", total_ - done_);
+    std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 

@@ -1,6 +1,11 @@
 #include "report.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -28,20 +33,23 @@ std::vector<TKindStats> statisticsOf(const std::vector<TRunRecord>& records) {
     return kindStatistics(rankings);
 }
 
-void printTournament(std::FILE* out, const TScenario& scenario, const std::vector<TRunRecord>& records,
+bool printTournament(std::FILE* out, const TScenario& scenario, const std::vector<TRunRecord>& records,
                      const std::vector<TKindStats>& stats) {
-    int completed = 0, ended = 0;
+    int completed = 0, ended = 0, failed = 0, unfinished = 0;
     for (const TRunRecord& r : records) {
         completed += r.ok;
         ended += r.ok && r.ended;
+        failed += r.finished && !r.ok;
+        unfinished += !r.finished;
     }
     const uint32_t first = *scenario.seed;
     std::fprintf(out, "Tournament %s: %zu runs, seeds %u to %u (repeat with --seed %u), arena %d x %d, at most %lld ticks\n",
                  scenario.file.c_str(), records.size(), first,
                  first + static_cast<uint32_t>(records.size() - 1), first, scenario.width, scenario.height,
                  static_cast<long long>(scenario.ticks));
-    std::fprintf(out, "Runs completed: %d, failed: %zu; %d of the completed ended before the tick limit\n", completed,
-                 records.size() - static_cast<std::size_t>(completed), ended);
+    std::fprintf(out, "Runs completed: %d, failed: %d; %d of the completed ended before the tick limit\n", completed,
+                 failed, ended);
+    if (unfinished > 0) std::fprintf(out, "Runs not finished (the tournament was stopped): %d\n", unfinished);
     std::fprintf(out, "Last-death cycle: mean, 95%% confidence interval of the mean (Student's t, runs - 1 degrees "
                       "of freedom), median\n");
     if (ended < completed) {
@@ -57,12 +65,12 @@ void printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
     }
     bool heading = false;
     for (const TRunRecord& r : records) {
-        if (r.ok) continue;
+        if (r.ok || !r.finished) continue;
         if (!heading) std::fprintf(out, "Failed runs:\n");
         heading = true;
         std::fprintf(out, "  run %d, seed %u: %s\n", r.run, r.seed, r.failure.c_str());
     }
-    std::fflush(out);
+    return std::fflush(out) == 0 && !std::ferror(out);
 }
 
 std::string resultsJson(const TScenario& scenario, const std::vector<TRunRecord>& records,
@@ -111,20 +119,64 @@ std::string resultsJson(const TScenario& scenario, const std::vector<TRunRecord>
     return results.dump(2) + "\n";
 }
 
+namespace {
+
+struct TTempFile {
+    std::string path;
+    int fd = -1;
+    ~TTempFile() {
+        if (fd >= 0) ::close(fd);
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
+// A new file beside the results, hidden by its leading dot; empty path and
+// errno set when the folder does not take one.
+void createTemp(TTempFile& temp, const std::string& folder, const std::string& name) {
+    std::string pattern = folder + "/." + name + ".XXXXXX";
+    temp.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (temp.fd >= 0) temp.path = pattern;
+}
+
+}  // namespace
+
 TResultsFile::TResultsFile(const std::string& path) : path_(path) {
     if (path_.empty()) return;
-    out_.open(path_, std::ios::binary | std::ios::trunc);
-    if (!out_) throw TScenarioError(path_ + ": cannot write the results: " + std::strerror(errno));
+    const std::filesystem::path p(path_);
+    folder_ = p.has_parent_path() ? p.parent_path().string() : ".";
+    // A trial file, removed at once: nothing is left behind if the run is
+    // killed before the results are written.
+    TTempFile trial;
+    createTemp(trial, folder_, p.filename().string());
+    if (trial.fd < 0) throw TScenarioError(path_ + ": cannot write the results: " + std::strerror(errno));
 }
 
 bool TResultsFile::write(const std::string& text) {
     if (path_.empty()) return true;
-    out_ << text;
-    out_.close();
-    if (!out_) {
-        std::fprintf(stderr, "quarvex-run: %s: writing the results failed\n", path_.c_str());
+    const auto failed = [&](const char* step) {
+        std::fprintf(stderr, "quarvex-run: %s: writing the results failed (%s: %s); the file was not changed\n",
+                     path_.c_str(), step, std::strerror(errno));
         return false;
+    };
+    TTempFile temp;
+    createTemp(temp, folder_, std::filesystem::path(path_).filename().string());
+    if (temp.fd < 0) return failed("create");
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t n = ::write(temp.fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return failed("write");
+        written += static_cast<std::size_t>(n);
     }
+    // The mode a file created in place would have had.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(temp.fd, 0666 & ~mask) != 0) return failed("chmod");
+    if (::fsync(temp.fd) != 0) return failed("sync");
+    const int fd = temp.fd;
+    temp.fd = -1;
+    if (::close(fd) != 0) return failed("close");
+    if (::rename(temp.path.c_str(), path_.c_str()) != 0) return failed("rename");
+    temp.path.clear();
     return true;
 }
 

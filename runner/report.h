@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,8 @@
 
 namespace quarvex {
 
-void printTournament(std::FILE* out, const TScenario& scenario, const std::vector<TRunRecord>& records,
+// False when the table could not be written.
+bool printTournament(std::FILE* out, const TScenario& scenario, const std::vector<TRunRecord>& records,
                      const std::vector<TKindStats>& stats);
 
 // The same statistics and every run's ranking as JSON. Nothing in it depends
@@ -20,18 +20,22 @@ void printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
 std::string resultsJson(const TScenario& scenario, const std::vector<TRunRecord>& records,
                         const std::vector<TKindStats>& stats);
 
-// The results file, opened before any run so that a path that cannot be
-// written is bad input, not a lost tournament.
+// The results file. It is written whole to a temporary file in the same
+// folder and renamed over the path only when complete, so a tournament that
+// fails or is interrupted leaves an earlier results file as it was.
 class TResultsFile {
 public:
-    // Empty path: no file. Throws TScenarioError when it cannot be opened.
+    // Empty path: no file. Whether the folder takes new files is tried
+    // before any run, so that a path that cannot be written is bad input,
+    // not a lost tournament: TScenarioError.
     explicit TResultsFile(const std::string& path);
-    // False (after a message on standard error) when writing failed.
+    // False (after a message on standard error) when writing failed; the
+    // file at the path is then untouched.
     bool write(const std::string& text);
 
 private:
     std::string path_;
-    std::ofstream out_;
+    std::string folder_;
 };
 
 // Statistics of the completed runs.

@@ -17,6 +17,7 @@ TRunRecord recordOf(int run, uint32_t seed, const TBattleOutcome& outcome) {
     TRunRecord record;
     record.run = run;
     record.seed = seed;
+    record.finished = true;
     record.ok = true;
     record.cycles = outcome.cycles;
     record.ended = outcome.ended;

@@ -19,6 +19,7 @@ struct TRankEntry {
 struct TRunRecord {
     int run = 0;
     uint32_t seed = 0;
+    bool finished = false;           // the run ended, well or not, before the tournament did
     bool ok = false;
     std::string failure;             // why the run failed, when it did
     int32_t cycles = 0;

@@ -49,11 +49,21 @@ int runSingle(const TOptions& options, const TScenario& scenario) {
     const TBattleOutcome outcome = runBattle(scenario, *scenario.seed, scenario.ticks, *minds, messages, trace.get());
 
     // A trace on standard output keeps it to JSON lines.
-    printSummary(traceOut == stdout ? stderr : stdout, scenario, *scenario.seed, outcome);
+    std::FILE* summaryOut = traceOut == stdout ? stderr : stdout;
     int status = 0;
-    if (trace && (!trace->ok() || std::ferror(traceOut))) {
-        std::fprintf(stderr, "quarvex-run: %s: writing the trace failed\n", options.trace.c_str());
+    if (!printSummary(summaryOut, scenario, *scenario.seed, outcome) && summaryOut == stdout) {
+        std::fprintf(stderr, "quarvex-run: writing the summary to standard output failed\n");
         status = 1;
+    }
+    if (trace) {
+        bool traced = trace->ok() && std::fflush(traceOut) == 0 && !std::ferror(traceOut);
+        // What was still buffered goes out on closing.
+        if (traceFile) traced = std::fclose(traceFile.release()) == 0 && traced;
+        if (!traced) {
+            std::fprintf(stderr, "quarvex-run: %s: writing the trace failed\n",
+                         traceOut == stdout ? "standard output" : options.trace.c_str());
+            status = 1;
+        }
     }
     const std::vector<TRunRecord> records = {recordOf(0, *scenario.seed, outcome)};
     if (!results.write(resultsJson(scenario, records, statisticsOf(records)))) status = 1;

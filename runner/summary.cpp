@@ -8,7 +8,7 @@ namespace {
 constexpr int kRankingShown = 8;
 }
 
-void printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, const TBattleOutcome& outcome) {
+bool printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, const TBattleOutcome& outcome) {
     std::fprintf(out, "Scenario %s, seed %u, arena %d x %d\n", scenario.file.c_str(), seed, scenario.width,
                  scenario.height);
     std::fprintf(out, "Cycles run: %d (%s)\n", outcome.cycles,
@@ -24,7 +24,7 @@ void printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, cons
         std::fprintf(out, "%5d  %10d  %5d  %s\n", k + 1, outcome.ranking.lastdeath[k], outcome.alive[k],
                      outcome.ranking.kind[k].c_str());
     }
-    std::fflush(out);
+    return std::fflush(out) == 0 && !std::ferror(out);
 }
 
 }  // namespace quarvex

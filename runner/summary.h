@@ -9,6 +9,7 @@
 
 namespace quarvex {
 
-void printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, const TBattleOutcome& outcome);
+// False when the summary could not be written.
+bool printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, const TBattleOutcome& outcome);
 
 }  // namespace quarvex

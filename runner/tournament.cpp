@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "progress.h"
 #include "report.h"
@@ -15,14 +17,22 @@ int runTournament(const TOptions& options, const TScenario& scenario) {
     const int jobs = std::min(options.runs, options.jobs > 0 ? options.jobs : availableCores());
 
     TProgress progress(options.runs, isatty(STDERR_FILENO) != 0);
-    const std::vector<TRunRecord> records = runInWorkers(options, scenario, options.runs, jobs, progress);
+    const TWorkerRuns runs = runInWorkers(options, scenario, options.runs, jobs, progress);
+    const std::vector<TRunRecord>& records = runs.records;
     progress.finish();
 
     const std::vector<TKindStats> stats = statisticsOf(records);
-    printTournament(stdout, scenario, records, stats);
+    const bool printed = printTournament(stdout, scenario, records, stats);
+    if (!printed) std::fprintf(stderr, "quarvex-run: writing the tournament's table to standard output failed\n");
+    if (runs.stopSignal != 0) {
+        std::fprintf(stderr, "quarvex-run: stopped by SIG%s; the runs still going were ended%s\n",
+                     sigabbrev_np(runs.stopSignal) ? sigabbrev_np(runs.stopSignal) : "?",
+                     options.results.empty() ? "" : " and no results file was written");
+        return 128 + runs.stopSignal;
+    }
     const bool written = results.write(resultsJson(scenario, records, stats));
     const bool allCompleted = std::all_of(records.begin(), records.end(), [](const TRunRecord& r) { return r.ok; });
-    return written && allCompleted ? 0 : 1;
+    return printed && written && allCompleted ? 0 : 1;
 }
 
 }  // namespace quarvex

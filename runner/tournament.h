@@ -7,7 +7,9 @@
 namespace quarvex {
 
 // Returns the exit code: 0 when every run completed, 1 when a run failed or
-// the results could not be written (the table is printed either way).
+// the table or the results could not be written (the table is printed
+// either way), 128 + the signal when SIGINT or SIGTERM stopped it; the
+// table then holds the runs finished so far and no results file is written.
 int runTournament(const TOptions& options, const TScenario& scenario);
 
 }  // namespace quarvex

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -112,6 +113,61 @@ void finishRecord(TRunRecord& record, int status, const std::string& output, con
     record.ok = true;
 }
 
+// The signal that asked the tournament to stop; 0 while none has.
+volatile sig_atomic_t gStopSignal = 0;
+
+void onStopSignal(int sig) { gStopSignal = sig; }
+
+// SIGINT and SIGTERM set gStopSignal for the tournament's lifetime. Without
+// SA_RESTART, so that the wait for the runs returns at once.
+class TStopSignals {
+public:
+    TStopSignals() {
+        gStopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~TStopSignals() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    TStopSignals(const TStopSignals&) = delete;
+    TStopSignals& operator=(const TStopSignals&) = delete;
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+// Whatever ends the tournament, no run outlives it: the ones still going
+// are killed with their whole process group and reaped.
+struct TRunningWorkers {
+    std::vector<TWorker> list;
+    ~TRunningWorkers() {
+        for (const TWorker& w : list) {
+            ::kill(-w.pid, SIGKILL);
+            ::close(w.fd);
+        }
+        for (const TWorker& w : list) {
+            while (waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+};
+
+// In a new child, before anything else: default signal handling again, a
+// process group of its own, and death with the parent.
+void detachChild(pid_t parent) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have died before the line above.
+    if (getppid() != parent) _exit(1);
+}
+
 }  // namespace
 
 int availableCores() {
@@ -121,20 +177,27 @@ int availableCores() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
-std::vector<TRunRecord> runInWorkers(const TOptions& options, const TScenario& scenario, int runs, int jobs,
-                                     TProgress& progress) {
-    std::vector<TRunRecord> records(static_cast<std::size_t>(runs));
-    std::vector<TWorker> workers;
+TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int runs, int jobs,
+                         TProgress& progress) {
+    TWorkerRuns result;
+    std::vector<TRunRecord>& records = result.records;
+    records.resize(static_cast<std::size_t>(runs));
+    for (int k = 0; k < runs; ++k) {
+        records[static_cast<std::size_t>(k)].run = k;
+        records[static_cast<std::size_t>(k)].seed = *scenario.seed + static_cast<uint32_t>(k);
+    }
+    TRunningWorkers running;
+    std::vector<TWorker>& workers = running.list;
     std::set<std::string> seen;
     int next = 0, done = 0, failed = 0;
     // A child's pipe must not outlive the parent's interest in it.
     signal(SIGPIPE, SIG_IGN);
+    const TStopSignals stopSignals;
+    const pid_t parent = getpid();
 
-    while (done < runs) {
-        while (static_cast<int>(workers.size()) < jobs && next < runs) {
-            TRunRecord& record = records[static_cast<std::size_t>(next)];
-            record.run = next;
-            record.seed = *scenario.seed + static_cast<uint32_t>(next);
+    while (done < runs && gStopSignal == 0) {
+        while (static_cast<int>(workers.size()) < jobs && next < runs && gStopSignal == 0) {
+            const TRunRecord& record = records[static_cast<std::size_t>(next)];
             int fds[2];
             if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
             // Nothing buffered may be written twice, once by each process.
@@ -142,9 +205,13 @@ std::vector<TRunRecord> runInWorkers(const TOptions& options, const TScenario& s
             const pid_t pid = fork();
             if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
             if (pid == 0) {
+                detachChild(parent);
                 ::close(fds[0]);
                 runChild(options, scenario, record.seed, fds[1]);
             }
+            // Both sides set the group, so that it exists before either
+            // goes on: a kill of the group cannot miss the child.
+            setpgid(pid, pid);
             ::close(fds[1]);
             workers.push_back({pid, fds[0], next, {}});
             ++next;
@@ -177,6 +244,7 @@ std::vector<TRunRecord> runInWorkers(const TOptions& options, const TScenario& s
             while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
             }
             TRunRecord& record = records[static_cast<std::size_t>(w.run)];
+            record.finished = true;
             finishRecord(record, status, w.output, scenario, seen, progress);
             ++done;
             if (!record.ok) {
@@ -188,7 +256,8 @@ std::vector<TRunRecord> runInWorkers(const TOptions& options, const TScenario& s
             workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
-    return records;
+    result.stopSignal = gStopSignal;
+    return result;
 }
 
 }  // namespace quarvex

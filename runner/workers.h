@@ -14,12 +14,22 @@
 
 namespace quarvex {
 
+struct TWorkerRuns {
+    std::vector<TRunRecord> records;  // in run order
+    int stopSignal = 0;               // SIGINT or SIGTERM that ended the tournament early
+};
+
 // Runs 0 .. runs-1 with seeds firstSeed + k on at most jobs processes at a
 // time; records come back in run order, whatever order the runs finished
 // in. Each distinct message a plug-in caused (such as one that does not
 // bind) is passed to progress once.
-std::vector<TRunRecord> runInWorkers(const TOptions& options, const TScenario& scenario, int runs, int jobs,
-                                     TProgress& progress);
+//
+// Each run is a process group of its own, so that the processes it starts
+// go with it. SIGINT or SIGTERM sent to this process, or an error here,
+// ends every run still going, group and all, and reaps them; the records
+// of those runs stay unfinished. A run also dies with this process.
+TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int runs, int jobs,
+                         TProgress& progress);
 
 // The processors this process may run on.
 int availableCores();

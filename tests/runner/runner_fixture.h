@@ -24,8 +24,8 @@ protected:
     std::string scenario(const json& content, const std::string& name = "scenario.json") {
         return dir.write(name, content.dump(2));
     }
-    TRunResult run(const std::vector<std::string>& args, const std::string& cwd = "") {
-        return runProgram(QUARVEX_RUN, args, cwd);
+    TRunResult run(const std::vector<std::string>& args, const std::string& cwd = "", TStdout out = TStdout::file) {
+        return runProgram(QUARVEX_RUN, args, cwd, out);
     }
     // One parsed JSON value per line.
     static std::vector<json> readLines(const std::string& path) {
