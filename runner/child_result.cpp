@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
+#include "clipped.h"
 #include "world/world.h"
 
 namespace quarvex {
@@ -74,7 +76,12 @@ TChildResult readChildResult(const std::string& output, const TScenario& scenari
         if (!messages.is_array()) throw TRefused("\"messages\" is not a list");
         for (const json& m : messages) {
             if (!m.is_string()) throw TRefused("a message that is not text");
-            result.messages.push_back(m.get<std::string>());
+            // Shown on the user's terminal: no control characters, one line.
+            std::string text = clipped(m.get_ref<const std::string&>(), 300);
+            for (char& c : text) {
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+            }
+            result.messages.push_back(std::move(text));
         }
     } catch (const TRefused& e) {
         result = {};

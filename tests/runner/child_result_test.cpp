@@ -34,6 +34,19 @@ TEST(ChildResult, HonestResultIsTaken) {
     EXPECT_EQ(r.messages[0], "x.so: hello");
 }
 
+// Messages reach the user's terminal: escapes and line breaks are defused,
+// and a long one is cut.
+TEST(ChildResult, MessagesAreOneShortLineOfPlainText) {
+    const std::string result = R"({"cycles": 1, "ended": true, "left": 0, "ranking": [["a.so", 1, 0], ["b.so", 0, 0]],
+        "messages": ["a\u001b[2Jb\nc\u007f", ")" + std::string(5000, 'm') + R"("]})";
+    const TChildResult r = readChildResult(result, twoKinds());
+    ASSERT_TRUE(r.ok) << r.failure;
+    ASSERT_EQ(r.messages.size(), 2u);
+    EXPECT_EQ(r.messages[0], "a?[2Jb?c?");
+    EXPECT_LE(r.messages[1].size(), 300u);
+    EXPECT_EQ(r.messages[1].substr(0, 10), "mmmmmmmmmm");
+}
+
 TEST(ChildResult, AnythingElseIsRefused) {
     const std::string ranking = R"("ranking": [["a.so", 5, 0], ["b.so", 0, 1]], "messages": [])";
     const struct {
