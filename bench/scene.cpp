@@ -19,17 +19,21 @@ public:
 
 }  // namespace
 
-void grelloxBattle(TWorld& world, TInProcessMinds& minds, TSize client, int warmup) {
+void benchBattle(TWorld& world, TInProcessMinds& minds, TBenchMind mind, TSize client, int warmup) {
     static const char* const kinds[] = {"a", "b", "c", "d"};
+    const std::string base = mind == TBenchMind::grellox ? "grellox_" : "turner_";
     static const char* const colours[] = {"Rosso", "Blu", "Verde", "Giallo"};
     std::unique_ptr<TInventario> head;
     TInventario* tail = nullptr;
     for (int k = 0; k < 4; ++k) {
         auto entry = std::make_unique<TInventario>();
-        entry->dllname = std::string("grellox_") + kinds[k] + ".so";
+        entry->dllname = base + kinds[k] + ".so";
         entry->dllpath = std::string(QUARVEX_BENCH_MINDS) + "/" + entry->dllname;
         entry->numtext = "50";
         entry->coltext = colours[k];
+        // Turners pay for a turn and a move every tick: enough energy that
+        // none dies in a benchmark's run.
+        if (mind == TBenchMind::turner) entry->nrgtext = "1000000";
         TInventario* raw = entry.get();
         if (tail)
             tail->next = std::move(entry);

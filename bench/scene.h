@@ -9,8 +9,14 @@
 
 namespace quarvex::bench {
 
-// 200 grellox robots in four kinds of 50 (Rosso, Blu, Verde, Giallo) on a
-// client area of the given size, after `warmup` ticks.
-void grelloxBattle(TWorld& world, TInProcessMinds& minds, TSize client, int warmup);
+// The minds a bench battle can be made of (copies built into bench/minds).
+enum class TBenchMind {
+    grellox,  // the sample mind: fights, so robots die as the battle goes on
+    turner,   // never attacks and turns every tick: all robots stay alive
+};
+
+// 200 robots of the given mind in four kinds of 50 (Rosso, Blu, Verde,
+// Giallo) on a client area of the given size, after `warmup` ticks.
+void benchBattle(TWorld& world, TInProcessMinds& minds, TBenchMind mind, TSize client, int warmup);
 
 }  // namespace quarvex::bench
