@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/tick.h"
+#include "engine/vision_paths.h"
 #include "phases.h"
 #include "scene.h"
 #ifdef QUARVEX_HAVE_REFERENCE
@@ -91,6 +92,58 @@ void phaseScene(benchmark::State& state, const TScene& scene) {
         state.counters[std::string(phaseName(p)) + "_us"] = total.seconds[p] * 1e6 / ticks;
 }
 
+// The worlds of a replay as they stand when vision starts, with what vision
+// writes kept aside so that every run of it starts from the same state.
+class TVisionInputs {
+public:
+    explicit TVisionInputs(const TScene& scene) {
+        TInProcessMinds minds;
+        auto world = std::make_unique<TWorld>();
+        benchBattle(*world, minds, scene.mind, scene.client, kWarmup);
+        TNullDisplay display(scene.client);
+        for (int t = 0; t < kTicksPerIteration; ++t) {
+            startTick(*world, display);
+            upkeep(*world, display);
+            removal(*world, display);
+            worlds_.push_back(std::make_unique<TWorld>(*world));
+            vision(*world);
+            mindsAndActions(*world, scene.client, minds);
+        }
+    }
+    int size() const { return static_cast<int>(worlds_.size()); }
+    TWorld& world(int t) { return *worlds_[t]; }
+    // Puts back the sense words and best distances vision may have written.
+    void restore(int t, const TWorld& from) {
+        for (int k = 0; k < kSlots; ++k) {
+            TRobot& to = worlds_[t]->robots[k];
+            const TRobot& r = from.robots[k];
+            to.bestd2 = r.bestd2;
+            to.brain.sendist = r.brain.sendist;
+            to.brain.senid = r.brain.senid;
+            to.brain.senang = r.brain.senang;
+            to.brain.sencol = r.brain.sencol;
+            to.brain.sennrg = r.brain.sennrg;
+            to.brain.sensrc = r.brain.sensrc;
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<TWorld>> worlds_;
+};
+
+void visionScene(benchmark::State& state, const TScene& scene, void (*run)(TWorld&)) {
+    TVisionInputs inputs(scene);
+    TVisionInputs pristine(scene);
+    for (auto _ : state) {
+        for (int t = 0; t < inputs.size(); ++t) {
+            run(inputs.world(t));
+            inputs.restore(t, pristine.world(t));
+        }
+    }
+    state.counters["ticks_per_s"] =
+        benchmark::Counter(inputs.size(), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // Remembers the time per iteration of every run and prints the ratios.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -109,6 +162,12 @@ public:
             if (engine == seconds_.end() || plain == seconds_.end()) continue;
             std::printf("engine / plain, %s: %.1f times the plain reading's ticks per second\n", scene.name,
                         plain->second / engine->second);
+        }
+        for (const TScene& scene : kScenes) {
+            const auto wide = seconds_.find(std::string("vision/wide/") + scene.name);
+            const auto pairs = seconds_.find(std::string("vision/pairs/") + scene.name);
+            if (wide == seconds_.end() || pairs == seconds_.end()) continue;
+            std::printf("vision wide / pairs, %s: %.2f of the time\n", scene.name, wide->second / pairs->second);
         }
     }
 
@@ -132,6 +191,13 @@ int main(int argc, char** argv) {
 #endif
         benchmark::RegisterBenchmark((std::string("phases/") + scene.name).c_str(), phaseScene, scene)
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("vision/pairs/") + scene.name).c_str(), visionScene, scene,
+                                     &quarvex::visionPairs)
+            ->Unit(benchmark::kMicrosecond);
+        if (quarvex::wideVisionSupported())
+            benchmark::RegisterBenchmark((std::string("vision/wide/") + scene.name).c_str(), visionScene, scene,
+                                         &quarvex::visionWide)
+                ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

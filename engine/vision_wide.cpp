@@ -6,10 +6,13 @@
 // only when it is strictly nearer. Vision writes nothing that another seer
 // reads, so each seer can be judged on its own, in any order.
 //
-// For one seer, every lane keeps its own nearest certain sighting in a
-// register as it walks the table (strictly nearer replaces, so within a lane
-// the lower slot keeps a tie); the dot-product test of vision_cone.h says
-// which directions are certainly inside or outside the cone. Directions it
+// For one seer, every lane keeps its own nearest certain sighting, by
+// (distance, slot), in a register as it walks the other robots; the
+// dot-product test of vision_cone.h says which directions are certainly
+// inside or outside the cone. The walk takes the robots sorted by x, outward
+// from the seer on both sides at once, and stops on a side once dx alone puts
+// the robots there beyond the nearest sighting so far: for most seers only a
+// few robots around them are looked at. Directions it
 // cannot decide are set aside and judged with the exact bearing after the
 // walk, nearest first, and only those that could still beat the best certain
 // sighting. The sense words are written once, for the winner: one arc
@@ -20,6 +23,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "vision_cone.h"
 
@@ -50,92 +54,165 @@ struct TCandidate {
     }
 };
 
-// Positions laid out for eight-lane loads; past the table NaN, whose squared
-// distance is never below any best.
+// The robots sorted by x, laid out for eight-lane loads, with a block of
+// NaN on either side (a NaN squared distance is never below any best).
 struct TWideScratch {
-    static constexpr int kPadded = (kSlots + kLanes - 1) / kLanes * kLanes;
+    static constexpr int kPad = kLanes;
+    static constexpr int kPadded = kPad + kSlots + kPad;
     alignas(32) float x[kPadded];
     alignas(32) float y[kPadded];
+    alignas(32) int32_t slot[kPadded];
+    int position[kSlots];  // where each slot stands in the sorted order
+    uint64_t keys[kSlots];
     TCandidate undecided[kSlots];
+    int count;  // robots in the table
 };
 
-__attribute__((target("avx2"))) inline __m256 maskOf(bool on) { return _mm256_castsi256_ps(_mm256_set1_epi32(on ? -1 : 0)); }
+// What the dot-product test can decide for a seer, by its heading.
+enum class TJudging {
+    clear,     // heading in [0.9, 5.38]: certainly inside or outside
+    seamLow,   // heading in [0, 0.9): inside only on its own side of the seam
+    seamHigh,  // heading in (5.38, 6.28]: the same, mirrored
+    offRange,  // heading left outside 0..6.28 by a large turn: only outside is certain
+    exact,     // cos and sin unusable: every direction takes the exact test
+};
 
-// Walks the table for seer k: returns its nearest certain sighting (slot -1
-// with its starting best when there is none) and sets aside the undecided
-// directions that were nearer than their lane's best at the time.
-__attribute__((target("avx2"))) TCandidate walkTable(const TWorld& world, TWideScratch& v, int k, int n,
-                                                     int& undecidedCount) {
-    const TRobot& seer = world.robots[k];
-    const THeadingClass heading = classifyHeading(seer);
-    const __m256 xk = _mm256_set1_ps(v.x[k]);
-    const __m256 yk = _mm256_set1_ps(v.y[k]);
-    const __m256 ck = _mm256_set1_ps(heading.anyBearing ? 0.0f : seer.cosdir);
-    const __m256 sk = _mm256_set1_ps(heading.anyBearing ? 0.0f : seer.sindir);
-    const __m256 anyBearing = maskOf(heading.anyBearing);
-    const __m256 seamClear = maskOf(heading.seamClear);
-    const __m256 seamLow = maskOf(heading.seamLow);
-    const __m256 seamHigh = maskOf(heading.seamHigh);
+TJudging judgingOf(const THeadingClass& heading) {
+    if (heading.anyBearing) return TJudging::exact;
+    if (heading.seamClear) return TJudging::clear;
+    if (heading.seamLow) return TJudging::seamLow;
+    if (heading.seamHigh) return TJudging::seamHigh;
+    return TJudging::offRange;
+}
+
+// What the dot-product test says of eight directions (dx, dy) seen from a
+// seer with heading direction (ck, sk): certainly inside, certainly outside.
+struct TLaneVerdict {
+    __m256 surely;
+    __m256 surelyNot;
+};
+
+template <TJudging kJudging>
+__attribute__((target("avx2"))) inline TLaneVerdict judgeLanes(__m256 dx, __m256 dy, __m256 d2, __m256 ck,
+                                                               __m256 sk) {
     const __m256 zero = _mm256_setzero_ps();
-    const __m256 cos2Outside = _mm256_set1_ps(kCos2Outside);
-    const __m256 cos2Inside = _mm256_set1_ps(kCos2Inside);
-    const __m256 sin2Seam = _mm256_set1_ps(kSin2Seam);
-    const __m256 tiny = _mm256_set1_ps(kTinyD2);
-    const __m256 huge = _mm256_set1_ps(kHugeD2);
-    const __m256i self = _mm256_set1_epi32(k);
-    const __m256i step = _mm256_set1_epi32(kLanes);
-
-    __m256 best = _mm256_set1_ps(seer.bestd2);
-    __m256i bestSlot = _mm256_set1_epi32(-1);
-    __m256i slot = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    alignas(32) float d2s[kLanes];
-    for (int m0 = 0; m0 < n; m0 += kLanes, slot = _mm256_add_epi32(slot, step)) {
-        const __m256 dx = _mm256_sub_ps(_mm256_load_ps(&v.x[m0]), xk);
-        const __m256 dy = _mm256_sub_ps(_mm256_load_ps(&v.y[m0]), yk);
-        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-        // Nearer than this lane's best so far (false for NaN), and not the seer.
-        const __m256 isSelf = _mm256_castsi256_ps(_mm256_cmpeq_epi32(slot, self));
-        const __m256 nearer = _mm256_andnot_ps(isSelf, _mm256_cmp_ps(d2, best, _CMP_LT_OQ));
-
-        const __m256 dot = _mm256_add_ps(_mm256_mul_ps(dx, ck), _mm256_mul_ps(dy, sk));
-        const __m256 dot2 = _mm256_mul_ps(dot, dot);
-        const __m256 outside = _mm256_or_ps(_mm256_cmp_ps(dot, zero, _CMP_LE_OQ),
-                                            _mm256_cmp_ps(dot2, _mm256_mul_ps(d2, cos2Outside), _CMP_LT_OQ));
-        const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(dot, zero, _CMP_GT_OQ),
-                                            _mm256_cmp_ps(dot2, _mm256_mul_ps(d2, cos2Inside), _CMP_GT_OQ));
+    if constexpr (kJudging == TJudging::exact) return {zero, zero};
+    // dot * |dot| is dot^2 with the sign of dot: above d2 cos^2(0.785) is
+    // certainly inside (seam aside), below d2 cos^2(0.81) certainly outside;
+    // dot <= 0 falls below as d2 > 0. The bests taken here are at most
+    // kHugeD2 (see walk()), so the dot product squares without overflow.
+    const __m256 dot = _mm256_add_ps(_mm256_mul_ps(dx, ck), _mm256_mul_ps(dy, sk));
+    const __m256 signedDot2 = _mm256_mul_ps(dot, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), dot));
+    const __m256 usable = _mm256_cmp_ps(d2, _mm256_set1_ps(kTinyD2), _CMP_GE_OQ);
+    __m256 surely = zero;
+    __m256 surelyNot = _mm256_cmp_ps(signedDot2, _mm256_mul_ps(d2, _mm256_set1_ps(kCos2Outside)), _CMP_LT_OQ);
+    if constexpr (kJudging != TJudging::offRange)
+        surely = _mm256_cmp_ps(signedDot2, _mm256_mul_ps(d2, _mm256_set1_ps(kCos2Inside)), _CMP_GT_OQ);
+    if constexpr (kJudging == TJudging::seamLow || kJudging == TJudging::seamHigh) {
         // Near the seam only directions clearly off it can be judged: on the
         // heading's side by the cone test, across it as outside.
-        const __m256 offSeam = _mm256_cmp_ps(_mm256_mul_ps(dy, dy), _mm256_mul_ps(d2, sin2Seam), _CMP_GT_OQ);
+        const __m256 offSeam =
+            _mm256_cmp_ps(_mm256_mul_ps(dy, dy), _mm256_mul_ps(d2, _mm256_set1_ps(kSin2Seam)), _CMP_GT_OQ);
         const __m256 below = _mm256_cmp_ps(dy, zero, _CMP_GT_OQ);
         const __m256 above = _mm256_cmp_ps(dy, zero, _CMP_LT_OQ);
-        const __m256 ownSide =
-            _mm256_and_ps(offSeam, _mm256_or_ps(_mm256_and_ps(seamLow, below), _mm256_and_ps(seamHigh, above)));
-        const __m256 farSide =
-            _mm256_and_ps(offSeam, _mm256_or_ps(_mm256_and_ps(seamLow, above), _mm256_and_ps(seamHigh, below)));
-        const __m256 exactOnly = _mm256_or_ps(anyBearing, _mm256_or_ps(_mm256_cmp_ps(d2, tiny, _CMP_LT_OQ),
-                                                                       _mm256_cmp_ps(d2, huge, _CMP_GT_OQ)));
-        const __m256 surely = _mm256_andnot_ps(exactOnly, _mm256_and_ps(inside, _mm256_or_ps(seamClear, ownSide)));
-        const __m256 surelyNot = _mm256_andnot_ps(exactOnly, _mm256_or_ps(outside, farSide));
+        const __m256 ownSide = _mm256_and_ps(offSeam, kJudging == TJudging::seamLow ? below : above);
+        const __m256 farSide = _mm256_and_ps(offSeam, kJudging == TJudging::seamLow ? above : below);
+        surely = _mm256_and_ps(surely, ownSide);
+        surelyNot = _mm256_or_ps(surelyNot, farSide);
+    }
+    return {_mm256_and_ps(surely, usable), _mm256_and_ps(surelyNot, usable)};
+}
 
-        const __m256 take = _mm256_and_ps(nearer, surely);
-        best = _mm256_blendv_ps(best, d2, take);
-        bestSlot = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(bestSlot), _mm256_castsi256_ps(slot), take));
+// The nearest certain sightings so far, one per lane, by (d2, slot).
+struct TLaneBest {
+    __m256 d2;
+    __m256i slot;
+};
 
-        unsigned undecided = static_cast<unsigned>(
-            _mm256_movemask_ps(_mm256_andnot_ps(_mm256_or_ps(surely, surelyNot), nearer)));
+// Walks the robots sorted by x outward from seer k (at sorted position p):
+// returns its nearest certain sighting (slot -1 with its starting best when
+// there is none) and sets aside the undecided directions that were not
+// behind their lane's best at the time.
+template <TJudging kJudging>
+__attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideScratch& v, int p, int n,
+                                                      int& undecidedCount) {
+    const float xs = v.x[p];
+    const __m256 xk = _mm256_set1_ps(xs);
+    const __m256 yk = _mm256_set1_ps(v.y[p]);
+    const __m256 ck = _mm256_set1_ps(seer.cosdir);
+    const __m256 sk = _mm256_set1_ps(seer.sindir);
+    TLaneBest best{_mm256_set1_ps(seer.bestd2), _mm256_set1_epi32(-1)};
+    float bound = seer.bestd2;  // no robot farther than this can be sighted
+    alignas(32) float d2s[kLanes];
+
+    // One block of eight sorted robots starting at q (the seer itself is
+    // never in a block).
+    const auto block = [&](int q) __attribute__((target("avx2"))) {
+        const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(&v.x[q]), xk);
+        const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(&v.y[q]), yk);
+        const __m256i slot = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&v.slot[q]));
+        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        const TLaneVerdict verdict = judgeLanes<kJudging>(dx, dy, d2, ck, sk);
+        // Before the lane's best by (d2, slot); false for NaN.
+        const __m256 equal = _mm256_cmp_ps(d2, best.d2, _CMP_EQ_OQ);
+        const __m256 before = _mm256_or_ps(
+            _mm256_cmp_ps(d2, best.d2, _CMP_LT_OQ),
+            _mm256_and_ps(equal, _mm256_castsi256_ps(_mm256_cmpgt_epi32(best.slot, slot))));
+        const __m256 take = _mm256_and_ps(before, verdict.surely);
+        best.d2 = _mm256_blendv_ps(best.d2, d2, take);
+        best.slot = _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(best.slot), _mm256_castsi256_ps(slot), take));
+        unsigned undecided = static_cast<unsigned>(_mm256_movemask_ps(
+            _mm256_andnot_ps(_mm256_or_ps(verdict.surely, verdict.surelyNot), _mm256_or_ps(before, equal))));
         if (undecided != 0) {
             _mm256_store_ps(d2s, d2);
             for (; undecided != 0; undecided &= undecided - 1) {
                 const int lane = __builtin_ctz(undecided);
-                v.undecided[undecidedCount++] = {d2s[lane], m0 + lane};
+                v.undecided[undecidedCount++] = {d2s[lane], v.slot[q + lane]};
+            }
+        }
+        // The smallest best of the lanes bounds the rest of the walk.
+        __m128 m = _mm_min_ps(_mm256_castps256_ps128(best.d2), _mm256_extractf128_ps(best.d2, 1));
+        m = _mm_min_ps(m, _mm_movehl_ps(m, m));
+        m = _mm_min_ss(m, _mm_shuffle_ps(m, m, 1));
+        bound = _mm_cvtss_f32(m);
+    };
+
+    // dx grows away from the seer on each side, and d2 >= dx^2 even as
+    // rounded: once dx^2 exceeds the bound, nothing farther on that side can
+    // come before the best. A robot at exactly the bound may still win a tie.
+    const int end = TWideScratch::kPad + n;
+    int right = p + 1;  // next block starts here
+    int left = p;       // next block ends just before here
+    bool goRight = right < end;
+    bool goLeft = left > TWideScratch::kPad;
+    while (goRight || goLeft) {
+        if (goRight) {
+            const float dx = v.x[right] - xs;
+            if (dx * dx > bound) {
+                goRight = false;
+            } else {
+                block(right);
+                right += kLanes;
+                goRight = right < end;
+            }
+        }
+        if (goLeft) {
+            const float dx = v.x[left - 1] - xs;
+            if (dx * dx > bound) {
+                goLeft = false;
+            } else {
+                left -= kLanes;
+                block(left);
+                goLeft = left > TWideScratch::kPad;
             }
         }
     }
 
     alignas(32) float bests[kLanes];
     alignas(32) int32_t slots[kLanes];
-    _mm256_store_ps(bests, best);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(slots), bestSlot);
+    _mm256_store_ps(bests, best.d2);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(slots), best.slot);
     TCandidate winner{seer.bestd2, -1};
     for (int lane = 0; lane < kLanes; ++lane)
         if (slots[lane] >= 0 && (winner.slot < 0 || TCandidate{bests[lane], slots[lane]} < winner))
@@ -143,11 +220,54 @@ __attribute__((target("avx2"))) TCandidate walkTable(const TWorld& world, TWideS
     return winner;
 }
 
+TCandidate walk(const TWorld& world, TWideScratch& v, int k, int& undecidedCount) {
+    const TRobot& seer = world.robots[k];
+    const int p = v.position[k];
+    // A best beyond kHugeD2 (or NaN) is never met in a battle; the exact
+    // test takes it, without the dot product that could overflow.
+    TJudging judging = judgingOf(classifyHeading(seer));
+    if (!(seer.bestd2 <= kHugeD2)) judging = TJudging::exact;
+    switch (judging) {
+        case TJudging::clear: return walkSorted<TJudging::clear>(seer, v, p, v.count, undecidedCount);
+        case TJudging::seamLow: return walkSorted<TJudging::seamLow>(seer, v, p, v.count, undecidedCount);
+        case TJudging::seamHigh: return walkSorted<TJudging::seamHigh>(seer, v, p, v.count, undecidedCount);
+        case TJudging::offRange: return walkSorted<TJudging::offRange>(seer, v, p, v.count, undecidedCount);
+        default: return walkSorted<TJudging::exact>(seer, v, p, v.count, undecidedCount);
+    }
+}
+
+// x as an unsigned key in the order of the floats (no NaN here).
+inline uint32_t orderedBits(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+
+// Lays the table out sorted by x. False when a position is not a finite
+// number: such a table cannot be walked outward by x.
+bool sortByX(const TWorld& world, TWideScratch& v, int n) {
+    bool finite = true;
+    for (int k = 0; k < n; ++k) {
+        const TRobot& r = world.robots[k];
+        finite = finite && std::isfinite(r.x) && std::isfinite(r.y);
+        v.keys[k] = static_cast<uint64_t>(orderedBits(r.x)) << 32 | static_cast<uint32_t>(k);
+    }
+    if (finite) std::sort(v.keys, v.keys + n);
+    for (int q = 0; q < n; ++q) {
+        const int k = static_cast<int>(v.keys[q] & 0xFFFFFFFFu);
+        v.x[TWideScratch::kPad + q] = world.robots[k].x;
+        v.y[TWideScratch::kPad + q] = world.robots[k].y;
+        v.slot[TWideScratch::kPad + q] = k;
+        v.position[k] = TWideScratch::kPad + q;
+    }
+    return finite;
+}
+
 // The seer's sighting: its best certain one, unless an undecided direction
 // that comes before it turns out to lie inside the cone.
-void judge(TWorld& world, TWideScratch& v, int k, int n) {
+void judge(TWorld& world, TWideScratch& v, int k) {
     int undecidedCount = 0;
-    TCandidate winner = walkTable(world, v, k, n, undecidedCount);
+    TCandidate winner = walk(world, v, k, undecidedCount);
     float relative = 0.0f;
     TCandidate* first = v.undecided;
     TCandidate* last = std::remove_if(first, first + undecidedCount, [&](const TCandidate& c) {
@@ -176,15 +296,20 @@ bool wideVisionSupported() { return __builtin_cpu_supports("avx2"); }
 
 void visionWide(TWorld& world) {
     const int n = robotCount(world);
-    thread_local TWideScratch v;
-    for (int k = 0; k < n; ++k) {
-        v.x[k] = world.robots[k].x;
-        v.y[k] = world.robots[k].y;
-    }
-    for (int k = n; k < TWideScratch::kPadded; ++k) v.x[k] = v.y[k] = std::nanf("");
     // One robot alone has no pair to look at.
     if (n < 2) return;
-    for (int k = 0; k < n; ++k) judge(world, v, k, n);
+    thread_local TWideScratch v;
+    for (int q = 0; q < TWideScratch::kPadded; ++q) {
+        v.x[q] = v.y[q] = std::nanf("");
+        v.slot[q] = -1;
+    }
+    v.count = n;
+    if (!sortByX(world, v, n)) {
+        // Never in a battle; the pair-by-pair path gives the same answer.
+        visionPairs(world);
+        return;
+    }
+    for (int k = 0; k < n; ++k) judge(world, v, k);
 }
 
 #else
