@@ -52,7 +52,7 @@ bool moveAllowed(const TWorld& world, float x, float y, float nx, float ny, TSiz
                  const TMoveIndex* index) {
     // Inclusive bounds: the destination may touch them.
     if (!(nx >= 5 && nx <= client.width - 5 && ny >= 30 && ny <= client.height - 5)) return false;
-    if (index) return !index->blocked(world, x, y, nx, ny);
+    if (index) return !index->blocked(x, y, nx, ny);
     for (int j = 0; j < kSlots && world.robots[j].colour != 0; ++j)
         if (blocks(world.robots[j].x, world.robots[j].y, x, y, nx, ny)) return false;
     return true;

@@ -49,20 +49,26 @@ void TMoveIndex::unlink(int slot) {
 void TMoveIndex::build(const TWorld& world) {
     std::fill(std::begin(head_), std::end(head_), kNone);
     count_ = robotCount(world);
-    for (int k = 0; k < count_; ++k) link(k, bucketOf(world.robots[k].x, world.robots[k].y));
+    for (int k = 0; k < count_; ++k) {
+        x_[k] = world.robots[k].x;
+        y_[k] = world.robots[k].y;
+        link(k, bucketOf(x_[k], y_[k]));
+    }
 }
 
 void TMoveIndex::moved(int slot, float x, float y) {
+    x_[slot] = x;
+    y_[slot] = y;
     const int bucket = bucketOf(x, y);
     if (bucket == bucket_[slot]) return;
     unlink(slot);
     link(slot, bucket);
 }
 
-bool TMoveIndex::blocked(const TWorld& world, float x, float y, float nx, float ny) const {
+bool TMoveIndex::blocked(float x, float y, float nx, float ny) const {
     const auto scanAll = [&] {
         for (int j = 0; j < count_; ++j)
-            if (blocks(world.robots[j].x, world.robots[j].y, x, y, nx, ny)) return true;
+            if (blocks(x_[j], y_[j], x, y, nx, ny)) return true;
         return false;
     };
     if (!hashable(x) || !hashable(y) || !hashable(nx) || !hashable(ny)) return scanAll();
@@ -75,11 +81,11 @@ bool TMoveIndex::blocked(const TWorld& world, float x, float y, float nx, float 
     // Two cells may share a bucket, and a bucket may hold robots of other
     // cells: both only add candidates, and the rule itself decides.
     for (int j = head_[kFar]; j != kNone; j = next_[j])
-        if (blocks(world.robots[j].x, world.robots[j].y, x, y, nx, ny)) return true;
+        if (blocks(x_[j], y_[j], x, y, nx, ny)) return true;
     for (int32_t cy = cy0; cy <= cy1; ++cy)
         for (int32_t cx = cx0; cx <= cx1; ++cx)
             for (int j = head_[hashCell(cx, cy, kBuckets)]; j != kNone; j = next_[j])
-                if (blocks(world.robots[j].x, world.robots[j].y, x, y, nx, ny)) return true;
+                if (blocks(x_[j], y_[j], x, y, nx, ny)) return true;
     return false;
 }
 
