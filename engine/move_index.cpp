@@ -7,7 +7,7 @@ namespace quarvex {
 
 namespace {
 
-constexpr double kCell = 16.0;
+constexpr double kCell = 32.0;
 // Within this range a float's rounding error is far below a pixel, so the
 // 11-pixel reach of the query covers every robot that can block.
 constexpr float kHashable = 1.0e6f;

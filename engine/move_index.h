@@ -1,4 +1,4 @@
-// Where the robots stand, hashed by 16-pixel cells, so that a move attempt
+// Where the robots stand, hashed by 32-pixel cells, so that a move attempt
 // looks only at the robots that could block it instead of the whole table.
 // It answers exactly what the full scan answers: a robot can only block a
 // move if it lies within 10 pixels (plus float rounding) of the span between
