@@ -9,9 +9,11 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "engine/motion.h"
 #include "engine/tick.h"
+#include "engine/vision_paths.h"
 #include "plain_tick.h"
 #include "world_diff.h"
 
@@ -86,13 +88,25 @@ TEST_P(FastMatchesPlain, VisionGivesTheSameSightings) {
     const TableShape shape = GetParam();
     auto fast = std::make_unique<TWorld>();
     auto plain = std::make_unique<TWorld>();
+    auto table = std::make_unique<TWorld>();
+    // The tick's choice, and each path on its own (the wide one where the
+    // processor has it).
+    struct Path {
+        const char* name;
+        void (*run)(TWorld&);
+    };
+    std::vector<Path> paths{{"tick's choice", vision}, {"pairs", visionPairs}};
+    if (wideVisionSupported()) paths.push_back({"wide", visionWide});
     for (uint32_t seed = 1; seed <= 300; ++seed) {
         RandomTables random(seed * 7919u + static_cast<uint32_t>(shape.robots));
-        random.fill(*fast, shape.robots, shape.width, shape.height);
-        *plain = *fast;
-        vision(*fast);
+        random.fill(*table, shape.robots, shape.width, shape.height);
+        *plain = *table;
         plainVision(*plain);
-        ASSERT_EQ(firstDifference(*fast, *plain), "") << "seed " << seed;
+        for (const Path& path : paths) {
+            *fast = *table;
+            path.run(*fast);
+            ASSERT_EQ(firstDifference(*fast, *plain), "") << path.name << ", seed " << seed;
+        }
     }
 }
 
@@ -179,6 +193,54 @@ INSTANTIATE_TEST_SUITE_P(Tables, FastMatchesPlain,
                          ::testing::Values(TableShape{2, 60.0f, 60.0f}, TableShape{12, 120.0f, 90.0f},
                                            TableShape{60, 514.0f, 344.0f}, TableShape{200, 514.0f, 344.0f},
                                            TableShape{200, 1200.0f, 900.0f}, TableShape{200, 60.0f, 60.0f}));
+
+}  // namespace
+}  // namespace quarvex::reference
+
+namespace quarvex::reference {
+namespace {
+
+TEST(MoveIndex, FollowsMovesAndAgreesWithTheScanOnOddPositions) {
+    // Robots level with the mover, exactly 10 apart, on NaN or infinite
+    // positions: the index (its own copies of the positions, moved in place)
+    // and the plain scan of the table must agree on every move test, also
+    // after robots have moved through the index.
+    auto world = std::make_unique<TWorld>();
+    for (int k = 0; k < kSlots; ++k) world->robots[k].reset();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float xs[] = {100, 110, 100, 90, nan, 120, inf, 100.5f, 300, -inf};
+    const float ys[] = {100, 100, 110, 95, 100, nan, 100, 99.5f, 300, 50};
+    const int n = static_cast<int>(std::size(xs));
+    for (int k = 0; k < n; ++k) {
+        world->robots[k].colour = k + 1;
+        world->robots[k].x = xs[k];
+        world->robots[k].y = ys[k];
+    }
+    const TSize client{514, 344};
+    TMoveIndex index;
+    index.build(*world);
+    const float steps[] = {-12, -10, -9.5f, -2, 0, 2, 9.5f, 10, 12};
+    const auto checkAll = [&](const char* when) {
+        for (int k = 0; k < n; ++k)
+            for (const float sx : steps)
+                for (const float sy : steps) {
+                    const TRobot& r = world->robots[k];
+                    ASSERT_EQ(moveAllowed(*world, r.x, r.y, r.x + sx, r.y + sy, client, &index),
+                              plainMoveAllowed(*world, r.x, r.y, r.x + sx, r.y + sy, client))
+                        << when << ": robot " << k << " by " << sx << ", " << sy;
+                }
+    };
+    checkAll("as placed");
+    // Move robots through the index, far and near, then ask again.
+    const float to[][2] = {{200, 200}, {100, 120}, {95, 100}, {400, 40}};
+    for (int k = 0; k < 4; ++k) {
+        world->robots[k].x = to[k][0];
+        world->robots[k].y = to[k][1];
+        index.moved(k, to[k][0], to[k][1]);
+    }
+    checkAll("after moves");
+}
 
 }  // namespace
 }  // namespace quarvex::reference
