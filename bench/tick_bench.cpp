@@ -1,7 +1,8 @@
 // Ticks per second of 200-robot battles, the engine against the plain
 // reading of the tick, and the engine's time per phase. At the end it prints
 // the engine's speed-up over the plain reading for each scene, measured in
-// this run (the machine may be shared: compare ratios, not absolute times).
+// this run, from CPU time (the machine may be shared: compare ratios, not
+// absolute times).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -144,14 +145,16 @@ void visionScene(benchmark::State& state, const TScene& scene, void (*run)(TWorl
         benchmark::Counter(inputs.size(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Remembers the time per iteration of every run and prints the ratios.
+// Remembers the time per iteration of every run and prints the ratios. They
+// are taken from CPU time: on a shared machine the wall clock also counts the
+// time other processes hold the core.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     TRatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
