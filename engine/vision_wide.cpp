@@ -63,7 +63,11 @@ struct TWideScratch {
     alignas(32) float y[kPadded];
     alignas(32) int32_t slot[kPadded];
     int position[kSlots];  // where each slot stands in the sorted order
-    uint64_t keys[kSlots];
+    // The sort's keys and slots, in two buffers that take turns.
+    uint32_t keys[2][kSlots];
+    int16_t order[2][kSlots];
+    float slotX[kSlots];
+    float slotY[kSlots];
     TCandidate undecided[kSlots];
     int count;  // robots in the table
 };
@@ -244,23 +248,50 @@ inline uint32_t orderedBits(float x) {
 }
 
 // Lays the table out sorted by x. False when a position is not a finite
-// number: such a table cannot be walked outward by x.
+// number: such a table cannot be walked outward by x. The sort is a radix
+// sort of the x keys, a byte at a time (a byte that all keys share is
+// skipped): no comparisons to mispredict.
 bool sortByX(const TWorld& world, TWideScratch& v, int n) {
     bool finite = true;
+    uint32_t* key = v.keys[0];
+    int16_t* order = v.order[0];
     for (int k = 0; k < n; ++k) {
         const TRobot& r = world.robots[k];
         finite = finite && std::isfinite(r.x) && std::isfinite(r.y);
-        v.keys[k] = static_cast<uint64_t>(orderedBits(r.x)) << 32 | static_cast<uint32_t>(k);
+        v.slotX[k] = r.x;
+        v.slotY[k] = r.y;
+        key[k] = orderedBits(r.x);
+        order[k] = static_cast<int16_t>(k);
     }
-    if (finite) std::sort(v.keys, v.keys + n);
+    if (!finite) return false;
+    uint32_t* nextKey = v.keys[1];
+    int16_t* nextOrder = v.order[1];
+    for (int shift = 0; shift < 32; shift += 8) {
+        int count[256] = {};
+        for (int q = 0; q < n; ++q) ++count[(key[q] >> shift) & 0xFFu];
+        if (count[(key[0] >> shift) & 0xFFu] == n) continue;
+        int start = 0;
+        for (int& c : count) {
+            const int here = c;
+            c = start;
+            start += here;
+        }
+        for (int q = 0; q < n; ++q) {
+            const int to = count[(key[q] >> shift) & 0xFFu]++;
+            nextKey[to] = key[q];
+            nextOrder[to] = order[q];
+        }
+        std::swap(key, nextKey);
+        std::swap(order, nextOrder);
+    }
     for (int q = 0; q < n; ++q) {
-        const int k = static_cast<int>(v.keys[q] & 0xFFFFFFFFu);
-        v.x[TWideScratch::kPad + q] = world.robots[k].x;
-        v.y[TWideScratch::kPad + q] = world.robots[k].y;
+        const int k = order[q];
+        v.x[TWideScratch::kPad + q] = v.slotX[k];
+        v.y[TWideScratch::kPad + q] = v.slotY[k];
         v.slot[TWideScratch::kPad + q] = k;
         v.position[k] = TWideScratch::kPad + q;
     }
-    return finite;
+    return true;
 }
 
 // The seer's sighting: its best certain one, unless an undecided direction
