@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -146,35 +147,41 @@ void visionScene(benchmark::State& state, const TScene& scene, void (*run)(TWorl
 }
 
 // Remembers the time per iteration of every run and prints the ratios. They
-// are taken from CPU time: on a shared machine the wall clock also counts the
-// time other processes hold the core.
+// are taken from CPU time, the least of the repetitions when there are
+// several (--benchmark_repetitions, best with
+// --benchmark_enable_random_interleaving): on a shared machine other
+// processes only ever add time, to the wall clock most of all.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     TRatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        for (const Run& run : runs) {
+            const bool least = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if (!(run.run_type == Run::RT_Iteration || least) || run.error_occurred) continue;
+            const std::string name = run.run_name.function_name;
+            const double seconds = run.GetAdjustedCPUTime();
+            const auto known = seconds_.find(name);
+            if (known == seconds_.end() || seconds < known->second) seconds_[name] = seconds;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const TScene& scene : kScenes) {
-            const auto engine = seconds_.find(std::string("tick/engine/") + scene.name);
-            const auto plain = seconds_.find(std::string("tick/plain/") + scene.name);
-            if (engine == seconds_.end() || plain == seconds_.end()) continue;
-            std::printf("engine / plain, %s: %.1f times the plain reading's ticks per second\n", scene.name,
-                        plain->second / engine->second);
-        }
-        for (const TScene& scene : kScenes) {
-            const auto wide = seconds_.find(std::string("vision/wide/") + scene.name);
-            const auto pairs = seconds_.find(std::string("vision/pairs/") + scene.name);
-            if (wide == seconds_.end() || pairs == seconds_.end()) continue;
-            std::printf("vision wide / pairs, %s: %.2f of the time\n", scene.name, wide->second / pairs->second);
-        }
+        ratios("tick/engine/", "tick/plain/", "engine / plain, %s: %.1f times the plain reading's ticks per second\n",
+               true);
+        ratios("vision/wide/", "vision/pairs/", "vision wide / pairs, %s: %.2f of the time\n", false);
     }
 
 private:
+    void ratios(const char* fast, const char* slow, const char* format, bool speedUp) const {
+        for (const TScene& scene : kScenes) {
+            const auto f = seconds_.find(fast + std::string(scene.name));
+            const auto s = seconds_.find(slow + std::string(scene.name));
+            if (f == seconds_.end() || s == seconds_.end()) continue;
+            std::printf(format, scene.name, speedUp ? s->second / f->second : f->second / s->second);
+        }
+    }
+
     std::map<std::string, double> seconds_;
 };
 
@@ -183,24 +190,30 @@ private:
 
 int main(int argc, char** argv) {
     using namespace quarvex::bench;
+    const auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     for (const TScene& scene : kScenes) {
         benchmark::RegisterBenchmark((std::string("tick/engine/") + scene.name).c_str(), tickScene, scene,
                                      &quarvex::clockTimer)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", least);
 #ifdef QUARVEX_HAVE_REFERENCE
         benchmark::RegisterBenchmark((std::string("tick/plain/") + scene.name).c_str(), tickScene, scene,
                                      &quarvex::reference::plainClockTimer)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", least);
 #endif
         benchmark::RegisterBenchmark((std::string("phases/") + scene.name).c_str(), phaseScene, scene)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", least);
         benchmark::RegisterBenchmark((std::string("vision/pairs/") + scene.name).c_str(), visionScene, scene,
                                      &quarvex::visionPairs)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", least);
         if (quarvex::wideVisionSupported())
             benchmark::RegisterBenchmark((std::string("vision/wide/") + scene.name).c_str(), visionScene, scene,
                                          &quarvex::visionWide)
-                ->Unit(benchmark::kMicrosecond);
+                ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", least);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -175,7 +175,9 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
                 v.undecided[undecidedCount++] = {d2s[lane], v.slot[q + lane]};
             }
         }
-        // The smallest best of the lanes bounds the rest of the walk.
+    };
+    // The smallest best of the lanes bounds the rest of the walk.
+    const auto tighten = [&]() __attribute__((target("avx2"))) {
         __m128 m = _mm_min_ps(_mm256_castps256_ps128(best.d2), _mm256_extractf128_ps(best.d2, 1));
         m = _mm_min_ps(m, _mm_movehl_ps(m, m));
         m = _mm_min_ss(m, _mm_shuffle_ps(m, m, 1));
@@ -185,6 +187,8 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
     // dx grows away from the seer on each side, and d2 >= dx^2 even as
     // rounded: once dx^2 exceeds the bound, nothing farther on that side can
     // come before the best. A robot at exactly the bound may still win a tie.
+    // The bound is tightened after each round of a block on either side (a
+    // bound from before a block only lets more through).
     const int end = TWideScratch::kPad + n;
     int right = p + 1;  // next block starts here
     int left = p;       // next block ends just before here
@@ -211,6 +215,7 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
                 goLeft = left > TWideScratch::kPad;
             }
         }
+        tighten();
     }
 
     alignas(32) float bests[kLanes];
