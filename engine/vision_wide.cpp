@@ -9,10 +9,11 @@
 // For one seer, every lane keeps its own nearest certain sighting, by
 // (distance, slot), in a register as it walks the other robots; the
 // dot-product test of vision_cone.h says which directions are certainly
-// inside or outside the cone. The walk takes the robots sorted by x, outward
-// from the seer on both sides at once, and stops on a side once dx alone puts
-// the robots there beyond the nearest sighting so far: for most seers only a
-// few robots around them are looked at. Directions it
+// inside or outside the cone. The walk takes the robots sorted by x (in
+// columns of a few pixels), outward from the seer on both sides at once, and
+// stops on a side once the x distance alone puts the robots there beyond the
+// nearest sighting so far: for most seers only a few robots around them are
+// looked at. Directions it
 // cannot decide are set aside and judged with the exact bearing after the
 // walk, nearest first, and only those that could still beat the best certain
 // sighting. The sense words are written once, for the winner: one arc
@@ -54,8 +55,14 @@ struct TCandidate {
     }
 };
 
-// The robots sorted by x, laid out for eight-lane loads, with a block of
-// NaN on either side (a NaN squared distance is never below any best).
+// Robots are sorted by x in columns of this many pixels, for x in
+// [0, kSortableX).
+constexpr int kColumn = 4;
+constexpr float kSortableX = 65536.0f;
+constexpr int kColumns = static_cast<int>(kSortableX) / kColumn;
+
+// The robots sorted by column, laid out for eight-lane loads, with a block
+// of NaN on either side (a NaN squared distance is never below any best).
 struct TWideScratch {
     static constexpr int kPad = kLanes;
     static constexpr int kPadded = kPad + kSlots + kPad;
@@ -63,11 +70,9 @@ struct TWideScratch {
     alignas(32) float y[kPadded];
     alignas(32) int32_t slot[kPadded];
     int position[kSlots];  // where each slot stands in the sorted order
-    // The sort's keys and slots, in two buffers that take turns.
-    uint32_t keys[2][kSlots];
-    int16_t order[2][kSlots];
-    float slotX[kSlots];
-    float slotY[kSlots];
+    int32_t column[kPadded];           // the column of each sorted robot
+    int32_t slotColumn[kSlots];        // the column of each slot
+    int32_t columnStart[kColumns + 1];  // the counting sort's tallies
     TCandidate undecided[kSlots];
     int count;  // robots in the table
 };
@@ -140,8 +145,7 @@ struct TLaneBest {
 template <TJudging kJudging>
 __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideScratch& v, int p, int n,
                                                       int& undecidedCount) {
-    const float xs = v.x[p];
-    const __m256 xk = _mm256_set1_ps(xs);
+    const __m256 xk = _mm256_set1_ps(v.x[p]);
     const __m256 yk = _mm256_set1_ps(v.y[p]);
     const __m256 ck = _mm256_set1_ps(seer.cosdir);
     const __m256 sk = _mm256_set1_ps(seer.sindir);
@@ -184,11 +188,20 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
         bound = _mm_cvtss_f32(m);
     };
 
-    // dx grows away from the seer on each side, and d2 >= dx^2 even as
-    // rounded: once dx^2 exceeds the bound, nothing farther on that side can
-    // come before the best. A robot at exactly the bound may still win a tie.
-    // The bound is tightened after each round of a block on either side (a
-    // bound from before a block only lets more through).
+    // The robots are sorted by their column of kColumn pixels. A robot c
+    // columns beyond the seer's (on either side) lies more than
+    // (c - 1) * kColumn pixels away in x, and so does its dx as rounded (an
+    // integer below the true difference rounds to at most it); d2 >= dx^2
+    // even as rounded. Once that gap squared exceeds the bound, nothing
+    // farther on that side can come before the best; a robot at exactly the
+    // bound may still win a tie, hence the strict test. The bound is
+    // tightened after each round of a block on either side (a bound from
+    // before a block only lets more through).
+    const int column = v.column[p];
+    const auto beyond = [&](int columns) {
+        const float gap = static_cast<float>((columns - 1) * kColumn);
+        return columns > 1 && gap * gap > bound;
+    };
     const int end = TWideScratch::kPad + n;
     int right = p + 1;  // next block starts here
     int left = p;       // next block ends just before here
@@ -196,8 +209,7 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
     bool goLeft = left > TWideScratch::kPad;
     while (goRight || goLeft) {
         if (goRight) {
-            const float dx = v.x[right] - xs;
-            if (dx * dx > bound) {
+            if (beyond(v.column[right] - column)) {
                 goRight = false;
             } else {
                 block(right);
@@ -206,8 +218,7 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
             }
         }
         if (goLeft) {
-            const float dx = v.x[left - 1] - xs;
-            if (dx * dx > bound) {
+            if (beyond(column - v.column[left - 1])) {
                 goLeft = false;
             } else {
                 left -= kLanes;
@@ -245,56 +256,30 @@ TCandidate walk(const TWorld& world, TWideScratch& v, int k, int& undecidedCount
     }
 }
 
-// x as an unsigned key in the order of the floats (no NaN here).
-inline uint32_t orderedBits(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
-}
-
-// Lays the table out sorted by x. False when a position is not a finite
-// number: such a table cannot be walked outward by x. The sort is a radix
-// sort of the x keys, a byte at a time (a byte that all keys share is
-// skipped): no comparisons to mispredict.
-bool sortByX(const TWorld& world, TWideScratch& v, int n) {
-    bool finite = true;
-    uint32_t* key = v.keys[0];
-    int16_t* order = v.order[0];
+// Lays the table out by columns of kColumn pixels, in slot order within a
+// column: one counting pass, no comparisons. False when a robot stands
+// outside x 0 .. 65536 or on a y that is not a finite number (never in a
+// battle): such a table cannot be walked outward by column.
+bool sortByColumn(const TWorld& world, TWideScratch& v, int n) {
+    int last = 0;
     for (int k = 0; k < n; ++k) {
         const TRobot& r = world.robots[k];
-        finite = finite && std::isfinite(r.x) && std::isfinite(r.y);
-        v.slotX[k] = r.x;
-        v.slotY[k] = r.y;
-        key[k] = orderedBits(r.x);
-        order[k] = static_cast<int16_t>(k);
+        if (!(r.x >= 0.0f && r.x < kSortableX && std::isfinite(r.y))) return false;
+        v.slotColumn[k] = static_cast<int32_t>(r.x) / kColumn;
+        last = std::max(last, v.slotColumn[k]);
     }
-    if (!finite) return false;
-    uint32_t* nextKey = v.keys[1];
-    int16_t* nextOrder = v.order[1];
-    for (int shift = 0; shift < 32; shift += 8) {
-        int count[256] = {};
-        for (int q = 0; q < n; ++q) ++count[(key[q] >> shift) & 0xFFu];
-        if (count[(key[0] >> shift) & 0xFFu] == n) continue;
-        int start = 0;
-        for (int& c : count) {
-            const int here = c;
-            c = start;
-            start += here;
-        }
-        for (int q = 0; q < n; ++q) {
-            const int to = count[(key[q] >> shift) & 0xFFu]++;
-            nextKey[to] = key[q];
-            nextOrder[to] = order[q];
-        }
-        std::swap(key, nextKey);
-        std::swap(order, nextOrder);
-    }
-    for (int q = 0; q < n; ++q) {
-        const int k = order[q];
-        v.x[TWideScratch::kPad + q] = v.slotX[k];
-        v.y[TWideScratch::kPad + q] = v.slotY[k];
-        v.slot[TWideScratch::kPad + q] = k;
-        v.position[k] = TWideScratch::kPad + q;
+    int* start = v.columnStart;
+    std::fill(start, start + last + 2, 0);
+    for (int k = 0; k < n; ++k) ++start[v.slotColumn[k] + 1];
+    for (int c = 1; c <= last + 1; ++c) start[c] += start[c - 1];
+    for (int k = 0; k < n; ++k) {
+        const TRobot& r = world.robots[k];
+        const int q = TWideScratch::kPad + start[v.slotColumn[k]]++;
+        v.x[q] = r.x;
+        v.y[q] = r.y;
+        v.slot[q] = k;
+        v.column[q] = v.slotColumn[k];
+        v.position[k] = q;
     }
     return true;
 }
@@ -340,7 +325,7 @@ void visionWide(TWorld& world) {
         v.slot[q] = -1;
     }
     v.count = n;
-    if (!sortByX(world, v, n)) {
+    if (!sortByColumn(world, v, n)) {
         // Never in a battle; the pair-by-pair path gives the same answer.
         visionPairs(world);
         return;

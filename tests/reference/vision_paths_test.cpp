@@ -186,5 +186,27 @@ TEST(VisionPaths, TableFullOfRobotsOnOneSpotAndOnAGrid) {
     expectPathsMatchPlain(*tableOf(heap), "one spot");
 }
 
+TEST(VisionPaths, TablesOffTheUsualGround) {
+    // Positions no battle makes: left of x 0, far to the right, not finite.
+    // The wide path cannot sort such a table by column and must still agree.
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    struct Case {
+        const char* what;
+        float x;
+        float y;
+    };
+    const Case cases[] = {{"left of 0", -40.0f, 120.0f}, {"far right", 70000.0f, 100.0f}, {"x NaN", nan, 100.0f},
+                          {"y NaN", 120.0f, nan}, {"x infinite", inf, 100.0f}, {"y infinite", 110.0f, -inf},
+                          {"on the 0 line", 0.0f, 130.0f}, {"just below 65536", 65535.99f, 100.0f}};
+    for (const Case& c : cases) {
+        std::vector<Spot> spots{{100, 100, 1.0f}, {c.x, c.y, 4.0f}, {130, 140, 3.5f}, {60, 60, 0.5f}};
+        for (int k = 0; k < 12; ++k)
+            spots.push_back({20.0f + 15.0f * static_cast<float>(k), 90.0f + static_cast<float>(k % 3) * 20.0f,
+                             static_cast<float>(k) * 0.5f});
+        expectPathsMatchPlain(*tableOf(spots), c.what);
+    }
+}
+
 }  // namespace
 }  // namespace quarvex::reference
