@@ -13,11 +13,11 @@
 // columns of a few pixels), outward from the seer on both sides at once, and
 // stops on a side once the x distance alone puts the robots there beyond the
 // nearest sighting so far: for most seers only a few robots around them are
-// looked at. Directions it
-// cannot decide are set aside and judged with the exact bearing after the
-// walk, nearest first, and only those that could still beat the best certain
-// sighting. The sense words are written once, for the winner: one arc
-// tangent per seer that sees something, plus the few undecided ones.
+// looked at. Directions the test cannot decide are set aside and judged with
+// the exact bearing after the walk, nearest first, and only those that could
+// still beat the best certain sighting. The sense words are written once, for
+// the winner: one arc tangent per seer that sees something, plus the few
+// undecided ones.
 #include "vision_paths.h"
 
 #include <algorithm>
@@ -69,9 +69,9 @@ struct TWideScratch {
     alignas(32) float x[kPadded];
     alignas(32) float y[kPadded];
     alignas(32) int32_t slot[kPadded];
-    int position[kSlots];  // where each slot stands in the sorted order
-    int32_t column[kPadded];           // the column of each sorted robot
-    int32_t slotColumn[kSlots];        // the column of each slot
+    int32_t column[kPadded];            // the column of each sorted robot
+    int position[kSlots];               // where each slot stands in the sorted order
+    int32_t slotColumn[kSlots];         // the column of each slot
     int32_t columnStart[kColumns + 1];  // the counting sort's tallies
     TCandidate undecided[kSlots];
     int count;  // robots in the table
