@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "engine/ranking.h"
+#include "layout_font.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ Tformclass::Tformclass(quarvex::TClassifica& ranking, QWidget* parent)
 {
     setObjectName(QStringLiteral("formclass"));
     setWindowTitle(QStringLiteral("Classifica"));
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(quarvex::ui::layoutFont());
     setFixedSize(203, 198);
     move(349, 204);
 
@@ -54,7 +53,11 @@ void Tformclass::showRanking(const quarvex::TClassifica& ranking)
         cycle_[k]->setText(QString::number(ranking.lastdeath[k]));
         cycle_[k]->adjustSize();
     }
+    // In front and active: the run is over, and a ranking left behind the
+    // main window looks like a program that hangs.
     show();
+    raise();
+    activateWindow();
 }
 
 void Tformclass::Button1Click()

@@ -15,7 +15,8 @@ class Tformclass : public QWidget {
 public:
     Tformclass(quarvex::TClassifica& ranking, QWidget* parent);
 
-    // Copies entries 0 to 7 into the rows and shows the window.
+    // Copies entries 0 to 7 into the rows and shows the window in front,
+    // active.
     void showRanking(const quarvex::TClassifica& ranking);
 
     // Clears the ranking and closes the window.

@@ -1,20 +1,67 @@
 #include "file_list_box.h"
 
-#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// An item's data role holding the file name's own bytes: a name that is not
+// valid UTF-8 is shown with replacement characters, which do not lead back
+// to the file.
+constexpr int kNameBytesRole = Qt::UserRole;
+
+struct TListedFile {
+    QString shown;
+    QByteArray bytes;
+};
+
+// The ordinary files of `folder` (links to such files included, hidden ones
+// too) whose decoded names match `mask` in any letter case. The toolkit's
+// own directory listing leaves out names that are not valid UTF-8, so the
+// folder is read here.
+std::vector<TListedFile> listFiles(const QString& folder, const QString& mask)
+{
+    const QRegularExpression pattern = QRegularExpression::fromWildcard(
+        mask, Qt::CaseInsensitive);
+    std::vector<TListedFile> files;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator it(fs::path(QFile::encodeName(folder).toStdString()), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError))  // follows links
+            continue;
+        const std::string& native = it->path().filename().native();
+        const QByteArray bytes(native.data(), qsizetype(native.size()));
+        const QString shown = QFile::decodeName(bytes);
+        if (pattern.match(shown).hasMatch())
+            files.push_back({shown, bytes});
+    }
+    std::sort(files.begin(), files.end(), [](const TListedFile& a, const TListedFile& b) {
+        if (const int c = a.shown.compare(b.shown, Qt::CaseInsensitive))
+            return c < 0;
+        return a.bytes < b.bytes;  // names equal but for case or undecodable bytes
+    });
+    return files;
+}
+
+}  // namespace
 
 TFileListBox::TFileListBox(const QString& folder, const QString& mask, QWidget* parent)
     : QListWidget(parent), folder_(folder)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    const QStringList names =
-        QDir(folder).entryList({mask}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : names) {
-        auto* item = new QListWidgetItem(name, this);
-        item->setSizeHint(QSize(fontMetrics().horizontalAdvance(name) + 4, 13));
+    for (const TListedFile& file : listFiles(folder, mask)) {
+        auto* item = new QListWidgetItem(file.shown, this);
+        item->setData(kNameBytesRole, file.bytes);
+        item->setSizeHint(QSize(fontMetrics().horizontalAdvance(file.shown) + 4, 13));
     }
 }
 
@@ -29,11 +76,11 @@ std::string TFileListBox::fileName() const
     const QListWidgetItem* item = selectedItem();
     if (!item)
         return {};
-    QString path = folder_;
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
+    QByteArray path = QFile::encodeName(folder_);
+    if (!path.endsWith('/'))
+        path += '/';
     // The loader wants the bytes of the file system's name.
-    return QFile::encodeName(path + item->text()).toStdString();
+    return (path + item->data(kNameBytesRole).toByteArray()).toStdString();
 }
 
 std::string TFileListBox::itemText() const
@@ -51,6 +98,16 @@ void TFileListBox::mousePressEvent(QMouseEvent* event)
 
 void TFileListBox::keyPressEvent(QKeyEvent* event)
 {
+    // Before anything is selected the view still marks a current item with
+    // its focus frame, the first one when the list gets the focus. It looks
+    // chosen, so the first arrow key chooses it rather than moving past it.
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && !selectedItem() && count() > 0) {
+        setCurrentRow(std::max(currentRow(), 0), QItemSelectionModel::ClearAndSelect);
+        event->accept();
+        emit itemChosen();
+        return;
+    }
     const int before = currentRow();
     const bool wasSelected = selectedItem() != nullptr;
     QListWidget::keyPressEvent(event);

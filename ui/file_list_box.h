@@ -11,7 +11,8 @@ public:
     TFileListBox(const QString& folder, const QString& mask, QWidget* parent);
 
     QString directory() const { return folder_; }
-    // The folder joined with the selected item's text; empty when none is selected.
+    // The folder joined with the selected file's name, in the file system's
+    // bytes; empty when none is selected.
     std::string fileName() const;
     // The selected item's text; empty when none is selected.
     std::string itemText() const;

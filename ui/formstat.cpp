@@ -6,9 +6,12 @@
 #include <QPushButton>
 
 #include "general_float.h"
+#include "layout_font.h"
 #include "static_text.h"
 
 namespace {
+
+constexpr int kEdgeMargin = 4;
 
 QLabel* makeLabel(const char* name, const QString& text, const QPoint& place, QWidget* parent)
 {
@@ -34,9 +37,7 @@ Tstatusform::Tstatusform(quarvex::TWorld& world, QWidget* parent)
 {
     setObjectName(QStringLiteral("statusform"));
     setWindowTitle(QStringLiteral("Status"));
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(quarvex::ui::layoutFont());
     setFixedSize(149, 177);
     move(715, 107);
 
@@ -53,6 +54,11 @@ Tstatusform::Tstatusform(quarvex::TWorld& world, QWidget* parent)
     idstat = new TStaticText(QStringLiteral("idstat"), QString(), {62, 24}, this);
     orlab = makeLabel("orlab", QStringLiteral("Orecchio"), {8, 120}, this);
     orstat = new TStaticText(QStringLiteral("orstat"), QString(), {62, 120}, this);
+
+    // Nothing lies right of the read-outs: each may take the row up to a few
+    // pixels before the window's edge.
+    for (TStaticText* readout : {idstat, nrgstat, senstat, velstat, orstat})
+        readout->setWidthLimit(width() - kEdgeMargin - readout->x());
 
     connect(okstbutton, &QPushButton::clicked, this, &Tstatusform::okstbuttonClick);
 }

@@ -13,6 +13,7 @@
 #include "engine/tick.h"
 #include "formstat.h"
 #include "newcod.h"
+#include "layout_font.h"
 #include "static_text.h"
 
 namespace {
@@ -23,6 +24,8 @@ constexpr int kToolbarHeight = 25;
 // draw frames of their own, so the panel follows the client width instead:
 // client width + 8 - 105.
 constexpr int kPanelWidthLess = 97;
+// The least space between a read-out and the label after it.
+constexpr int kReadoutGap = 3;
 
 enum class Glyph { Disc, Play, Pause, Step };
 
@@ -96,9 +99,7 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
 {
     setObjectName(QStringLiteral("InitForm"));
     setWindowTitle(QStringLiteral("Quarvex 1.1"));
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(quarvex::ui::layoutFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
@@ -135,6 +136,9 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     QToolButton* downArrow = arrowButton("btPrev", Qt::DownArrow, 12, UpDown1);
     Label3 = panelLabel("Label3", QStringLiteral("Robot"), {144, 5}, Panel);
     robstat = new TStaticText(QStringLiteral("robstat"), QStringLiteral("0"), {176, 4}, Panel);
+    // A long cycle count stays clear of "Timer", and the interval of "Robot".
+    textciclo->setWidthLimit(Label2->x() - kReadoutGap - textciclo->x());
+    timestat->setWidthLimit(Label3->x() - kReadoutGap - timestat->x());
     for (QToolButton* b : {NewButton, PlayButton, PauseButton, StepButton})
         b->raise();
 
@@ -275,6 +279,7 @@ void TInitForm::FormMouseDown(int X, int Y)
     if (world_.selected != -1) {
         statusform->show();
         statusform->raise();
+        statusform->activateWindow();
     }
     if (running)
         clock.start();  // the interval starts afresh
@@ -287,7 +292,15 @@ void TInitForm::paintEvent(QPaintEvent* event)
     // Between ticks the last picture stays: a repaint only copies it.
     QPainter painter(this);
     const QRect r = event->rect();
-    painter.drawImage(r.topLeft(), canvas_.image(), r);
+    // The toolbar's strip shows the window's black, never the picture: a
+    // robot or a selection frame near the arena's top edge reaches into it,
+    // and no tick clears it again, so it would stay under the buttons.
+    const QRect strip = r & QRect(0, 0, width(), kToolbarHeight);
+    if (!strip.isEmpty())
+        painter.fillRect(strip, Qt::black);
+    const QRect arena = r & QRect(0, kToolbarHeight, width(), height() - kToolbarHeight);
+    if (!arena.isEmpty())
+        painter.drawImage(arena.topLeft(), canvas_.image(), arena);
 }
 
 void TInitForm::resizeEvent(QResizeEvent* event)

@@ -1,10 +1,28 @@
 // Messages to the user as modal boxes without an owner window.
 #pragma once
 
+#include <QString>
+#include <memory>
+
 #include "world/messages.h"
+
+class QMessageBox;
 
 class TMessageBoxes : public quarvex::TMessages {
 public:
     // One OK button, no icon; returns when the box was acknowledged.
     void showMessage(const std::string& text, const std::string& caption) override;
 };
+
+namespace quarvex::ui {
+
+// The box showMessage shows, not yet shown.
+std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& caption);
+
+// The least width at which a window manager's title bar shows `caption`
+// whole beside its buttons. The title bar's font is the window manager's
+// choice, which the program cannot ask for: this assumes a bold face a
+// quarter larger than the program's own font, and room for three buttons.
+int captionWidth(const QString& caption);
+
+}  // namespace quarvex::ui

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "file_list_box.h"
+#include "layout_font.h"
 #include "setup/colours.h"
 #include "setup/populate.h"
 
@@ -39,9 +40,7 @@ TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
 {
     setObjectName(QStringLiteral("NewDialog"));
     setWindowTitle(QStringLiteral("New"));
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(quarvex::ui::layoutFont());
     setFixedSize(362, 180);
     move(265, 198);
 

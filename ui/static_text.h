@@ -10,4 +10,14 @@ public:
 
     // Sets the text and fits the box around it.
     void setCaption(const QString& text);
+
+    // The box never grows past `width`, its neighbour or the window's edge
+    // being there: a text that would not fit is set condensed until it fits
+    // whole. A read-out shows a number, and a number cut short is a wrong one.
+    void setWidthLimit(int width);
+
+private:
+    void fitText();
+
+    int stretch_ = QFont::Unstretched;  // percent of the normal width
 };
