@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "engine/ranking.h"
+#include "fixed_window.h"
 #include "layout_font.h"
 
 namespace {
@@ -20,14 +21,13 @@ QLabel* makeLabel(int number, const QString& text, const QPoint& place, QWidget*
 }  // namespace
 
 Tformclass::Tformclass(quarvex::TClassifica& ranking, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, quarvex::ui::kFixedWindowFlags),
       ranking_(ranking)
 {
     setObjectName(QStringLiteral("formclass"));
     setWindowTitle(QStringLiteral("Classifica"));
     setFont(quarvex::ui::layoutFont());
-    setFixedSize(203, 198);
+    quarvex::ui::fixWindow(*this, {203, 198});
     move(349, 204);
 
     for (int k = 0; k < 8; ++k) {

@@ -37,7 +37,7 @@ std::vector<TListedFile> listFiles(const QString& folder, const QString& mask)
         std::error_code typeError;
         if (!it->is_regular_file(typeError))  // follows links
             continue;
-        const std::string& native = it->path().filename().native();
+        const std::string native = it->path().filename().native();
         const QByteArray bytes(native.data(), qsizetype(native.size()));
         const QString shown = QFile::decodeName(bytes);
         if (pattern.match(shown).hasMatch())

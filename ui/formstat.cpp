@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "general_float.h"
+#include "fixed_window.h"
 #include "layout_font.h"
 #include "static_text.h"
 
@@ -31,14 +32,13 @@ QString general(float value)
 }  // namespace
 
 Tstatusform::Tstatusform(quarvex::TWorld& world, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, quarvex::ui::kFixedWindowFlags),
       world_(world)
 {
     setObjectName(QStringLiteral("statusform"));
     setWindowTitle(QStringLiteral("Status"));
     setFont(quarvex::ui::layoutFont());
-    setFixedSize(149, 177);
+    quarvex::ui::fixWindow(*this, {149, 177});
     move(715, 107);
 
     nrglab = makeLabel("nrglab", QStringLiteral("Energia"), {8, 48}, this);

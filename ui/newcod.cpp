@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "file_list_box.h"
+#include "fixed_window.h"
 #include "layout_font.h"
 #include "setup/colours.h"
 #include "setup/populate.h"
@@ -30,8 +31,7 @@ QLabel* makeLabel(const char* name, const QString& text, const QRect& place, QWi
 TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
                        quarvex::TMessages& messages, const quarvex::TDisplay& display,
                        const QString& folder, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, quarvex::ui::kFixedWindowFlags),
       world_(world),
       minds_(minds),
       messages_(messages),
@@ -41,7 +41,7 @@ TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
     setObjectName(QStringLiteral("NewDialog"));
     setWindowTitle(QStringLiteral("New"));
     setFont(quarvex::ui::layoutFont());
-    setFixedSize(362, 180);
+    quarvex::ui::fixWindow(*this, {362, 180});
     move(265, 198);
 
     Label1 = makeLabel("Label1", QStringLiteral("Numero"), {184, 24, 37, 13}, this);
