@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "ui/classform.h"
 #include "ui/formstat.h"
 #include "ui/mainform.h"
+#include "ui/newcod.h"
 
 namespace {
 
@@ -56,6 +58,11 @@ private slots:
     void rankingShowsTheFirstEight();
     void rankingOkClearsTheRanking();
     void rankingCloseBoxKeepsTheRanking();
+
+    void rankingAndStatusComeToTheFront();
+    void toolbarStripKeepsNoArenaDrawing();
+    void fixedWindowsHaveNoMinimiseMaximiseNorOwner_data();
+    void fixedWindowsHaveNoMinimiseMaximiseNorOwner();
 
 private:
     quarvex::TRobot& addRobot(float x, float y, float energy = 1000.0f,
@@ -440,6 +447,95 @@ void MainFormTest::rankingCloseBoxKeepsTheRanking()
     QVERIFY(form->formClass()->isVisible());
     QCOMPARE(text(form->formClass(), "Label9"), QStringLiteral("A"));
     QCOMPARE(text(form->formClass(), "Label17"), QStringLiteral("7"));
+}
+
+void MainFormTest::rankingAndStatusComeToTheFront()
+{
+    // Each time it is shown, also when it is shown already: a click on the
+    // main window in between puts the main window in front again.
+    for (int round = 0; round < 2; ++round) {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->StepButtonClick();  // empty arena: the run ends
+        QVERIFY(QTest::qWaitForWindowActive(form->formClass()));
+    }
+    form->formClass()->close();
+
+    addRobot(100, 100);
+    for (int round = 0; round < 2; ++round) {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        click(100, 100);
+        QVERIFY(QTest::qWaitForWindowActive(form->statusForm()));
+    }
+}
+
+void MainFormTest::toolbarStripKeepsNoArenaDrawing()
+{
+    // The strip under the speed buttons as it looks before any tick.
+    const QRect strip(0, 0, 96, 25);
+    const QImage before = form->grab(strip).toImage();
+
+    // A robot in the top row, as population places it: its selection frame
+    // reaches 2 pixels above the arena, its body too once it walks up.
+    quarvex::TRobot& robot = addRobot(30, 30);
+    click(30, 30);
+    QCOMPARE(form->world().selected, 0);
+    form->StepButtonClick();
+    robot.y = 27;
+    form->StepButtonClick();
+    QCOMPARE(form->arenaImage().pixel(23, 20), qRgb(255, 255, 255));  // drawn, off the arena
+    QCOMPARE(form->grab(strip).toImage(), before);
+
+    // Nor does anything stay there once the robot and its frame are gone.
+    form->statusForm()->close();
+    robot.y = 200;
+    form->StepButtonClick();
+    form->update();
+    QCOMPARE(form->grab(strip).toImage(), before);
+}
+
+void MainFormTest::fixedWindowsHaveNoMinimiseMaximiseNorOwner_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("New") << QStringLiteral("New") << QSize(362, 180);
+    QTest::newRow("Status") << QStringLiteral("Status") << QSize(149, 177);
+    QTest::newRow("Classifica") << QStringLiteral("Classifica") << QSize(203, 198);
+}
+
+void MainFormTest::fixedWindowsHaveNoMinimiseMaximiseNorOwner()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QWidget* window = name == QStringLiteral("New")      ? static_cast<QWidget*>(form->newDialog())
+                      : name == QStringLiteral("Status") ? static_cast<QWidget*>(form->statusForm())
+                                                         : static_cast<QWidget*>(form->formClass());
+    QCOMPARE(window->windowTitle(), name);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->size(), size);
+    QCOMPARE(window->minimumSize(), size);
+    QCOMPARE(window->maximumSize(), size);
+
+    // What the window system is told.
+    const Qt::WindowFlags flags = window->windowHandle()->flags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowFullscreenButtonHint));
+    // Not the main window's own dialog: minimising it must not take the
+    // main window along. Still so when shown again.
+    QCOMPARE(window->windowHandle()->transientParent(), nullptr);
+    window->hide();
+    window->show();
+    QCOMPARE(window->windowHandle()->transientParent(), nullptr);
+    // Still hidden, not destroyed, by its close box.
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
 }
 
 QTEST_MAIN(MainFormTest)
