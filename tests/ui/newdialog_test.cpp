@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "recorder.h"
 #include "ui/classform.h"
@@ -34,6 +36,9 @@ private slots:
     void okPopulatesTheArena();
     void notAPlugin();
     void selectionEmptiesARunningArena();
+    void firstArrowChoosesTheMarkedFile_data();
+    void firstArrowChoosesTheMarkedFile();
+    void undecodableNameIsListedAndLoads();
 
 private:
     void open() { form->NewButtonClick(); }
@@ -328,6 +333,64 @@ void NewDialogTest::selectionEmptiesARunningArena()
     form->StepButtonClick();  // nothing thinks any more: the run ends
     QVERIFY(form->formClass()->isVisible());
     QCOMPARE(form->findChild<QLabel*>(QStringLiteral("robstat"))->text(), QStringLiteral("0"));
+}
+
+void NewDialogTest::firstArrowChoosesTheMarkedFile_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Down") << int(Qt::Key_Down);
+    QTest::newRow("Up") << int(Qt::Key_Up);
+}
+
+void NewDialogTest::firstArrowChoosesTheMarkedFile()
+{
+    QFETCH(int, key);
+    open();
+    // The list with the focus marks its first file, selected or not.
+    QVERIFY(QTest::qWaitForWindowActive(dialog()));
+    list()->setFocus();
+    QVERIFY(list()->hasFocus());
+    QCOMPARE(list()->currentRow(), 0);
+    QVERIFY(list()->selectedItems().isEmpty());
+
+    QTest::keyClick(list(), Qt::Key(key));
+    QCOMPARE(list()->currentRow(), 0);
+    QCOMPARE(list()->selectedItems().size(), 1);
+    QCOMPARE(dialog()->roster().size(), 1);
+    QCOMPARE(entry(0)->dllname, std::string("a.so"));
+    QVERIFY(numedit()->isEnabled());
+
+    // From there the arrows move as usual.
+    QTest::keyClick(list(), Qt::Key_Down);
+    QCOMPARE(list()->currentItem()->text(), QStringLiteral("b.so"));
+    QCOMPARE(entry(1)->dllname, std::string("b.so"));
+    QTest::keyClick(list(), Qt::Key_Up);
+    QCOMPARE(list()->currentItem()->text(), QStringLiteral("a.so"));
+    QCOMPARE(dialog()->roster().size(), 2);
+}
+
+void NewDialogTest::undecodableNameIsListedAndLoads()
+{
+    // A plug-in whose name is not valid UTF-8 (Latin-1 "grellox-Ä.so").
+    const QByteArray bytes("grellox-\xC4.so");
+    const QByteArray folderBytes = QFile::encodeName(folder->path());
+    std::error_code error;
+    std::filesystem::copy_file(QUARVEX_GRELLOX_PATH, (folderBytes + '/' + bytes).toStdString(), error);
+    QVERIFY2(!error, error.message().c_str());
+    form = std::make_unique<TInitForm>(messages, folder->path());  // the list is read at start-up
+
+    const QString shown = QFile::decodeName(bytes);
+    QVERIFY(shown.contains(QChar(QChar::ReplacementCharacter)));
+    open();
+    pick(shown);
+    QVERIFY(entry(0));
+    QCOMPARE(entry(0)->dllname, shown.toStdString());
+    QCOMPARE(entry(0)->dllpath, (folderBytes + '/' + bytes).toStdString());  // the file's own bytes
+    type(numedit(), QStringLiteral("2"));
+    QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+    QVERIFY(messages.messages.empty());
+    QCOMPARE(quarvex::robotCount(form->world()), 2);
+    QCOMPARE(form->world().robots[0].name, shown.toStdString());
 }
 
 QTEST_MAIN(NewDialogTest)
