@@ -13,6 +13,7 @@
 #include "engine/tick.h"
 #include "formstat.h"
 #include "newcod.h"
+#include "row_flow.h"
 #include "layout_font.h"
 #include "static_text.h"
 
@@ -24,8 +25,8 @@ constexpr int kToolbarHeight = 25;
 // draw frames of their own, so the panel follows the client width instead:
 // client width + 8 - 105.
 constexpr int kPanelWidthLess = 97;
-// The least space between a read-out and the label after it.
-constexpr int kReadoutGap = 3;
+// The least space between two controls of the panel.
+constexpr int kReadoutGap = 2;
 
 enum class Glyph { Disc, Play, Pause, Step };
 
@@ -136,9 +137,9 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     QToolButton* downArrow = arrowButton("btPrev", Qt::DownArrow, 12, UpDown1);
     Label3 = panelLabel("Label3", QStringLiteral("Robot"), {144, 5}, Panel);
     robstat = new TStaticText(QStringLiteral("robstat"), QStringLiteral("0"), {176, 4}, Panel);
-    // A long cycle count stays clear of "Timer", and the interval of "Robot".
-    textciclo->setWidthLimit(Label2->x() - kReadoutGap - textciclo->x());
-    timestat->setWidthLimit(Label3->x() - kReadoutGap - timestat->x());
+    // A long cycle count moves "Timer" and what follows it to the right; the
+    // panel has room to spare.
+    new TRowFlow({textciclo, Label2, UpDown1, timestat, Label3, robstat}, kReadoutGap, Panel);
     for (QToolButton* b : {NewButton, PlayButton, PauseButton, StepButton})
         b->raise();
 

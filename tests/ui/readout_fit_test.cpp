@@ -199,6 +199,14 @@ void ReadoutFitTest::shortValuesAreNotCondensed()
 
 void ReadoutFitTest::longCycleStaysClearOfTimer()
 {
+    TInitForm* main = form.get();
+    const QStringList row{"Label1", "textciclo", "Label2", "UpDown1", "timestat", "Label3", "robstat"};
+    QList<int> places;
+    for (const QString& name : row)
+        places << main->findChild<QWidget*>(name)->x();
+    // The layout's places while the values are short.
+    QCOMPARE(places, (QList<int>{4, 30, 65, 96, 116, 144, 176}));
+
     // The longest cycle count there is, shown by a tick; the interval at its
     // widest.
     form->world().cycle = std::numeric_limits<int32_t>::max() - 1;
@@ -206,18 +214,28 @@ void ReadoutFitTest::longCycleStaysClearOfTimer()
     auto* up = form->findChild<QToolButton*>(QStringLiteral("btNext"));
     for (int i = 0; i < 60; ++i)
         QTest::mouseClick(up, Qt::LeftButton);
-
-    TInitForm* main = form.get();
     QCOMPARE(label(main, "textciclo")->text(), QStringLiteral("2147483647"));
     QCOMPARE(label(main, "timestat")->text(), QStringLiteral("50"));
-    checkFits(label(main, "textciclo"), label(main, "Label2")->x() - 2);
-    checkFits(label(main, "timestat"), label(main, "Label3")->x() - 2);
-    QVERIFY(condensed(label(main, "textciclo")));
-    // A count that fits keeps the normal width again.
+
+    // Whole, at the normal width, each control clear of the next, all of
+    // them inside the panel.
+    auto* panel = main->findChild<QWidget*>(QStringLiteral("Panel"));
+    for (int i = 0; i + 1 < row.size(); ++i) {
+        auto* w = main->findChild<QWidget*>(row[i]);
+        if (auto* readout = qobject_cast<QLabel*>(w); readout && readout->frameWidth() > 0) {
+            checkFits(readout, panel->width());
+            QVERIFY(!condensed(readout));
+        }
+        checkClear(w, main->findChild<QWidget*>(row[i + 1]));
+    }
+    checkFits(label(main, "robstat"), panel->width());
+
+    // A short count again: back to the layout's places.
     form->world().cycle = 0;
     form->StepButtonClick();
     QCOMPARE(label(main, "textciclo")->text(), QStringLiteral("1"));
-    QVERIFY(!condensed(label(main, "textciclo")));
+    QCOMPARE(label(main, "Label2")->x(), 65);
+    QCOMPARE(main->findChild<QWidget*>(QStringLiteral("robstat"))->x(), 176);
 }
 
 QTEST_MAIN(ReadoutFitTest)
