@@ -1,10 +1,13 @@
 // Where minds live: binding a plug-in library and calling its minds.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/minds.h"
+#include "mind_fault.h"
 #include "world/messages.h"
 
 namespace quarvex {
@@ -18,13 +21,29 @@ struct TBinding {
     bool operator==(const TBinding&) const = default;
 };
 
+// What a library wrote to its standard output and error during one run.
+struct TMindOutput {
+    std::string plugin;     // the library's file name as listed
+    std::string text;       // the first bytes, up to the capture's limit
+    uint64_t dropped = 0;   // bytes written past the limit
+};
+
 class TMindHost : public TMindCaller {
 public:
     // Loads the library at dllpath (once; later binds return the same pair)
-    // and looks up "mind". On failure shows kNotAPluginMessage captioned
-    // with dllname and returns nothing.
+    // and looks up "mind". On failure shows a message captioned with
+    // dllname (kNotAPluginMessage for a file that is no plug-in) and returns
+    // nothing.
     virtual std::optional<TBinding> bindMind(const std::string& dllpath, const std::string& dllname,
                                              TMessages& messages) = 0;
+
+    // The libraries that stopped working since the last call, oldest first.
+    // A host whose minds share its fate never has any.
+    virtual std::vector<TMindFault> takeFaults() { return {}; }
+
+    // What each library printed since the last call, for hosts that keep it
+    // apart from the program's own output.
+    virtual std::vector<TMindOutput> takeOutput() { return {}; }
 };
 
 }  // namespace quarvex

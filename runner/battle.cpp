@@ -7,7 +7,6 @@
 #include "engine/display.h"
 #include "engine/standings.h"
 #include "engine/tick.h"
-#include "plugin/guard/guarded_minds.h"
 #include "scenario_roster.h"
 #include "setup/populate.h"
 
@@ -24,17 +23,20 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
 
     TNullDisplay display({scenario.width, scenario.height});
     TBattleOutcome outcome;
+    // A plug-in that stopped working (while it loaded, or in a tick): its
+    // robots go on without a mind.
+    auto noteFaults = [&] {
+        for (TMindFault& fault : minds.takeFaults()) {
+            std::fprintf(stderr, "quarvex-run: %s\n", describeFault(fault).c_str());
+            if (trace) trace->writeFault(fault);
+            outcome.faults.push_back(std::move(fault));
+        }
+    };
+    noteFaults();
     if (trace) trace->writeState(*world, false);
-    auto* guarded = dynamic_cast<TGuardedMinds*>(&minds);
     for (int64_t tick = 0; tick < maxTicks && !outcome.ended; ++tick) {
         outcome.ended = clockTimer(*world, display, minds);
-        // A plug-in that stopped working: its robots go on without a mind.
-        if (guarded) {
-            for (const TMindFault& fault : guarded->takeFaults()) {
-                std::fprintf(stderr, "quarvex-run: %s\n", describeFault(fault).c_str());
-                if (trace) trace->writeFault(fault);
-            }
-        }
+        noteFaults();
         if (trace) trace->writeState(*world, outcome.ended);
     }
 

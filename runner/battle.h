@@ -23,6 +23,8 @@ struct TBattleOutcome {
     // the run ended, kinds still fighting first when the tick limit cut it.
     TClassifica ranking;
     std::array<int, kKinds> alive{};  // thinking robots left per entry of ranking
+    // Plug-ins that stopped working during the run, in the order they did.
+    std::vector<TMindFault> faults;
 };
 
 // Runs the scenario with the given seed for at most maxTicks ticks. Plug-ins

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -82,6 +83,17 @@ TChildResult readChildResult(const std::string& output, const TScenario& scenari
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
             }
             result.messages.push_back(std::move(text));
+        }
+
+        const auto faults = root.find("faults");
+        if (faults != root.end()) {
+            if (!faults->is_array() || faults->size() > scenario.roster.size())
+                throw TRefused("\"faults\" is not a list of at most one fault per plug-in");
+            for (const json& f : *faults) {
+                std::optional<TMindFault> fault = faultFromJson(f, result.cycles);
+                if (!fault) throw TRefused("a malformed fault");
+                result.faults.push_back(std::move(*fault));
+            }
         }
     } catch (const TRefused& e) {
         result = {};

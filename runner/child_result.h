@@ -23,10 +23,12 @@ struct TChildResult {
     int robotsLeft = 0;
     std::vector<TRankEntry> ranking;
     std::vector<std::string> messages;  // what plug-ins had the program say
+    std::vector<TMindFault> faults;     // plug-ins that stopped working in the run
 };
 
 // {"cycles": C, "ended": E, "left": N, "ranking": [[kind, lastdeath, alive], ...],
-//  "messages": [text, ...]}
+//  "messages": [text, ...], "faults": [fault, ...]}; "faults" (run_record.h's
+// faultJson, at most one per roster entry) may be left out when there are none.
 TChildResult readChildResult(const std::string& output, const TScenario& scenario);
 
 }  // namespace quarvex

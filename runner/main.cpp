@@ -5,11 +5,14 @@
 
 #include "load.h"
 #include "options.h"
+#include "plugin/guard/std_streams.h"
 #include "single_run.h"
 #include "tournament.h"
 
 int main(int argc, char** argv) {
     using namespace quarvex;
+    // Before anything opens a file: see std_streams.h.
+    ensureStandardStreams();
     // A closed pipe on standard output is a failed write to report, not a
     // silent death.
     std::signal(SIGPIPE, SIG_IGN);

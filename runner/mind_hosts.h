@@ -5,9 +5,15 @@
 
 #include "options.h"
 #include "plugin/mind_host.h"
+#include "scenario.h"
 
 namespace quarvex {
 
-std::unique_ptr<TMindHost> makeMindHost(const TOptions& options);
+// `runsAtOnce` runs share the machine (a tournament's jobs): their workers
+// share the memory budget, and on a machine without a free core for each
+// host and worker nobody spins. Each run's share is divided equally among
+// the scenario's plug-ins, so that every run of a tournament gives each
+// worker the same limit.
+std::unique_ptr<TMindHost> makeMindHost(const TOptions& options, const TScenario& scenario, int runsAtOnce = 1);
 
 }  // namespace quarvex

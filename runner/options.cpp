@@ -28,7 +28,9 @@ TParsedOptions parseOptions(int argc, char** argv) {
         ->check(CLI::Range(1, 4096));
     app.add_option("--results", o.results, "Write the tournament's statistics and every run's ranking as JSON");
     app.add_flag("--unguarded", o.unguarded, "Call minds in this process, with no guard against a faulting mind");
-    app.add_option("--mind-timeout", o.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1)");
+    app.add_option("--mind-timeout", o.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1), and five times that to load");
+    app.add_option("--mind-output", o.mindOutput,
+                   "Save what each guarded plug-in prints, per run, in folder DIR (default: dropped)");
 
     try {
         app.parse(argc, argv);

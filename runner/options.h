@@ -23,6 +23,7 @@ struct TOptions {
     std::string results;            // empty: none
     bool unguarded = false;         // minds in this process, with no guard
     double mindTimeout = 1.0;       // seconds a guarded library may take per tick
+    std::string mindOutput;         // folder for what guarded plug-ins print; empty: dropped
 };
 
 struct TParsedOptions {

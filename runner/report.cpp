@@ -103,6 +103,10 @@ std::string resultsJson(const TScenario& scenario, const std::vector<TRunRecord>
         } else {
             run["failure"] = r.failure;
         }
+        if (!r.faults.empty()) {
+            json& faults = run["faults"] = json::array();
+            for (const TMindFault& f : r.faults) faults.push_back(faultJson(f));
+        }
         runs.push_back(std::move(run));
     }
     const json results = {{"scenario", scenario.file},

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+#include <optional>
+
 #include "battle.h"
 
 namespace quarvex {
@@ -26,10 +29,19 @@ struct TRunRecord {
     bool ended = false;
     int robotsLeft = 0;
     std::vector<TRankEntry> ranking;  // the kinds of the roster, best first
+    std::vector<TMindFault> faults;   // plug-ins that stopped working in the run
 };
 
 // The named entries of a battle's ranking, in order.
 std::vector<TRankEntry> rankedKinds(const TBattleOutcome& outcome);
+
+// A fault as the results file and a tournament's run channel write it:
+// {"plugin", "cycle", "slot", "cause"} and "worker_report" when there is one.
+nlohmann::json faultJson(const TMindFault& fault);
+// The fault read back; nothing when the value is not one (wrong keys or
+// types, texts over 4 KiB, a cycle outside 0 .. maxCycle, a slot outside
+// the table).
+std::optional<TMindFault> faultFromJson(const nlohmann::json& value, int64_t maxCycle);
 
 TRunRecord recordOf(int run, uint32_t seed, const TBattleOutcome& outcome);
 

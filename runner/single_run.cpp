@@ -7,6 +7,7 @@
 
 #include "battle.h"
 #include "mind_hosts.h"
+#include "mind_output.h"
 #include "report.h"
 #include "run_record.h"
 #include "stderr_messages.h"
@@ -45,7 +46,7 @@ int runSingle(const TOptions& options, const TScenario& scenario) {
     }
 
     TStderrMessages messages;
-    const auto minds = makeMindHost(options);
+    const auto minds = makeMindHost(options, scenario);
     const TBattleOutcome outcome = runBattle(scenario, *scenario.seed, scenario.ticks, *minds, messages, trace.get());
 
     // A trace on standard output keeps it to JSON lines.
@@ -66,6 +67,7 @@ int runSingle(const TOptions& options, const TScenario& scenario) {
         }
     }
     const std::vector<TRunRecord> records = {recordOf(0, *scenario.seed, outcome)};
+    if (!saveMindOutput(options.mindOutput, 0, minds->takeOutput())) status = 1;
     if (!results.write(resultsJson(scenario, records, statisticsOf(records)))) status = 1;
     return status;
 }

@@ -106,6 +106,10 @@ void TTrace::writeFault(const TMindFault& fault) {
     appendInt(line_, fault.slot);
     line_ += ",\"cause\":";
     appendString(line_, fault.cause);
+    if (!fault.workerReport.empty()) {
+        line_ += ",\"worker_report\":";
+        appendString(line_, fault.workerReport);
+    }
     line_ += "}}\n";
     flushLine();
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "plugin/guard/mind_fault.h"
+#include "plugin/mind_fault.h"
 #include "world/world.h"
 
 namespace quarvex {
@@ -24,7 +24,9 @@ public:
     // had left.
     void writeRanking(const TClassifica& ranked, const std::array<int, kKinds>& alive);
     // {"fault": {"plugin": P, "cycle": C, "slot": S, "cause": R}}: a guarded
-    // plug-in stopped working in this tick.
+    // plug-in stopped working in this tick (or, in cycle 0, while it
+    // loaded). "worker_report": W follows when the worker named a refused
+    // system call.
     void writeFault(const TMindFault& fault);
 
     // False once a write failed.

@@ -18,7 +18,7 @@
 #include "battle.h"
 #include "child_result.h"
 #include "mind_hosts.h"
-#include "run_guard.h"
+#include "mind_output.h"
 #include "scenario_roster.h"
 
 namespace quarvex {
@@ -44,32 +44,40 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
+// Exit status of a run whose battle threw (a plug-in message it could not
+// take, a system error).
+constexpr int kRunErrorExit = 3;
+
 // The child's whole life: one battle, its outcome down the pipe, and out
-// without running the parent's exit handlers or flushing its buffers.
-[[noreturn]] void runChild(const TOptions& options, const TScenario& scenario, uint32_t seed, int fd) {
+// without running the parent's exit handlers or flushing its buffers. Its
+// minds run in workers of their own, as in a single run: no plug-in code
+// runs in this process, which holds the world and the result pipe.
+[[noreturn]] void runChild(const TOptions& options, const TScenario& scenario, int run, uint32_t seed, int jobs,
+                           int fd) {
     // A faulting mind should not leave a core file per run behind.
     const struct rlimit noCore {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    // What minds print must not mix with the tournament's table.
+    // The tournament's table is the parent's; anything this run prints
+    // goes to standard error.
     dup2(STDERR_FILENO, STDOUT_FILENO);
     try {
         TCollectedMessages messages;
-        // Guarded, each run is locked down in its own process (see run_guard.h).
-        std::unique_ptr<TMindHost> minds;
-        if (options.unguarded)
-            minds = makeMindHost(options);
-        else
-            minds = std::make_unique<TRunGuard>(fd, options.mindTimeout);
+        std::unique_ptr<TMindHost> minds = makeMindHost(options, scenario, jobs);
         const TBattleOutcome outcome = runBattle(scenario, seed, scenario.ticks, *minds, messages, nullptr);
+        if (!options.mindOutput.empty()) saveMindOutput(options.mindOutput, run, minds->takeOutput());
+        // Workers end here, before the result is out.
+        minds.reset();
         json result = {{"cycles", outcome.cycles}, {"ended", outcome.ended}, {"left", outcome.robotsLeft}};
         json& ranking = result["ranking"] = json::array();
         for (const TRankEntry& e : rankedKinds(outcome)) ranking.push_back({e.kind, e.lastdeath, e.alive});
         json& shown = result["messages"] = json::array();
         for (const auto& m : messages.shown) shown.push_back(m.caption + ": " + m.text);
+        json& faults = result["faults"] = json::array();
+        for (const TMindFault& f : outcome.faults) faults.push_back(faultJson(f));
         writeAll(fd, result.dump());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quarvex-run: run with seed %u: %s\n", seed, e.what());
-        _exit(3);
+        _exit(kRunErrorExit);
     }
     _exit(0);
 }
@@ -83,16 +91,10 @@ std::string describeStatus(int status) {
     return "stopped";
 }
 
-// A run counts only when the child exited cleanly and said everything.
+// A run counts only when the child exited cleanly and said everything, and
+// what it said is a sound result of this scenario.
 void finishRecord(TRunRecord& record, int status, const std::string& output, const TScenario& scenario,
                   std::set<std::string>& seen, TProgress& progress) {
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kRunFaultExit) {
-        const json fault = json::parse(output, nullptr, false);
-        record.failure = fault.is_object() && fault.contains("fault") && fault["fault"].is_string()
-                             ? "mind fault: " + fault["fault"].get<std::string>()
-                             : describeStatus(status);
-        return;
-    }
     if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
         record.failure = describeStatus(status);
         return;
@@ -106,6 +108,7 @@ void finishRecord(TRunRecord& record, int status, const std::string& output, con
     record.ended = result.ended;
     record.robotsLeft = result.robotsLeft;
     record.ranking = std::move(result.ranking);
+    record.faults = std::move(result.faults);
     for (const std::string& m : result.messages) {
         const std::string line = "quarvex-run: " + m;
         if (seen.insert(line).second) progress.note(line);
@@ -154,6 +157,15 @@ struct TRunningWorkers {
             while (waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
             }
         }
+        if (list.empty()) return;
+        // A killed run's mind workers die with it (they ask the kernel for
+        // that) and, orphaned, come to this process (a subreaper): wait
+        // for them too, so that nothing a run started outlives the
+        // tournament, not even as a zombie.
+        for (;;) {
+            if (waitpid(-1, nullptr, 0) > 0) continue;
+            if (errno != EINTR) break;
+        }
     }
 };
 
@@ -192,6 +204,9 @@ TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int
     int next = 0, done = 0, failed = 0;
     // A child's pipe must not outlive the parent's interest in it.
     signal(SIGPIPE, SIG_IGN);
+    // Processes the runs start and leave behind come to this process (see
+    // TRunningWorkers).
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     const TStopSignals stopSignals;
     const pid_t parent = getpid();
 
@@ -207,7 +222,7 @@ TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int
             if (pid == 0) {
                 detachChild(parent);
                 ::close(fds[0]);
-                runChild(options, scenario, record.seed, fds[1]);
+                runChild(options, scenario, next, record.seed, jobs, fds[1]);
             }
             // Both sides set the group, so that it exists before either
             // goes on: a kill of the group cannot miss the child.

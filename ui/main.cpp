@@ -6,10 +6,13 @@
 #include <exception>
 
 #include "mainform.h"
+#include "plugin/guard/std_streams.h"
 #include "message_boxes.h"
 
 int main(int argc, char* argv[])
 {
+    // Before anything opens a file: see std_streams.h.
+    quarvex::ensureStandardStreams();
     QApplication app(argc, argv);
     try {
         TMessageBoxes messages;

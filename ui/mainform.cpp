@@ -1,5 +1,6 @@
 #include "mainform.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -156,6 +157,15 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     connect(upArrow, &QToolButton::clicked, this, [this] { UpDown1Click(UpDownButton::Up); });
     connect(downArrow, &QToolButton::clicked, this, [this] { UpDown1Click(UpDownButton::Down); });
 
+    // A library may take seconds to load: the windows keep painting
+    // meanwhile. Clicks wait, and so does the clock, since the arena is
+    // half populated.
+    minds_.setWhileBinding([this] {
+        binding_ = true;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        binding_ = false;
+    });
+
     FormResize();
 }
 
@@ -242,6 +252,8 @@ void TInitForm::StepButtonClick()
 
 void TInitForm::clockTimer()
 {
+    if (binding_)
+        return;
     quarvex::clockTimer(world_, *this, minds_);
     update();  // the paint event shows what the tick drew
     // Once per library and run: a faulted library is not called again until

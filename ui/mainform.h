@@ -77,6 +77,7 @@ private:
     QToolButton* PauseButton;
     QToolButton* StepButton;
     QTimer clock;
+    bool binding_ = false;  // a library is loading: see the constructor
     QFrame* Panel;
     QLabel* Label1;
     TStaticText* textciclo;

@@ -1,15 +1,30 @@
 #include "guarded_minds.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "handshake.h"
 
 namespace quarvex {
 
 namespace {
+
+// The host spins this long for a reply before it sleeps; minds of a
+// well-behaved library answer a tick within microseconds. A worker may spin
+// up to kWorkerSpinNanos for its next request.
+constexpr int64_t kHostSpinNanos = 50'000;
+constexpr uint32_t kWorkerSpinNanos = 1'000'000;
+// After this many ticks in a row whose answers came only after the host
+// had given up spinning, it stops spinning (the workers are not getting a
+// core of their own), and tries again now and then.
+constexpr int kMissesBeforeSleeping = 8;
+constexpr int kRetrySpinEvery = 256;
+// The least address space a worker can load a library in.
+constexpr uint64_t kMinAddressSpace = uint64_t{64} << 20;
 
 int64_t toNanos(double seconds) {
     // Range first: a float beyond int64 cannot be converted.
@@ -33,15 +48,44 @@ bool sameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+// Said once per process: where the kernel has no Landlock, workers can
+// still open files while their library loads.
+void noteLandlock(int abi) {
+    static bool said = false;
+    if (abi > 0 || said) return;
+    said = true;
+    std::fprintf(stderr,
+                 "quarvex: this kernel has no Landlock; plug-ins are confined by their system-call filter "
+                 "alone and may read files while they load\n");
+}
+
 }  // namespace
 
-TGuardedMinds::TGuardedMinds(TGuardOptions options) : options_(std::move(options)) {
+uint64_t workerMemoryBudget() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return uint64_t{4} << 30;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2;
+}
+
+TGuardedMinds::TGuardedMinds(TGuardOptions options)
+    : options_(std::move(options)), spinNanos_(options_.spin ? kHostSpinNanos : 0) {
     settings_.executable = options_.workerPath.empty() ? defaultWorkerPath() : options_.workerPath;
-    settings_.addressSpace = options_.addressSpace;
     settings_.bindLimitNanos = toNanos(options_.bindTimeLimit);
+    settings_.whileBinding = options_.whileBinding;
 }
 
 TGuardedMinds::~TGuardedMinds() = default;
+
+uint64_t TGuardedMinds::addressSpaceForNext() const {
+    uint64_t used = 0;
+    for (const auto& w : workers_) used += w->addressSpace();
+    const uint64_t left = options_.memoryBudget > used ? options_.memoryBudget - used : 0;
+    uint64_t share = options_.addressSpace;
+    if (options_.expectedLibraries > 0)
+        share = std::min(share, options_.memoryBudget / static_cast<uint64_t>(options_.expectedLibraries));
+    return std::min(share, left);
+}
 
 std::optional<TBinding> TGuardedMinds::bindMind(const std::string& dllpath, const std::string& dllname,
                                                 TMessages& messages) {
@@ -62,13 +106,28 @@ std::optional<TBinding> TGuardedMinds::bindMind(const std::string& dllpath, cons
     if (worker == nullptr) {
         fresh = std::make_unique<TMindWorker>(path, dllname);
         worker = fresh.get();
+    } else {
+        TMindOutput earlier = worker->takeOutput();
+        if (!earlier.text.empty() || earlier.dropped != 0) finishedOutput_.push_back(std::move(earlier));
     }
     worker->setName(dllname);
-    if (worker->start(settings_) != kBindOk) {
-        messages.showMessage(kNotAPluginMessage, dllname);
+    settings_.addressSpace = addressSpaceForNext();
+    if (settings_.addressSpace < kMinAddressSpace) {
+        messages.showMessage("not enough memory left for another mind worker", dllname);
         return std::nullopt;
     }
-    if (fresh) workers_.push_back(std::move(fresh));
+    const TStartResult started = worker->start(settings_, cycle_);
+    if (fresh) workers_.push_back(std::move(fresh));  // kept even when it failed: it holds what it printed
+    if (started.ok) {
+        noteLandlock(worker->landlock());
+        return TBinding{worker, nullptr};
+    }
+    messages.showMessage(started.message, dllname);
+    if (!started.faulted) return std::nullopt;
+    // The library's own code stopped its worker while it loaded: a fault
+    // like any other. Its robots are placed and stand still, as they would
+    // after a fault in a tick.
+    faults_.push_back(started.fault);
     return TBinding{worker, nullptr};
 }
 
@@ -85,6 +144,7 @@ bool TGuardedMinds::faulted(const void* lib) const {
 }
 
 void TGuardedMinds::callMinds(TWorld& world) {
+    cycle_ = world.cycle;
     for (TMindWorker* w : active_) w->tickSlots.clear();
     active_.clear();
 
@@ -110,20 +170,45 @@ void TGuardedMinds::callMinds(TWorld& world) {
         last->tickSlots.push_back(i);
     }
 
-    for (TMindWorker* w : active_) w->post(world);
+    // Spinning pays only while host and workers each have a core. When the
+    // answers keep coming after the spin has given up, the cores are busy
+    // elsewhere: sleep on the futex instead, and try spinning again later.
+    const uint32_t workerSpin = spinNanos_ > 0 ? kWorkerSpinNanos : 0;
+    for (TMindWorker* w : active_) w->post(world, workerSpin);
     for (int i : local_) world.robots[i].mindfn(&world.robots[i].brain);
 
     const int64_t deadline = monotonicNanos() + toNanos(options_.timeLimit);
+    bool allSpun = true;
     for (TMindWorker* w : active_) {
         TMindFault fault;
-        if (w->await(deadline, world.cycle, fault)) w->collect(world);
+        bool spun = false;
+        if (w->await(deadline, spinNanos_, world.cycle, fault, spun)) w->collect(world);
         else faults_.push_back(std::move(fault));
+        allSpun = allSpun && spun;
+    }
+    if (options_.spin && !active_.empty()) {
+        if (spinNanos_ > 0) {
+            spinMisses_ = allSpun ? 0 : spinMisses_ + 1;
+            if (spinMisses_ >= kMissesBeforeSleeping) spinNanos_ = 0, spinMisses_ = 0;
+        } else if (++spinMisses_ >= kRetrySpinEvery) {
+            spinNanos_ = kHostSpinNanos, spinMisses_ = 0;
+        }
     }
 }
 
 std::vector<TMindFault> TGuardedMinds::takeFaults() {
     std::vector<TMindFault> taken;
     taken.swap(faults_);
+    return taken;
+}
+
+std::vector<TMindOutput> TGuardedMinds::takeOutput() {
+    std::vector<TMindOutput> taken;
+    taken.swap(finishedOutput_);
+    for (const auto& w : workers_) {
+        TMindOutput out = w->takeOutput();
+        if (!out.text.empty() || out.dropped != 0) taken.push_back(std::move(out));
+    }
     return taken;
 }
 

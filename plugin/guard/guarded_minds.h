@@ -4,21 +4,39 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "mind_fault.h"
 #include "mind_worker.h"
 #include "plugin/mind_host.h"
 
 namespace quarvex {
 
+// Half of this machine's memory: what all workers of all hosts together may
+// have as address space.
+uint64_t workerMemoryBudget();
+
 struct TGuardOptions {
-    double timeLimit = 1.0;                // seconds all workers together get per tick
-    uint64_t addressSpace = uint64_t{1} << 30;  // RLIMIT_AS of each worker
-    std::string workerPath;                // empty: quarvex-mindhost next to this program
-    double bindTimeLimit = 10.0;           // seconds a worker may take to load its library
+    double timeLimit = 1.0;                     // seconds all workers together get per tick
+    uint64_t addressSpace = uint64_t{1} << 30;  // most RLIMIT_AS of one worker
+    // What this host's workers may have together. A tournament divides
+    // workerMemoryBudget() among the runs that go on at once.
+    uint64_t memoryBudget = workerMemoryBudget();
+    // How many libraries will be bound, when the caller knows (a runner
+    // knows its roster): each worker then gets an equal share of the
+    // budget, whatever order they are bound in. 0: each takes what is
+    // left, up to addressSpace.
+    int expectedLibraries = 0;
+    std::string workerPath;                     // empty: quarvex-mindhost next to this program
+    double bindTimeLimit = 10.0;                // seconds a worker may take to load its library
+    // Whether host and workers may spin for each other's answers. Worth it
+    // only while a core is free for each; a tournament that keeps every
+    // core busy turns it off.
+    bool spin = true;
+    // Called every few milliseconds while a library binds.
+    std::function<void()> whileBinding;
 };
 
 class TGuardedMinds : public TMindHost {
@@ -30,7 +48,11 @@ public:
     // looks up `mind`; later binds of the same file return the same binding
     // and keep the worker, so the library's variables live on. A faulted
     // library gets a fresh worker. The binding's lib is this host's record
-    // of the worker and its mindfn is null.
+    // of the worker and its mindfn is null. A library whose own code stops
+    // its worker while it loads (a constructor that crashes, is refused or
+    // never returns) is a fault: it is shown and kept for takeFaults(), and
+    // the binding is returned all the same, so that its robots are placed
+    // and stand still.
     std::optional<TBinding> bindMind(const std::string& dllpath, const std::string& dllname,
                                      TMessages& messages) override;
 
@@ -43,7 +65,13 @@ public:
 
     // The faults since the last call, oldest first. Each library faults at
     // most once until it is bound again.
-    std::vector<TMindFault> takeFaults();
+    std::vector<TMindFault> takeFaults() override;
+
+    // Each library's output since the last call (only those that printed).
+    std::vector<TMindOutput> takeOutput() override;
+
+    // Replaces options.whileBinding.
+    void setWhileBinding(std::function<void()> meanwhile) { settings_.whileBinding = std::move(meanwhile); }
 
     // Whether the library that `lib` names is faulted (false for a lib that
     // is not ours).
@@ -51,6 +79,7 @@ public:
 
 private:
     TMindWorker* workerOf(const void* lib) const;
+    uint64_t addressSpaceForNext() const;
 
     TGuardOptions options_;
     TWorkerSettings settings_;
@@ -58,6 +87,10 @@ private:
     std::vector<TMindWorker*> active_;                   // the workers of the current tick
     std::vector<int> local_;                             // slots whose minds run in this process
     std::vector<TMindFault> faults_;
+    std::vector<TMindOutput> finishedOutput_;            // of workers started afresh
+    int32_t cycle_ = 0;                                  // the last tick's cycle
+    int64_t spinNanos_;                                  // the host's current spin, see callMinds
+    int spinMisses_ = 0;
 };
 
 }  // namespace quarvex

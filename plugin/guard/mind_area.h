@@ -1,6 +1,10 @@
 // The memory a mind host shares with its worker: the handshake words and the
 // brain blocks of the library's robots for one tick. Both processes map the
-// same memfd; the layout is all either side knows of the other.
+// same memfd; the layout is all either side knows of the other, so both
+// check it before anything else (see TAreaHeader).
+//
+// Everything the worker writes here may have been written by the library
+// instead: the host reads it as a claim, never as a finding.
 #pragma once
 
 #include <atomic>
@@ -13,6 +17,10 @@ namespace quarvex {
 
 inline constexpr int kAreaBlocks = 200;  // one library can drive every robot of the table
 
+// Raise it with every change of TMindArea or of what its words mean.
+inline constexpr uint32_t kAreaVersion = 2;
+inline constexpr uint32_t kAreaMagic = 0x51564D41;  // "QVMA"
+
 // Reply value the worker's fatal-signal handler leaves behind, so that a
 // host asleep on `reply` wakes at once instead of at the time limit.
 inline constexpr uint32_t kWorkerDied = 0xFFFFFFFFu;
@@ -21,16 +29,32 @@ inline constexpr uint32_t kWorkerDied = 0xFFFFFFFFu;
 enum TBindState : int32_t {
     kBindPending = 0,
     kBindOk = 1,
-    kBindNoMind = 2,     // the library did not load, or has no `mind`
-    kBindNoSandbox = 3,  // the sandbox could not be set up
+    kBindNoMind = 2,       // the library did not load, or has no `mind`
+    kBindNoSandbox = 3,    // the sandbox could not be set up
+    kBindWrongArea = 4,    // the worker was built for another layout
+};
+
+// Who is who: the host fills `host*`, the worker checks them against its
+// own build and answers with `worker*` before it opens the library.
+struct TAreaHeader {
+    uint32_t hostMagic;
+    uint32_t hostVersion;
+    uint32_t hostBytes;     // sizeof(TMindArea) as the host knows it
+    uint32_t workerMagic;
+    uint32_t workerVersion;
+    uint32_t workerBytes;
+    int32_t landlock;       // the worker's Landlock ABI, 0 when the kernel has none
 };
 
 struct TMindArea {
+    TAreaHeader header;
+
     // Written by the host. Each call gets the next sequence number; the
     // worker sleeps on `request` when it has spun long enough.
     alignas(64) std::atomic<uint32_t> request;
     std::atomic<uint32_t> workerSleeps;
-    uint32_t count;  // blocks in use for this request
+    uint32_t count;         // blocks in use for this request
+    uint32_t spinNanos;     // how long the worker may spin for the next request
 
     // Written by the worker: `reply` takes the request's number when every
     // mind has returned; the host sleeps on it.
@@ -38,8 +62,8 @@ struct TMindArea {
     std::atomic<uint32_t> hostSleeps;
     std::atomic<int32_t> bind;      // a TBindState
     std::atomic<int32_t> progress;  // index of the block whose mind is running; count when done
-    std::atomic<int32_t> signal;    // fatal signal caught by the worker, 0 none
-    std::atomic<int32_t> syscall;   // for SIGSYS: the number of the refused call, -1 none
+    std::atomic<int32_t> signal;    // fatal signal the worker says it caught, 0 none
+    std::atomic<int32_t> syscall;   // for SIGSYS: the refused call it names, -1 none
 
     alignas(64) QuarvexBrain blocks[kAreaBlocks];
 };

@@ -1,8 +1,11 @@
 #include "mind_worker.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -12,12 +15,15 @@ namespace quarvex {
 
 namespace {
 
-// The host spins this long for a reply before it sleeps; minds of a
-// well-behaved library answer a tick within microseconds.
-constexpr int64_t kHostSpinNanos = 50'000;
 // While asleep the host looks this often whether the worker died without a
-// word (killed from outside).
+// word (killed from outside, or a library that forged the "died" reply) and
+// empties its output pipe.
 constexpr int64_t kLivenessNanos = 10'000'000;
+// At most this much output is read in one go, so that a worker that floods
+// its pipe cannot keep the host reading.
+constexpr std::size_t kDrainPerCall = std::size_t{4} << 20;
+// Highest system call number this host would name.
+constexpr int kMaxSyscall = 1024;
 
 }  // namespace
 
@@ -30,97 +36,195 @@ TMindWorker::~TMindWorker() {
 }
 
 void TMindWorker::stop() {
-    if (pid_ > 0) endWorker(pid_);
+    if (pid_ > 0) {
+        drainOutput();
+        endWorker(pid_);
+    }
     pid_ = -1;
+    if (output_ >= 0) close(output_);
+    output_ = -1;
 }
 
-TBindState TMindWorker::start(const TWorkerSettings& settings) {
+void TMindWorker::drainOutput() {
+    if (output_ < 0) return;
+    char buf[65536];
+    std::size_t read = 0;
+    while (read < kDrainPerCall) {
+        const ssize_t n = ::read(output_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const auto got = static_cast<std::size_t>(n);
+        read += got;
+        const std::size_t room = kOutputLimit - std::min(kOutputLimit, captured_.size());
+        captured_.append(buf, std::min(room, got));
+        dropped_ += got - std::min(room, got);
+    }
+}
+
+bool TMindWorker::otherLayout() const {
+    const TAreaHeader& h = area().header;
+    return h.workerMagic == kAreaMagic && (h.workerVersion != kAreaVersion || h.workerBytes != sizeof(TMindArea));
+}
+
+TMindOutput TMindWorker::takeOutput() {
+    drainOutput();
+    TMindOutput out{dllname_, std::move(captured_), dropped_};
+    captured_.clear();
+    dropped_ = 0;
+    return out;
+}
+
+TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) {
     stop();
     faulted_ = false;
+    gone_ = TExit{};
+    TStartResult result;
     if (shared_.memory == nullptr) shared_ = createSharedArea(kAreaBytes);
-    if (shared_.memory == nullptr) return kBindNoMind;
+    if (shared_.memory == nullptr) {
+        result.message = std::string("cannot make the memory shared with quarvex-mindhost: ") + std::strerror(errno);
+        return result;
+    }
     std::memset(shared_.memory, 0, kAreaBytes);
     new (shared_.memory) TMindArea{};
-    area().syscall.store(-1);
+    TMindArea& a = area();
+    a.header.hostMagic = kAreaMagic;
+    a.header.hostVersion = kAreaVersion;
+    a.header.hostBytes = sizeof(TMindArea);
+    a.syscall.store(-1);
     seq_ = 1;
 
-    pid_ = startWorker(settings.executable, path_, settings.addressSpace, shared_.fd);
-    if (pid_ <= 0) {
-        pid_ = -1;
-        return kBindNoMind;
+    const TStartedWorker started = startWorker(settings.executable, path_, settings.addressSpace, shared_.fd);
+    if (started.pid <= 0) {
+        result.message = "cannot start the mind worker " + settings.executable + ": " + std::strerror(started.error);
+        return result;
     }
-    TMindFault ignored;
-    const bool answered = await(monotonicNanos() + settings.bindLimitNanos, 0, ignored);
-    const TBindState state = answered ? static_cast<TBindState>(area().bind.load()) : kBindNoMind;
-    faulted_ = false;
-    if (state != kBindOk) stop();
-    return state;
+    pid_ = started.pid;
+    output_ = started.output;
+    addressSpace_ = settings.addressSpace;
+
+    bool spun = false;
+    const TWait how = waitFor(1, monotonicNanos() + settings.bindLimitNanos, 0, settings.whileBinding, spun);
+    const TAreaHeader& h = a.header;
+    landlock_ = h.workerMagic == kAreaMagic ? h.landlock : 0;
+    const bool sameLayout =
+        h.workerMagic == kAreaMagic && h.workerVersion == kAreaVersion && h.workerBytes == sizeof(TMindArea);
+    if (how == TWait::answered && a.bind.load() == kBindOk && sameLayout) {
+        result.ok = true;
+        return result;
+    }
+    // Whatever went wrong, this worker is done with.
+    tickSlots.clear();
+    if (!sameLayout) {
+        stop();
+        result.message = h.workerMagic == kAreaMagic
+                             ? settings.executable + " belongs to another version of Quarvex (its shared area is version " +
+                                   std::to_string(h.workerVersion) + ", this program's " +
+                                   std::to_string(kAreaVersion) + ")"
+                             : settings.executable + " is not a Quarvex mind worker (it did not answer the handshake)";
+        return result;
+    }
+    if (how == TWait::answered) {
+        const int32_t state = a.bind.load();
+        stop();
+        result.message = state == kBindNoSandbox ? "the sandbox for the plug-in could not be set up"
+                                                 : kNotAPluginMessage;
+        return result;
+    }
+    // The library's own code (a constructor) crashed, was refused or never returned.
+    result.fault = findFault(how, cycle);
+    result.faulted = true;
+    result.message = faultMessage(result.fault);
+    return result;
 }
 
-void TMindWorker::post(const TWorld& world) {
+void TMindWorker::post(const TWorld& world, uint32_t spinNanos) {
     TMindArea& a = area();
     const int n = static_cast<int>(tickSlots.size());
     for (int k = 0; k < n; ++k)
         std::memcpy(&a.blocks[k], &world.robots[tickSlots[k]].brain, sizeof(QuarvexBrain));
     a.count = static_cast<uint32_t>(n);
+    a.spinNanos = spinNanos;
     a.progress.store(-1, std::memory_order_relaxed);
     if (++seq_ == kWorkerDied) seq_ = 2;
     a.request.store(seq_);
     if (a.workerSleeps.load() != 0) futexWake(a.request);
 }
 
-bool TMindWorker::await(int64_t deadline, int32_t cycle, TMindFault& fault) {
+TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t spinNanos,
+                                        const std::function<void()>& meanwhile, bool& spun) {
     TMindArea& a = area();
-    const uint32_t want = seq_;
-    auto answered = [&] {
-        const uint32_t r = a.reply.load(std::memory_order_acquire);
-        return r == want || r == kWorkerDied;
-    };
-    TExit gone;  // a worker found dead while waiting, already reaped
-    if (!spinUntil(answered, kHostSpinNanos)) {
-        a.hostSleeps.store(1);
-        for (;;) {
-            const uint32_t seen = a.reply.load();
-            if (seen == want || seen == kWorkerDied) break;
-            const int64_t now = monotonicNanos();
-            if (now >= deadline) break;
-            const timespec until = toTimespec(std::min(deadline, now + kLivenessNanos));
-            futexWait(a.reply, seen, &until);
-            if (!answered()) {
-                gone = pollWorker(pid_);
-                if (gone.ended) break;
-            }
+    auto answered = [&] { return a.reply.load(std::memory_order_acquire) == want; };
+    spun = spinNanos > 0 && spinUntil([&] { return a.reply.load(std::memory_order_acquire) == want; }, spinNanos);
+    if (spun) return TWait::answered;
+    a.hostSleeps.store(1);
+    TWait how = TWait::timedOut;
+    for (;;) {
+        const uint32_t seen = a.reply.load();
+        if (seen == want) {
+            how = TWait::answered;
+            break;
         }
-        a.hostSleeps.store(0);
+        const int64_t now = monotonicNanos();
+        if (now >= deadline) break;
+        // A "died" reply only shortens the wait for the exit status; the
+        // worker may be lying, and then runs into the time limit.
+        const int64_t step = seen == kWorkerDied ? 1'000'000 : kLivenessNanos;
+        const timespec until = toTimespec(std::min(deadline, now + step));
+        if (seen == kWorkerDied) clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+        else futexWait(a.reply, seen, &until);
+        if (answered()) continue;
+        drainOutput();
+        if (meanwhile) meanwhile();
+        // A worker of another build that says so needs no more waiting for.
+        if (want == 1 && otherLayout()) break;
+        gone_ = pollWorker(pid_);
+        if (gone_.ended) {
+            how = TWait::died;
+            break;
+        }
     }
-    if (a.reply.load(std::memory_order_acquire) == want) return true;
+    a.hostSleeps.store(0);
+    return how;
+}
 
-    const TExit exit = gone.ended ? gone : endWorker(pid_);
-    pid_ = -1;
-    TFaultKind kind;
-    if (a.signal.load() != 0) kind = TFaultKind::signal;             // its own handler told us
-    else if (!gone.ended && exit.signal == SIGKILL) kind = TFaultKind::timeLimit;  // we ended it
-    else kind = exit.signal != 0 ? TFaultKind::signal : TFaultKind::exited;
-    fail(fault, cycle, kind, exit);
+bool TMindWorker::await(int64_t deadline, int64_t spinNanos, int32_t cycle, TMindFault& fault, bool& spun) {
+    const TWait how = waitFor(seq_, deadline, spinNanos, nullptr, spun);
+    if (how == TWait::answered) {
+        // Output is read every tick, so that the pipe never fills while
+        // the worker runs well.
+        drainOutput();
+        return true;
+    }
+    fault = findFault(how, cycle);
     return false;
 }
 
-void TMindWorker::fail(TMindFault& fault, int32_t cycle, TFaultKind kind, const TExit& exit) {
+TMindFault TMindWorker::findFault(TWait how, int32_t cycle) {
     faulted_ = true;
+    drainOutput();
+    const TExit exit = how == TWait::died ? gone_ : endWorker(pid_);
+    pid_ = -1;
+    drainOutput();
+    close(output_);
+    output_ = -1;
+
     const TMindArea& a = area();
-    fault = TMindFault{};
+    TMindFault fault;
     fault.plugin = dllname_;
-    fault.path = path_;
     fault.cycle = cycle;
     const int progress = a.progress.load();
     fault.slot = tickSlots.empty() ? -1
                  : progress >= 0 && progress < static_cast<int>(tickSlots.size()) ? tickSlots[progress]
                                                                                : tickSlots.front();
-    fault.kind = kind;
-    fault.signal = kind != TFaultKind::signal ? 0 : a.signal.load() != 0 ? a.signal.load() : exit.signal;
-    fault.syscall = fault.signal == SIGSYS ? a.syscall.load() : -1;
-    fault.status = exit.status;
-    fault.cause = faultCause(fault);
+    if (how == TWait::timedOut) fault.cause = "time limit";
+    else if (exit.signal != 0) fault.cause = signalName(exit.signal);
+    else fault.cause = "exit " + std::to_string(exit.status);
+    // The refused call is the worker's word: named only when the worker
+    // really died of SIGSYS, and kept apart from the cause.
+    const int nr = a.syscall.load();
+    if (how == TWait::died && exit.signal == SIGSYS && a.signal.load() == SIGSYS && nr >= 0 && nr < kMaxSyscall)
+        fault.workerReport = syscallName(nr);
+    return fault;
 }
 
 void TMindWorker::collect(TWorld& world) const {

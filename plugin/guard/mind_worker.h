@@ -1,24 +1,47 @@
 // The host's record of one plug-in library and the worker process that runs
 // its minds. Robots bound to the library hold its address as `lib`.
+//
+// Everything the host concludes about a worker comes from its own clock and
+// the worker's exit status; words the worker wrote into the shared area are
+// only ever claims.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "mind_area.h"
-#include "mind_fault.h"
+#include "plugin/mind_fault.h"
+#include "plugin/mind_host.h"
 #include "worker_process.h"
 #include "world/world.h"
 
 namespace quarvex {
 
+// Bytes of a library's output kept per run; the rest is counted.
+inline constexpr std::size_t kOutputLimit = std::size_t{1} << 20;
+
 struct TWorkerSettings {
     std::string executable;   // the worker program
     uint64_t addressSpace = 0;
     int64_t bindLimitNanos = 0;
+    // Called every few milliseconds while a library binds (a window keeps
+    // its event loop alive with it).
+    std::function<void()> whileBinding;
+};
+
+// How a start went.
+struct TStartResult {
+    bool ok = false;
+    // When not ok: the message for the user (kNotAPluginMessage for a file
+    // that is no plug-in), and a fault when the library's own code stopped
+    // the worker while it loaded.
+    std::string message;
+    bool faulted = false;
+    TMindFault fault;
 };
 
 class TMindWorker {
@@ -28,37 +51,59 @@ public:
     TMindWorker(const TMindWorker&) = delete;
     TMindWorker& operator=(const TMindWorker&) = delete;
 
-    // Starts a fresh worker and waits until it has bound the library. Its
-    // result: kBindOk, or why the library cannot be used.
-    TBindState start(const TWorkerSettings& settings);
+    // Starts a fresh worker and waits until it has bound the library,
+    // within settings.bindLimitNanos by this process's clock.
+    TStartResult start(const TWorkerSettings& settings, int32_t cycle);
 
     bool running() const { return pid_ > 0 && !faulted_; }
     bool faulted() const { return faulted_; }
     const std::string& path() const { return path_; }
+    const std::string& name() const { return dllname_; }
     void setName(const std::string& dllname) { dllname_ = dllname; }
+    uint64_t addressSpace() const { return pid_ > 0 ? addressSpace_ : 0; }
+    // The Landlock ABI the worker reported, 0 for none.
+    int landlock() const { return landlock_; }
 
     // The robots of this library in the current tick, in table order.
     std::vector<int> tickSlots;
 
-    // Copies the robots' blocks into the area and wakes the worker.
-    void post(const TWorld& world);
+    // Copies the robots' blocks into the area and wakes the worker. The
+    // worker may spin up to spinNanos for the next request.
+    void post(const TWorld& world, uint32_t spinNanos);
     // Waits for the worker's answer to the last post, until the absolute
-    // monotonic time `deadline` (ns). False when the worker faulted: it has
-    // then been ended and `fault` describes why.
-    bool await(int64_t deadline, int32_t cycle, TMindFault& fault);
+    // monotonic time `deadline` (ns), spinning at most spinNanos first.
+    // False when the worker faulted: it has then been ended and `fault`
+    // describes why. `spun` tells whether the answer came while spinning.
+    bool await(int64_t deadline, int64_t spinNanos, int32_t cycle, TMindFault& fault, bool& spun);
     // Copies the blocks back into the robots of `tickSlots`.
     void collect(TWorld& world) const;
 
+    // What the library printed since the last call.
+    TMindOutput takeOutput();
+
 private:
+    enum class TWait { answered, died, timedOut };
     TMindArea& area() const { return *static_cast<TMindArea*>(shared_.memory); }
+    TWait waitFor(uint32_t want, int64_t deadline, int64_t spinNanos, const std::function<void()>& meanwhile,
+                  bool& spun);
+    // Ends the worker and finds out why it stopped, from its exit status
+    // (`gone`, when it has already been reaped) or the time limit.
+    TMindFault findFault(TWait how, int32_t cycle);
+    void drainOutput();
     void stop();
-    // Marks the library faulted and fills in what is known of the fault.
-    void fail(TMindFault& fault, int32_t cycle, TFaultKind kind, const TExit& exit);
+    // The worker answered the handshake with another layout than this build's.
+    bool otherLayout() const;
 
     std::string path_;
     std::string dllname_;
     TSharedArea shared_;
     pid_t pid_ = -1;
+    int output_ = -1;
+    TExit gone_;  // a worker found dead while waiting, already reaped
+    std::string captured_;
+    uint64_t dropped_ = 0;
+    uint64_t addressSpace_ = 0;
+    int landlock_ = 0;
     uint32_t seq_ = 1;  // the bind answer is 1; calls count on from there
     bool faulted_ = false;
 };

@@ -51,21 +51,35 @@ void releaseSharedArea(TSharedArea& area) {
     area = TSharedArea{};
 }
 
-pid_t startWorker(const std::string& worker, const std::string& pluginPath, uint64_t addressSpace,
-                  int areaFd) {
+TStartedWorker startWorker(const std::string& worker, const std::string& pluginPath, uint64_t addressSpace,
+                           int areaFd) {
+    TStartedWorker started;
     std::string limit = std::to_string(addressSpace);
     std::string parent = std::to_string(getpid());
     std::vector<char*> argv = {const_cast<char*>(worker.c_str()), const_cast<char*>(pluginPath.c_str()),
                                limit.data(), parent.data(), nullptr};
 
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        started.error = errno;
+        return started;
+    }
+    // Room for a whole run's capture, so that a mind that prints a lot in a
+    // tick does not wait for the host to read (the system may grant less).
+    fcntl(pipeFds[1], F_SETPIPE_SZ, 1 << 20);
+    fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     // dup2 onto the same number clears close-on-exec as well (glibc >= 2.29).
     posix_spawn_file_actions_adddup2(&actions, areaFd, 3);
 
     // The worker starts with default signal handling and nothing blocked,
-    // whatever this program has done with its own.
+    // whatever this program has done with its own, in a group of its own:
+    // ending it ends the group.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, all;
@@ -73,13 +87,22 @@ pid_t startWorker(const std::string& worker, const std::string& pluginPath, uint
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, worker.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        started.error = rc;
+        return started;
+    }
+    started.pid = pid;
+    started.output = pipeFds[0];
+    return started;
 }
 
 namespace {
@@ -104,6 +127,8 @@ TExit pollWorker(pid_t pid) {
 }
 
 TExit endWorker(pid_t pid) {
+    // SIGKILL ends a stopped process too, and cannot be blocked or caught.
+    kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
     int status = 0;
     pid_t r;

@@ -21,11 +21,17 @@ struct TSharedArea {
 TSharedArea createSharedArea(std::size_t bytes);
 void releaseSharedArea(TSharedArea& area);
 
-// Starts `worker pluginPath addressSpace ourPid` with the area at descriptor
-// 3, standard input from /dev/null and the standard outputs inherited.
-// Returns the pid, or -1.
-pid_t startWorker(const std::string& worker, const std::string& pluginPath, uint64_t addressSpace,
-                  int areaFd);
+struct TStartedWorker {
+    pid_t pid = -1;     // -1: it could not be started, `error` says why (an errno)
+    int output = -1;    // read end of the worker's standard output and error, non-blocking
+    int error = 0;
+};
+
+// Starts `worker pluginPath addressSpace ourPid` in a process group of its
+// own, with the area at descriptor 3, standard input from /dev/null and
+// standard output and error into a fresh pipe.
+TStartedWorker startWorker(const std::string& worker, const std::string& pluginPath, uint64_t addressSpace,
+                           int areaFd);
 
 // How a worker ended, once it has.
 struct TExit {
@@ -36,7 +42,8 @@ struct TExit {
 
 // Without waiting: has the worker ended? Reaps it when it has.
 TExit pollWorker(pid_t pid);
-// Kills the worker (if it still runs) and reaps it.
+// Kills the worker's whole process group (stopped or not) and reaps the
+// worker.
 TExit endWorker(pid_t pid);
 
 }  // namespace quarvex

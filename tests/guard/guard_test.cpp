@@ -29,7 +29,7 @@ TBinding bindOrFail(TMindHost& host, const std::string& path, const std::string&
     TRecordedMessages messages;
     const auto binding = host.bindMind(path, name, messages);
     EXPECT_TRUE(binding.has_value()) << name;
-    EXPECT_TRUE(messages.shown.empty()) << name;
+    for (const auto& m : messages.shown) ADD_FAILURE() << name << ": " << m.caption << ": " << m.text;
     return binding.value_or(TBinding{});
 }
 
@@ -123,8 +123,8 @@ TEST(GuardedMinds, RebindingKeepsTheWorkerAndTheLibrarysVariables) {
 
 struct TBadMind {
     const char* name;
-    const char* cause;  // regular expression for the fault's cause
-    TFaultKind kind;
+    const char* cause;   // the host's finding
+    const char* report;  // regular expression for what the worker said, "" for nothing
 };
 
 void PrintTo(const TBadMind& bad, std::ostream* os) { *os << bad.name; }
@@ -143,7 +143,7 @@ constexpr bool kSanitizedBuild =
 
 TEST_P(BadMind, FaultsOnlyItsOwnLibrary) {
     const TBadMind& bad = GetParam();
-    if (kSanitizedBuild && bad.kind == TFaultKind::signal && std::string(bad.name) == "hog")
+    if (kSanitizedBuild && std::string(bad.name) == "hog")
         GTEST_SKIP() << "a sanitized worker has no address-space limit";
     const std::string badName = std::string(bad.name) + "_mind.so";
 
@@ -179,26 +179,25 @@ TEST_P(BadMind, FaultsOnlyItsOwnLibrary) {
     EXPECT_EQ(faults[0].plugin, badName);
     EXPECT_EQ(faults[0].cycle, 1);
     EXPECT_EQ(faults[0].slot, 6);
-    EXPECT_EQ(faults[0].kind, bad.kind);
-    EXPECT_THAT(faults[0].cause, MatchesRegex(bad.cause));
-    EXPECT_EQ(describeFault(faults[0]), badName + ": cycle 1, slot 6: " + faults[0].cause);
+    EXPECT_EQ(faults[0].cause, bad.cause);
+    EXPECT_THAT(faults[0].workerReport, MatchesRegex(bad.report));
+    EXPECT_EQ(describeFault(faults[0]), badName + ": cycle 1, slot 6: " + faultReason(faults[0]));
 
     TRecordedMessages messages;
     showFaults(faults, messages);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "La dll su riportata ha smesso di funzionare!");
+    EXPECT_EQ(messages.shown[0].text, "La dll su riportata ha smesso di funzionare!\n" + faultReason(faults[0]));
     EXPECT_EQ(messages.shown[0].caption, badName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Guarded, BadMind,
-    ::testing::Values(TBadMind{"null", "SIGSEGV", TFaultKind::signal},
-                      TBadMind{"divzero", "SIGFPE", TFaultKind::signal},
-                      TBadMind{"loop", "time limit", TFaultKind::timeLimit},
-                      TBadMind{"hog", "SIGSEGV", TFaultKind::signal},
-                      TBadMind{"open", "SIGSYS \\(open(at)?\\)", TFaultKind::signal},
-                      TBadMind{"fork", "SIGSYS \\((clone3?|fork|vfork)\\)", TFaultKind::signal},
-                      TBadMind{"exit", "exit 3", TFaultKind::exited}),
+    ::testing::Values(TBadMind{"null", "SIGSEGV", ""},
+                      TBadMind{"divzero", "SIGFPE", ""},
+                      TBadMind{"loop", "time limit", ""},
+                      TBadMind{"hog", "SIGSEGV", ""},
+                      TBadMind{"fork", "SIGSYS", "clone|fork|vfork"},
+                      TBadMind{"exit", "exit 3", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A library whose second robot faults: the fault names that robot, the
@@ -233,7 +232,6 @@ TEST_F(TrapFixture, FaultNamesTheRobotAndLeavesTheLibrarysBlocksUntouched) {
     EXPECT_EQ(faults[0].slot, 2);
     EXPECT_EQ(faults[0].cycle, 7);
     EXPECT_EQ(faults[0].cause, "SIGSEGV");
-    EXPECT_EQ(faults[0].path, path);
     for (int slot = 1; slot <= 3; ++slot) {
         const QuarvexBrain now = block(slot);
         EXPECT_EQ(std::memcmp(&now, &before[slot - 1], sizeof now), 0) << "slot " << slot;
@@ -328,31 +326,50 @@ TEST(GuardedMinds, BindingFailuresGiveTheLoadersMessage) {
 
 TEST(GuardedMinds, WorkerAddressSpaceIsLimited) {
     if (kSanitizedBuild) GTEST_SKIP() << "a sanitized worker has no address-space limit";
-    // chatty_mind asks for 768 MiB without touching it: only the limit can refuse.
-    for (const auto& [limit, granted] : {std::pair{uint64_t{512} << 20, 0}, std::pair{uint64_t{4} << 30, 1}}) {
+    // chatty_mind asks for 768 MiB without touching it: only the limit can
+    // refuse. Each case binds two copies; the second shows what is left.
+    constexpr uint64_t MiB = uint64_t{1} << 20;
+    struct TCase {
+        const char* label;
+        uint64_t addressSpace, budget;
+        int expected;
+        int firstGranted, secondGranted;
+    };
+    const TCase cases[] = {
+        {"per-worker limit below the request", 512 * MiB, 64 * 1024 * MiB, 0, 0, 0},
+        {"per-worker limit above it", 4096 * MiB, 64 * 1024 * MiB, 0, 1, 1},
+        {"the budget runs out for the second", 1024 * MiB, 1536 * MiB, 0, 1, 0},
+        {"the budget shared among the libraries to come", 4096 * MiB, 2048 * MiB, 2, 1, 1},
+        {"shared among three, too little for each", 4096 * MiB, 2048 * MiB, 3, 0, 0},
+    };
+    for (const TCase& c : cases) {
         TGuardOptions options = testOptions();
-        options.addressSpace = limit;
+        options.addressSpace = c.addressSpace;
+        options.memoryBudget = c.budget;
+        options.expectedLibraries = c.expected;
         TGuardedMinds guarded(options);
-        const TBinding chatty = bindOrFail(guarded, mindPath("chatty"), "chatty_mind.so");
         auto world = std::make_unique<TWorld>();
-        place(*world, 0, "chatty_mind.so", chatty, kYellow);
+        const TBinding first = bindOrFail(guarded, freshCopy(mindPath("chatty"), "a.so"), "a.so");
+        const TBinding second = bindOrFail(guarded, freshCopy(mindPath("chatty"), "b.so"), "b.so");
+        place(*world, 0, "a.so", first, kYellow);
+        place(*world, 1, "b.so", second, kYellow);
         world->robots[0].brain.memory[3].i = -1;
+        world->robots[1].brain.memory[3].i = -1;
         guarded.callMinds(*world);
-        EXPECT_TRUE(guarded.takeFaults().empty());
-        EXPECT_EQ(world->robots[0].brain.memory[3].i, granted) << "limit " << limit;
+        EXPECT_TRUE(guarded.takeFaults().empty()) << c.label;
+        EXPECT_EQ(world->robots[0].brain.memory[3].i, c.firstGranted) << c.label;
+        EXPECT_EQ(world->robots[1].brain.memory[3].i, c.secondGranted) << c.label;
     }
 }
 
-TEST(MindFault, CauseNamesSignalOrRefusedCall) {
-    TMindFault fault;
-    fault.kind = TFaultKind::signal;
-    fault.signal = SIGSYS;
-    fault.syscall = 2;  // open on x86-64, read elsewhere; named either way
-    EXPECT_THAT(faultCause(fault), MatchesRegex("SIGSYS \\([a-z_0-9]+\\)"));
-    fault.signal = SIGBUS;
-    EXPECT_EQ(faultCause(fault), "SIGBUS");
-    fault.kind = TFaultKind::timeLimit;
-    EXPECT_EQ(faultCause(fault), "time limit");
+TEST(MindFault, ReasonKeepsTheWorkersWordApartFromTheCause) {
+    TMindFault fault{"x.so", 4, 2, "SIGSYS", ""};
+    EXPECT_EQ(faultReason(fault), "SIGSYS");
+    fault.workerReport = syscallName(2);  // open on x86-64, read elsewhere; named either way
+    EXPECT_THAT(fault.workerReport, MatchesRegex("[a-z_0-9]+"));
+    EXPECT_EQ(faultReason(fault), "SIGSYS (" + fault.workerReport + ", reported by the worker)");
+    EXPECT_EQ(faultMessage(fault), std::string(kMindFaultMessage) + "\n" + faultReason(fault));
+    EXPECT_EQ(syscallName(100000), "syscall 100000");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // quarvex-run with guarded minds: a faulting plug-in is reported on standard
 // error and in the trace, and the run goes on; with well-behaved plug-ins a
 // guarded run writes the same trace as an unguarded one.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -32,7 +33,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         fs::copy_file(GRELLOX_PATH, dir / "grellox.so");
-        for (const char* m : {"null", "open", "loop", "counter"})
+        for (const char* m : {"null", "fork", "loop", "counter"})
             fs::copy_file(std::string(GUARD_MINDS_DIR) + "/" + m + "_mind.so", dir / (std::string(m) + "_mind.so"));
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -72,23 +73,27 @@ protected:
 TEST_F(RunnerGuard, FaultIsReportedAndTheRunGoesOn) {
     struct TCase {
         const char* plugin;
-        const char* cause;
+        const char* cause;         // the host's finding
+        const char* workerReport;  // what the worker named, as a regular expression; "" none
     };
-    for (const TCase& c : {TCase{"null_mind.so", "SIGSEGV"}, TCase{"open_mind.so", "SIGSYS (openat)"}}) {
+    for (const TCase& c : {TCase{"null_mind.so", "SIGSEGV", ""}, TCase{"fork_mind.so", "SIGSYS", "clone|fork|vfork"}}) {
         const json roster = {{{"plugin", "grellox.so"}, {"number", 3}, {"colour", "Rosso"}},
                              {{"plugin", c.plugin}, {"number", 2}, {"colour", "Blu"}},
                              {{"plugin", "counter_mind.so"}, {"number", 2}, {"colour", "Verde"}}};
         ASSERT_EQ(run(roster, "trace.jsonl", "--mind-timeout 1"), 0) << readFile(dir / "err.txt");
 
         const std::string err = readFile(dir / "err.txt");
-        EXPECT_NE(err.find(std::string("quarvex-run: ") + c.plugin + ": cycle 1, slot 3: " + c.cause),
-                  std::string::npos)
-            << err;
+        const std::string report = *c.workerReport ? " \\((" + std::string(c.workerReport) + "), reported by the worker\\)" : "";
+        EXPECT_THAT(err, ::testing::ContainsRegex(std::string("quarvex-run: ") + c.plugin + ": cycle 1, slot 3: " +
+                                                  c.cause + report + "\n"));
         int faults = 0, states = 0;
         for (const json& line : lines("trace.jsonl")) {
             if (line.contains("fault")) {
                 ++faults;
-                EXPECT_EQ(line["fault"], (json{{"plugin", c.plugin}, {"cycle", 1}, {"slot", 3}, {"cause", c.cause}}));
+                json fault = line["fault"];
+                EXPECT_THAT(fault.value("worker_report", ""), ::testing::MatchesRegex(c.workerReport));
+                fault.erase("worker_report");
+                EXPECT_EQ(fault, (json{{"plugin", c.plugin}, {"cycle", 1}, {"slot", 3}, {"cause", c.cause}}));
             } else if (line.contains("cycle")) {
                 ++states;
             }
@@ -108,27 +113,24 @@ TEST_F(RunnerGuard, GuardedAndUnguardedTracesAreIdentical) {
     EXPECT_EQ(guarded, readFile(dir / "unguarded.jsonl"));
 }
 
-// In a tournament every run is locked down in its own process: a mind that
-// faults ends its run, which is reported as failed with the plug-in, cycle,
-// slot and cause, and the other runs are not touched.
-TEST_F(RunnerGuard, TournamentRunWithAFaultingMindFailsAlone) {
+// In a tournament every run guards its minds as a single run does: a mind
+// that faults stops its own robots, the run goes on and completes, and its
+// entry in the results file names the fault.
+TEST_F(RunnerGuard, TournamentRunWithAFaultingMindGoesOn) {
     struct TCase {
         const char* plugin;
         const char* cause;
     };
-    std::vector<TCase> cases = {{"null_mind.so", "SIGSEGV"}, {"loop_mind.so", "time limit"}};
-#if !defined(QUARVEX_SANITIZED_BUILD)
-    cases.push_back({"open_mind.so", "SIGSYS (openat)"});  // sanitized runs are not locked down
-#endif
-    for (const TCase& c : cases) {
+    for (const TCase& c : {TCase{"null_mind.so", "SIGSEGV"}, TCase{"loop_mind.so", "time limit"}}) {
         const json roster = {{{"plugin", "grellox.so"}, {"number", 3}, {"colour", "Rosso"}},
                              {{"plugin", c.plugin}, {"number", 2}, {"colour", "Blu"}}};
-        EXPECT_EQ(tournament(roster, 3, "--mind-timeout 1"), 1) << c.plugin;
-        const std::string err = readFile(dir / "err.txt");
-        for (int run = 0; run < 3; ++run) {
-            const std::string line = "run " + std::to_string(run) + " (seed " + std::to_string(11 + run) +
-                                     ") failed: mind fault: " + c.plugin + ": cycle 1, slot 3: " + c.cause;
-            EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(tournament(roster, 3, "--mind-timeout 1 --results faults.json"), 0) << readFile(dir / "err.txt");
+        const json results = json::parse(readFile(dir / "faults.json"));
+        EXPECT_EQ(results["completed"], 3);
+        for (const json& run : results["run_results"]) {
+            EXPECT_EQ(run["status"], "completed");
+            EXPECT_EQ(run["faults"], json::array({{{"plugin", c.plugin}, {"cycle", 1}, {"slot", 3}, {"cause", c.cause}}}))
+                << run.dump();
         }
     }
     // Well-behaved minds: the guarded tournament ranks exactly as the unguarded one.

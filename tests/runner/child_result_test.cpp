@@ -32,6 +32,15 @@ TEST(ChildResult, HonestResultIsTaken) {
     EXPECT_EQ(r.ranking[1], (TRankEntry{"a.so", 850, 0}));
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_EQ(r.messages[0], "x.so: hello");
+    EXPECT_TRUE(r.faults.empty());
+
+    // A run's faults, as the results file will keep them.
+    const TChildResult f = readChildResult(
+        R"({"cycles": 900, "ended": false, "left": 7, "ranking": [["b.so", 0, 7], ["a.so", 850, 0]], "messages": [],
+            "faults": [{"plugin": "a.so", "cycle": 3, "slot": 1, "cause": "SIGSYS", "worker_report": "clone"}]})",
+        twoKinds());
+    ASSERT_TRUE(f.ok) << f.failure;
+    EXPECT_EQ(f.faults, (std::vector<TMindFault>{{"a.so", 3, 1, "SIGSYS", "clone"}}));
 }
 
 // Messages reach the user's terminal: escapes and line breaks are defused,
@@ -49,6 +58,7 @@ TEST(ChildResult, MessagesAreOneShortLineOfPlainText) {
 
 TEST(ChildResult, AnythingElseIsRefused) {
     const std::string ranking = R"("ranking": [["a.so", 5, 0], ["b.so", 0, 1]], "messages": [])";
+    const std::string fault = R"({"plugin": "a.so", "cycle": 1, "slot": 0, "cause": "SIGSEGV"})";
     const struct {
         const char* what;
         std::string text;
@@ -78,6 +88,20 @@ TEST(ChildResult, AnythingElseIsRefused) {
         {"a message that is no text",
          R"({"cycles": 10, "ended": false, "left": 1, "ranking": [["a.so", 5, 0], ["b.so", 0, 1]], "messages": [7]})"},
         {"deeply nested", std::string(100000, '[') + std::string(100000, ']')},
+        {"faults that are no list", R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "faults": 3})"},
+        {"more faults than plug-ins",
+         R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "faults": [)" + fault + "," + fault + "," + fault + "]}"},
+        {"a fault after the last cycle",
+         R"({"cycles": 10, "ended": false, "left": 1, )" + ranking +
+             R"(, "faults": [{"plugin": "a.so", "cycle": 11, "slot": 0, "cause": "SIGSEGV"}]})"},
+        {"a fault outside the table",
+         R"({"cycles": 10, "ended": false, "left": 1, )" + ranking +
+             R"(, "faults": [{"plugin": "a.so", "cycle": 1, "slot": 201, "cause": "SIGSEGV"}]})"},
+        {"a fault without a cause",
+         R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "faults": [{"plugin": "a.so", "cycle": 1, "slot": 0}]})"},
+        {"a fault with a field of its own",
+         R"({"cycles": 10, "ended": false, "left": 1, )" + ranking +
+             R"(, "faults": [{"plugin": "a.so", "cycle": 1, "slot": 0, "cause": "x", "ok": true}]})"},
         {"too long", R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + ", \"pad\": \"" +
                          std::string(kMaxChildResultBytes, 'x') + "\"}"},
     };
@@ -92,6 +116,10 @@ TEST(ChildResult, AnythingElseIsRefused) {
     // The same text with sane numbers is taken, so each case above fails
     // for its own fault.
     EXPECT_TRUE(readChildResult(R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + "}", twoKinds()).ok);
+    EXPECT_TRUE(readChildResult(R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "faults": [)" + fault +
+                                    "]}",
+                                twoKinds())
+                    .ok);
 }
 
 }  // namespace

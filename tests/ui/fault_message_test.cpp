@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
-#include "plugin/guard/mind_fault.h"
+#include "plugin/mind_fault.h"
 #include "recorder.h"
 #include "ui/file_list_box.h"
 #include "ui/mainform.h"
@@ -17,6 +19,7 @@ class FaultMessageTest : public QObject {
     Q_OBJECT
 private slots:
     void crashingMindIsReportedOncePerRun();
+    void windowLivesWhileALibraryLoads();
 };
 
 void FaultMessageTest::crashingMindIsReportedOncePerRun()
@@ -49,7 +52,8 @@ void FaultMessageTest::crashingMindIsReportedOncePerRun()
     QVERIFY(messages.messages.empty());
     QCOMPARE(quarvex::robotCount(form.world()), 10);
 
-    const TMessageRecorder::Message fault{quarvex::kMindFaultMessage, "null_mind.so"};
+    // The message, and why on a line of its own.
+    const TMessageRecorder::Message fault{std::string(quarvex::kMindFaultMessage) + "\nSIGSEGV", "null_mind.so"};
     const auto runTicks = [&](int ticks) {
         for (int t = 0; t < ticks; ++t)
             QTest::mouseClick(step, Qt::LeftButton);
@@ -75,4 +79,52 @@ void FaultMessageTest::crashingMindIsReportedOncePerRun()
 }
 
 QTEST_MAIN(FaultMessageTest)
+// A library that takes seconds to load: meanwhile the program's events are
+// handled (a timer fires, the window could repaint), but the clock does not
+// tick into the half-populated arena, and clicks wait.
+void FaultMessageTest::windowLivesWhileALibraryLoads()
+{
+    QTemporaryDir folder;
+    QVERIFY(copyGrellox(folder, QStringLiteral("grellox.so")));
+    QVERIFY(QFile::copy(QStringLiteral(QUARVEX_SLOW_LOAD_MIND_PATH), folder.filePath(QStringLiteral("slow_load_mind.so"))));
+    TMessageRecorder messages;
+    TInitForm form(messages, folder.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("NewButton")), Qt::LeftButton);
+    TNewDialog* dialog = form.newDialog();
+    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
+    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("OKButton"));
+    const auto choose = [&](const QString& file) {
+        const QRect r = list->visualItemRect(list->findItems(file, Qt::MatchExactly).first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("numedit")), QStringLiteral("3"));
+    };
+    // A battle is running when the user populates a new arena.
+    choose(QStringLiteral("grellox.so"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("PlayButton")), Qt::LeftButton);
+    QTRY_VERIFY(form.world().cycle > 5);
+    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("NewButton")), Qt::LeftButton);
+    choose(QStringLiteral("slow_load_mind.so"));
+
+    bool okReturned = false, firedWhileLoading = false;
+    int32_t cycleWhenFired = -1;
+    QTimer::singleShot(300, &form, [&] {
+        firedWhileLoading = !okReturned;
+        cycleWhenFired = form.world().cycle;
+    });
+    const int32_t cycleBefore = form.world().cycle;
+    QElapsedTimer took;
+    took.start();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    okReturned = true;
+    QVERIFY(took.elapsed() >= 1000);
+    QVERIFY(firedWhileLoading);
+    QCOMPARE(cycleWhenFired, cycleBefore);  // no tick into the half-populated arena
+    QVERIFY(messages.messages.empty());
+    QCOMPARE(quarvex::robotCount(form.world()), 6);
+}
+
 #include "fault_message_test.moc"

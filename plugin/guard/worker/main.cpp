@@ -1,24 +1,31 @@
 // quarvex-mindhost: the worker process of one mind plug-in. The program
 // starts it with the library's path, the address-space limit and its own
-// pid, and the shared area at descriptor 3. It binds the library, reports,
-// shuts itself into the sandbox and then calls minds whenever the program
-// asks, until the program ends it.
+// pid, the shared area at descriptor 3 and a pipe to the program's capture
+// of the library's output as standard output and error. It checks that it
+// speaks the program's layout of the area, shuts itself into its sandbox,
+// and only then opens the library: no code of the library runs outside the
+// sandbox. Then it tightens the sandbox for the mind calls and calls minds
+// whenever the program asks, until the program ends it.
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "landlock.h"
 #include "plugin/guard/handshake.h"
 #include "plugin/guard/mind_area.h"
-#include "plugin/guard/sandbox.h"
+#include "plugin/guard/std_streams.h"
+#include "seccomp_filters.h"
 
 namespace {
 
@@ -27,16 +34,13 @@ using quarvex::TMindArea;
 TMindArea* area = nullptr;
 
 // How long the worker keeps spinning for the next request before it
-// sleeps. When ticks follow each other closely (a runner, a short timer
-// interval) it spins through about twice the last gap between requests,
-// so it is awake when the next one comes; when they are far apart it
-// spins briefly and sleeps instead of burning a core.
-constexpr int64_t kMinSpinNanos = 50'000;
-constexpr int64_t kMaxSpinNanos = 1'000'000;
+// sleeps: about twice the last gap between requests, within what the host
+// allows (nothing, when the machine's cores are all busy).
+constexpr int64_t kMinSpinNanos = 20'000;
 
-int64_t spinBudget(int64_t lastGap) {
-    if (lastGap > kMaxSpinNanos) return kMinSpinNanos;
-    return std::min(std::max(2 * lastGap, kMinSpinNanos), kMaxSpinNanos);
+int64_t spinBudget(int64_t lastGap, int64_t allowed) {
+    if (allowed <= 0 || lastGap > allowed) return 0;
+    return std::min(std::max(2 * lastGap, kMinSpinNanos), allowed);
 }
 
 void reply(uint32_t value) {
@@ -44,13 +48,16 @@ void reply(uint32_t value) {
     if (area->hostSleeps.load() != 0) quarvex::futexWake(area->reply);
 }
 
-// A mind that faults: tell the program which signal (and which refused
-// call) ended the worker, wake it, and die. Only async-signal-safe work.
+// A mind that faults: note which signal (and which refused call), wake the
+// host, and die of the same signal, so that the host sees it in the exit
+// status. Only async-signal-safe work: stores, a futex wake, a signal to
+// itself. SA_RESETHAND has put the default action back; the signal stays
+// blocked until the handler returns, and then kills.
 void onFatalSignal(int sig, siginfo_t* info, void*) {
     area->syscall.store(sig == SIGSYS ? info->si_syscall : -1);
     area->signal.store(sig);
     reply(quarvex::kWorkerDied);
-    syscall(SYS_exit_group, 128 + sig);
+    syscall(SYS_tgkill, getpid(), static_cast<pid_t>(syscall(SYS_gettid)), sig);
 }
 
 void catchFatalSignals() {
@@ -63,17 +70,30 @@ void catchFatalSignals() {
 
     struct sigaction sa{};
     sa.sa_sigaction = onFatalSignal;
-    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigfillset(&sa.sa_mask);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP})
-        sigaction(sig, &sa, nullptr);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP}) sigaction(sig, &sa, nullptr);
 }
 
+// The area must be as large as this build's layout before it is touched:
+// a shorter file would fault on the first access.
 bool mapArea() {
+    struct stat st{};
+    if (fstat(quarvex::kAreaFd, &st) != 0 || st.st_size < static_cast<off_t>(quarvex::kAreaBytes)) return false;
     void* p = mmap(nullptr, quarvex::kAreaBytes, PROT_READ | PROT_WRITE, MAP_SHARED, quarvex::kAreaFd, 0);
     if (p == MAP_FAILED) return false;
     area = static_cast<TMindArea*>(p);
     return true;
+}
+
+// Answers the host's header with this build's, and says whether they agree.
+bool sameLayout() {
+    quarvex::TAreaHeader& h = area->header;
+    h.workerMagic = quarvex::kAreaMagic;
+    h.workerVersion = quarvex::kAreaVersion;
+    h.workerBytes = sizeof(TMindArea);
+    return h.hostMagic == quarvex::kAreaMagic && h.hostVersion == quarvex::kAreaVersion &&
+           h.hostBytes == sizeof(TMindArea);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -83,9 +103,11 @@ constexpr bool kSanitized = false;
 #endif
 
 void limitResources(unsigned long long addressSpace) {
-    // A faulting mind must not write a core file: the worker may not write files.
+    // A faulting mind must not write a core file, and nothing may trace
+    // the worker or read its memory.
     rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // The address sanitizer's shadow memory alone is terabytes of address
     // space: a sanitized worker (test builds only) goes without the limit.
     if (kSanitized) return;
@@ -93,28 +115,35 @@ void limitResources(unsigned long long addressSpace) {
     setrlimit(RLIMIT_AS, &as);
 }
 
-// `done` is the request number read before the bind was reported: the
-// program may post its first request the moment it sees the report.
 void serve(QuarvexMindFn mind, uint32_t done) {
-    int64_t lastGap = kMaxSpinNanos + 1;
+    int64_t lastGap = INT64_MAX;
     for (;;) {
         auto pending = [&] { return area->request.load(std::memory_order_acquire) != done; };
         const int64_t replied = quarvex::monotonicNanos();
-        if (!quarvex::spinUntil(pending, spinBudget(lastGap))) {
+        const int64_t budget = spinBudget(lastGap, static_cast<int64_t>(area->spinNanos));
+        if (budget == 0 || !quarvex::spinUntil(pending, budget)) {
             area->workerSleeps.store(1);
             while (!pending()) quarvex::futexWait(area->request, done, nullptr);
             area->workerSleeps.store(0);
         }
         lastGap = quarvex::monotonicNanos() - replied;
         done = area->request.load();
-        const int n = static_cast<int>(area->count);
+        const int n = std::min(static_cast<int>(area->count), quarvex::kAreaBlocks);
         for (int k = 0; k < n; ++k) {
             area->progress.store(k, std::memory_order_relaxed);
             mind(&area->blocks[k]);
         }
         area->progress.store(n, std::memory_order_relaxed);
+        // What the minds printed reaches the host's capture with their tick.
+        std::fflush(stdout);
         reply(done);
     }
+}
+
+[[noreturn]] void answer(quarvex::TBindState state) {
+    area->bind.store(state);
+    reply(1);
+    _exit(0);
 }
 
 }  // namespace
@@ -126,6 +155,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif
 
 int main(int argc, char** argv) {
+    quarvex::ensureStandardStreams();
     if (argc != 4) return 2;
     const char* path = argv[1];
     const unsigned long long addressSpace = std::strtoull(argv[2], nullptr, 10);
@@ -136,22 +166,20 @@ int main(int argc, char** argv) {
     if (getppid() != parent) return 3;
 
     if (!mapArea()) return 4;
-    close_range(quarvex::kAreaFd, ~0u, 0);
+    if (!sameLayout()) answer(quarvex::kBindWrongArea);
+    close_range(quarvex::kAreaFd + 1, ~0u, 0);
     limitResources(addressSpace);
     catchFatalSignals();
 
+    const int landlock = quarvex::restrictFiles(path, quarvex::loaderFolders());
+    area->header.landlock = landlock;
+    if (landlock < 0 || !quarvex::enterLoadSandbox()) answer(quarvex::kBindNoSandbox);
+
     void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     void* entry = lib ? dlsym(lib, "mind") : nullptr;
-    if (entry == nullptr) {
-        area->bind.store(quarvex::kBindNoMind);
-        reply(1);
-        return 0;
-    }
-    if (!quarvex::enterSandbox()) {
-        area->bind.store(quarvex::kBindNoSandbox);
-        reply(1);
-        return 0;
-    }
+    if (entry == nullptr) answer(quarvex::kBindNoMind);
+    if (!quarvex::enterMindSandbox()) answer(quarvex::kBindNoSandbox);
+
     const uint32_t done = area->request.load();
     area->bind.store(quarvex::kBindOk);
     reply(1);

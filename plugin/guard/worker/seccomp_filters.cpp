@@ -1,0 +1,124 @@
+#include "seccomp_filters.h"
+
+#include <errno.h>
+#include <sched.h>
+#include <seccomp.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <initializer_list>
+
+namespace quarvex {
+
+namespace {
+
+using TNumbers = std::initializer_list<int>;
+
+class TFilter {
+public:
+    // Whatever is not listed fails with EPERM.
+    TFilter() : ctx_(seccomp_init(SCMP_ACT_ERRNO(EPERM))) {
+        // no_new_privs is set once, before the first filter; the second
+        // filter could not set it again, as prctl is refused by then.
+        ok_ = ctx_ != nullptr && seccomp_attr_set(ctx_, SCMP_FLTATR_CTL_TSYNC, 1) == 0 &&
+              seccomp_attr_set(ctx_, SCMP_FLTATR_CTL_NNP, 0) == 0;
+    }
+    ~TFilter() {
+        if (ctx_) seccomp_release(ctx_);
+    }
+    TFilter(const TFilter&) = delete;
+    TFilter& operator=(const TFilter&) = delete;
+
+    void allow(TNumbers numbers) { act(SCMP_ACT_ALLOW, numbers); }
+    void fail(int error, TNumbers numbers) { act(SCMP_ACT_ERRNO(static_cast<uint32_t>(error)), numbers); }
+    void fault(TNumbers numbers) { act(SCMP_ACT_TRAP, numbers); }
+    template <class... Args>
+    void rule(uint32_t action, int nr, Args... conditions) {
+        if (seccomp_rule_add(ctx_, action, nr, sizeof...(conditions), conditions...) != 0) ok_ = false;
+    }
+    bool load() { return ok_ && seccomp_load(ctx_) == 0; }
+
+private:
+    void act(uint32_t action, TNumbers numbers) {
+        for (int nr : numbers) rule(action, nr);
+    }
+    scmp_filter_ctx ctx_;
+    bool ok_ = false;
+};
+
+// What both filters share: the refusals that fault the library, and what
+// any running code needs.
+void addCommon(TFilter& f) {
+    const auto self = static_cast<scmp_datum_t>(getpid());
+    // Processes: none may be made, replaced, traced or signalled.
+    f.fault({SCMP_SYS(fork), SCMP_SYS(vfork), SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(ptrace),
+             SCMP_SYS(tkill), SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_send_signal), SCMP_SYS(pidfd_getfd),
+             SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev), SCMP_SYS(process_madvise),
+             SCMP_SYS(kcmp)});
+    // A thread is part of the worker; anything else clone makes is a process.
+    f.rule(SCMP_ACT_ALLOW, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
+    f.rule(SCMP_ACT_TRAP, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
+    // clone3 hides its flags in memory a filter cannot read; glibc falls
+    // back to clone when it is missing.
+    f.fail(ENOSYS, {SCMP_SYS(clone3)});
+    // Signals to itself only (abort, raise).
+    for (int nr : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)}) {
+        f.rule(SCMP_ACT_ALLOW, nr, SCMP_A0(SCMP_CMP_EQ, self));
+        f.rule(SCMP_ACT_TRAP, nr, SCMP_A0(SCMP_CMP_NE, self));
+    }
+
+    f.allow({// memory
+             SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
+             SCMP_SYS(madvise),
+             // waiting: the handshake, locks, sleeps, and calls interrupted by a stop
+             SCMP_SYS(futex), SCMP_SYS(restart_syscall), SCMP_SYS(sched_yield), SCMP_SYS(nanosleep),
+             SCMP_SYS(clock_nanosleep),
+             // clocks and random numbers
+             SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(time),
+             SCMP_SYS(getrandom),
+             // signals to itself and dying
+             SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(sigaltstack), SCMP_SYS(getpid),
+             SCMP_SYS(gettid),
+             SCMP_SYS(exit), SCMP_SYS(exit_group),
+             // what a new thread sets up; the processors it may run on
+             SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(set_tid_address),
+             SCMP_SYS(sched_getaffinity), SCMP_SYS(getcpu), SCMP_SYS(close)});
+    // Reading its own limits (glibc's thread start does), never setting any.
+    f.rule(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0));
+    // The standard output and error, a pipe to the host's capture.
+    for (int nr : {SCMP_SYS(write), SCMP_SYS(writev)}) {
+        f.rule(SCMP_ACT_ALLOW, nr, SCMP_A0(SCMP_CMP_EQ, STDOUT_FILENO));
+        f.rule(SCMP_ACT_ALLOW, nr, SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO));
+    }
+}
+
+}  // namespace
+
+bool enterLoadSandbox() {
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+    TFilter f;
+    addCommon(f);
+    // The dynamic loader: finding, reading and mapping the library and its
+    // dependencies. Which files it can open, Landlock decides.
+    f.allow({SCMP_SYS(openat), SCMP_SYS(open), SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(lseek),
+             SCMP_SYS(newfstatat), SCMP_SYS(fstat), SCMP_SYS(statx), SCMP_SYS(access), SCMP_SYS(faccessat),
+             SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(getcwd), SCMP_SYS(fcntl),
+             SCMP_SYS(arch_prctl), SCMP_SYS(uname)});
+    // The worker's own second filter. A library may add filters of its own
+    // too: they can only refuse more.
+    f.allow({SCMP_SYS(seccomp)});
+    return f.load();
+}
+
+bool enterMindSandbox() {
+    TFilter f;
+    addCommon(f);
+    // A library that looks for a file (sysconf reads /sys, some libraries
+    // read their configuration) is told it may not. newfstatat stays
+    // refused with the rest: with AT_EMPTY_PATH and a non-empty name it
+    // would still look the name up.
+    f.fail(EACCES, {SCMP_SYS(openat), SCMP_SYS(open), SCMP_SYS(openat2)});
+    return f.load();
+}
+
+}  // namespace quarvex
