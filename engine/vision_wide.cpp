@@ -229,15 +229,19 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
         tighten();
     }
 
-    alignas(32) float bests[kLanes];
-    alignas(32) int32_t slots[kLanes];
-    _mm256_store_ps(bests, best.d2);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(slots), best.slot);
-    TCandidate winner{seer.bestd2, -1};
-    for (int lane = 0; lane < kLanes; ++lane)
-        if (slots[lane] >= 0 && (winner.slot < 0 || TCandidate{bests[lane], slots[lane]} < winner))
-            winner = {bests[lane], slots[lane]};
-    return winner;
+    // The winner: the nearest of the lanes, the lowest slot among those at
+    // that distance. A lane only ever takes a robot strictly nearer than the
+    // seer's starting best, so the lanes still at the starting best (with
+    // slot -1) are the ones that took nothing.
+    tighten();
+    if (!(bound < seer.bestd2)) return {seer.bestd2, -1};
+    const __m256 nearest = _mm256_cmp_ps(best.d2, _mm256_set1_ps(bound), _CMP_EQ_OQ);
+    __m256i slots = _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_set1_epi32(INT32_MAX)), _mm256_castsi256_ps(best.slot), nearest));
+    __m128i m = _mm_min_epi32(_mm256_castsi256_si128(slots), _mm256_extracti128_si256(slots, 1));
+    m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    return {bound, _mm_cvtsi128_si32(m)};
 }
 
 TCandidate walk(const TWorld& world, TWideScratch& v, int k, int& undecidedCount) {
@@ -320,10 +324,15 @@ void visionWide(TWorld& world) {
     // One robot alone has no pair to look at.
     if (n < 2) return;
     thread_local TWideScratch v;
-    for (int q = 0; q < TWideScratch::kPadded; ++q) {
-        v.x[q] = v.y[q] = std::nanf("");
-        v.slot[q] = -1;
-    }
+    // Blocks read up to eight places either side of the robots: NaN there.
+    const auto pad = [](int from, int to) {
+        for (int q = from; q < to; ++q) {
+            v.x[q] = v.y[q] = std::nanf("");
+            v.slot[q] = -1;
+        }
+    };
+    pad(0, TWideScratch::kPad);
+    pad(TWideScratch::kPad + n, TWideScratch::kPad + n + TWideScratch::kPad);
     v.count = n;
     if (!sortByColumn(world, v, n)) {
         // Never in a battle; the pair-by-pair path gives the same answer.
