@@ -186,6 +186,26 @@ TEST(VisionPaths, TableFullOfRobotsOnOneSpotAndOnAGrid) {
     expectPathsMatchPlain(*tableOf(heap), "one spot");
 }
 
+TEST(VisionPaths, ASmallerTableAfterALargerOne) {
+    // Each path keeps its working tables from one call to the next: a table
+    // of a few robots after a full one must not see what the full one left
+    // behind, whatever the size (a block reaches past the last robot for
+    // some sizes and not for others). The few robots stand in a column on
+    // the left edge, all facing right across where the full table's robots
+    // stood, and see nothing: none lies in another's cone.
+    std::vector<Spot> full;
+    for (int k = 0; k < 200; ++k)
+        full.push_back({10.0f + static_cast<float>((k * 53) % 190), 40.0f + static_cast<float>((k * 29) % 290),
+                        static_cast<float>((k * 41) % 628) / 100.0f});
+    for (const int size : {2, 3, 7, 8, 9, 15, 16, 17, 40}) {
+        expectPathsMatchPlain(*tableOf(full), "full table before " + std::to_string(size));
+        std::vector<Spot> few;
+        for (int k = 0; k < size; ++k) few.push_back({5.0f, 40.0f + static_cast<float>(7 * k), 0.0f});
+        const auto plain = expectPathsMatchPlain(*tableOf(few), std::to_string(size) + " robots after the full table");
+        for (int k = 0; k < size; ++k) EXPECT_EQ(plain->robots[k].bestd2, kNoSighting) << size << " robots";
+    }
+}
+
 TEST(VisionPaths, TablesOffTheUsualGround) {
     // Positions no battle makes: left of x 0, far to the right, not finite.
     // The wide path cannot sort such a table by column and must still agree.
