@@ -47,24 +47,24 @@ const char* phaseName(int phase) {
     return names[phase];
 }
 
-bool timedTick(TWorld& world, TDisplay& display, TMindCaller& minds, TPhaseTimes& times) {
+bool timedTick(TWorld& world, TFrame& frame, TMindCaller& minds, TPhaseTimes& times) {
     TStopwatch watch(times);
     TTimedMinds timedMinds(minds, watch);
-    startTick(world, display);
+    startTick(world, frame);
     watch.lap(kStart);
-    upkeep(world, display);
+    upkeep(world, frame);
     watch.lap(kUpkeep);
-    removal(world, display);
+    removal(world, frame);
     watch.lap(kRemoval);
-    showRobotCount(world, display);
+    countRobots(world, frame);
     watch.lap(kRobotCount);
     vision(world);
     watch.lap(kVision);
-    statusRefresh(world, display);
+    statusRefresh(world, frame);
     watch.lap(kStatus);
-    const bool acted = mindsAndActions(world, display.clientSize(), timedMinds);
+    const bool acted = mindsAndActions(world, clientSize(world), timedMinds, &frame);
     watch.lap(kActions);
-    if (!acted) endOfRun(world, display);
+    if (!acted) endOfRun(world, frame);
     watch.lap(kEndOfRun);
     return !acted;
 }

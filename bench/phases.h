@@ -2,7 +2,7 @@
 // time each phase takes added up: where a tick's time goes.
 #pragma once
 
-#include "engine/display.h"
+#include "engine/frame.h"
 #include "engine/minds.h"
 #include "world/world.h"
 
@@ -16,8 +16,8 @@ struct TPhaseTimes {
     double seconds[kPhaseCount] = {};
 };
 
-// The same work as clockTimer, with the mind calls timed apart from the
+// The same work as runTick, with the mind calls timed apart from the
 // commands carried out after them.
-bool timedTick(TWorld& world, TDisplay& display, TMindCaller& minds, TPhaseTimes& times);
+bool timedTick(TWorld& world, TFrame& frame, TMindCaller& minds, TPhaseTimes& times);
 
 }  // namespace quarvex::bench

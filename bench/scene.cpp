@@ -43,8 +43,9 @@ void benchBattle(TWorld& world, TInProcessMinds& minds, TBenchMind mind, TSize c
     }
     TStderrMessages messages;
     populateArena(world, head.get(), minds, messages, client.width, 12345u);
-    TNullDisplay display(client);
-    for (int t = 0; t < warmup; ++t) clockTimer(world, display, minds);
+    world.arena = {0, 25, client.width, client.height};
+    TFrame frame;
+    for (int t = 0; t < warmup; ++t) runTick(world, frame, minds);
 }
 
 }  // namespace quarvex::bench

@@ -41,7 +41,7 @@ const TScene kScenes[] = {
     {"turners_514x344", TBenchMind::turner, {514, 344}},
 };
 
-using TTickFn = bool (*)(TWorld&, TDisplay&, TMindCaller&);
+using TTickFn = bool (*)(TWorld&, TFrame&, TMindCaller&);
 
 // Each iteration replays the same 100 ticks from the same start, so both
 // readings of the tick do the same work.
@@ -50,10 +50,10 @@ void tickScene(benchmark::State& state, const TScene& scene, TTickFn tick) {
     auto start = std::make_unique<TWorld>();
     benchBattle(*start, minds, scene.mind, scene.client, kWarmup);
     auto world = std::make_unique<TWorld>();
-    TNullDisplay display(scene.client);
+    TFrame frame;
     for (auto _ : state) {
         *world = *start;
-        for (int t = 0; t < kTicksPerIteration; ++t) tick(*world, display, minds);
+        for (int t = 0; t < kTicksPerIteration; ++t) tick(*world, frame, minds);
         benchmark::DoNotOptimize(world->robots[0].energy);
     }
     state.counters["robots_left"] = robotCount(*world);
@@ -68,15 +68,15 @@ void phaseScene(benchmark::State& state, const TScene& scene) {
     auto start = std::make_unique<TWorld>();
     benchBattle(*start, minds, scene.mind, scene.client, kWarmup);
     auto world = std::make_unique<TWorld>();
-    TNullDisplay display(scene.client);
+    TFrame frame;
 #ifdef QUARVEX_HAVE_REFERENCE
     // The phase-by-phase replay must do exactly what the tick does.
     auto whole = std::make_unique<TWorld>(*start);
     *world = *start;
     TPhaseTimes unused;
     for (int t = 0; t < kTicksPerIteration; ++t) {
-        clockTimer(*whole, display, minds);
-        timedTick(*world, display, minds, unused);
+        runTick(*whole, frame, minds);
+        timedTick(*world, frame, minds, unused);
     }
     const std::string difference = reference::firstDifference(*whole, *world);
     if (!difference.empty()) {
@@ -87,7 +87,7 @@ void phaseScene(benchmark::State& state, const TScene& scene) {
     TPhaseTimes total;
     for (auto _ : state) {
         *world = *start;
-        for (int t = 0; t < kTicksPerIteration; ++t) timedTick(*world, display, minds, total);
+        for (int t = 0; t < kTicksPerIteration; ++t) timedTick(*world, frame, minds, total);
     }
     const double ticks = static_cast<double>(state.iterations()) * kTicksPerIteration;
     for (int p = 0; p < kPhaseCount; ++p)
@@ -102,11 +102,11 @@ public:
         TInProcessMinds minds;
         auto world = std::make_unique<TWorld>();
         benchBattle(*world, minds, scene.mind, scene.client, kWarmup);
-        TNullDisplay display(scene.client);
+        TFrame frame;
         for (int t = 0; t < kTicksPerIteration; ++t) {
-            startTick(*world, display);
-            upkeep(*world, display);
-            removal(*world, display);
+            startTick(*world, frame);
+            upkeep(*world, frame);
+            removal(*world, frame);
             worlds_.push_back(std::make_unique<TWorld>(*world));
             vision(*world);
             mindsAndActions(*world, scene.client, minds);
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     const auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     for (const TScene& scene : kScenes) {
         benchmark::RegisterBenchmark((std::string("tick/engine/") + scene.name).c_str(), tickScene, scene,
-                                     &quarvex::clockTimer)
+                                     &quarvex::runTick)
             ->Unit(benchmark::kMicrosecond)
             ->ComputeStatistics("min", least);
 #ifdef QUARVEX_HAVE_REFERENCE

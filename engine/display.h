@@ -1,23 +1,15 @@
-// Everything the tick shows or asks of a window. The desktop program
-// implements it with its widgets, the runner with TNullDisplay, tests with
-// recorders. The core never includes a toolkit header.
+// What a window shows of a tick. The tick fills a frame (frame.h); showFrame
+// hands it to a display in the order the tick made it: the desktop program's
+// main window, the replay viewer and the tests' recorders implement it. The
+// core never includes a toolkit header.
 #pragma once
 
 #include <cstdint>
 
+#include "frame.h"
 #include "world/world.h"
 
 namespace quarvex {
-
-struct TPoint {
-    int32_t x = 0, y = 0;
-    bool operator==(const TPoint&) const = default;
-};
-
-struct TSize {
-    int32_t width = 0, height = 0;
-    bool operator==(const TSize&) const = default;
-};
 
 // One robot as the canvas receives it. Coordinates follow the canvas
 // conventions of the arena: a rectangle's right and bottom edges lie just
@@ -29,29 +21,25 @@ struct TRobotFigure {
     bool hasActionLine = false;
     int32_t actionLineWidth = 1;   // 2 for an attack, 1 for a signal
     TPoint actionFrom, actionTo;
+    bool operator==(const TRobotFigure&) const = default;
 };
 
 class TDisplay {
 public:
     virtual ~TDisplay() = default;
 
-    // Client size of the main window in pixels: the bounds of movement. The
-    // window cannot change size while a tick runs, so the tick reads it once.
-    virtual TSize clientSize() const = 0;
-
     virtual void showCycle(int32_t cycle) = 0;        // textciclo
     virtual void showRobotCount(int32_t count) = 0;   // robstat
 
-    // False when nothing is painted (the runner): the tick then skips
-    // computing figures. Drawing has no effect on the simulation.
+    // False when nothing is painted: the display then gets no figures.
     virtual bool drawsArena() const = 0;
     virtual void clearArena(const TRect& arena) = 0;
     virtual void drawRobot(const TRobotFigure& figure) = 0;
     virtual void drawSelectionFrame(const TRect& frame) = 0;  // white one-pixel border
 
-    // Status window: refresh its read-outs from world.robots[world.selected];
-    // close it (and end the selection) when the selected robot died.
-    virtual void refreshStatus(const TWorld& world) = 0;
+    // Status window: refresh its read-outs; close it (and end the selection)
+    // when the selected robot died.
+    virtual void refreshStatus(const TStatusReadout& status) = 0;
     virtual void closeStatus() = 0;
 
     // End of a run: the timer stops and the sorted ranking is shown.
@@ -59,25 +47,13 @@ public:
     virtual void showRanking(const TClassifica& ranking) = 0;
 };
 
-// A display that draws nothing; the runner's and most tests' choice.
-class TNullDisplay : public TDisplay {
-public:
-    explicit TNullDisplay(TSize client = {514, 344}) : client_(client) {}
-    TSize clientSize() const override { return client_; }
-    void setClientSize(TSize client) { client_ = client; }
-    void showCycle(int32_t) override {}
-    void showRobotCount(int32_t) override {}
-    bool drawsArena() const override { return false; }
-    void clearArena(const TRect&) override {}
-    void drawRobot(const TRobotFigure&) override {}
-    void drawSelectionFrame(const TRect&) override {}
-    void refreshStatus(const TWorld&) override {}
-    void closeStatus() override {}
-    void stopClock() override {}
-    void showRanking(const TClassifica&) override {}
+// Shows a tick's frame: cycle, cleared arena, every robot, status closed,
+// robot count, status read-outs and selection frame, end of run. Figures are
+// drawn only when the display draws and the frame holds them.
+void showFrame(const TFrame& frame, TDisplay& display);
 
-private:
-    TSize client_;
-};
+// Only the picture of the frame: the cleared arena, the robots and the
+// selection frame, in that order.
+void drawFrame(const TFrame& frame, TDisplay& display);
 
 }  // namespace quarvex

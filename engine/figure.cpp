@@ -14,8 +14,24 @@ int32_t truncPixel(double value) {
     return static_cast<int32_t>(value);
 }
 
-TRobotFigure robotFigure(const TWorld& world, int slot) {
+TDrawnRobot drawnRobot(const TWorld& world, int slot) {
     const TRobot& r = world.robots[slot];
+    TDrawnRobot d;
+    d.x = r.x;
+    d.y = r.y;
+    d.heading = r.heading;
+    d.colour = r.colour;
+    d.act = r.brain.act;
+    const int target = slotOf(r.brain.senid);
+    if (target >= 0) {
+        d.hasTarget = true;
+        d.targetX = world.robots[target].x;
+        d.targetY = world.robots[target].y;
+    }
+    return d;
+}
+
+TRobotFigure robotFigure(const TDrawnRobot& r) {
     const double x = r.x;
     const double y = r.y;
     TRobotFigure f;
@@ -32,14 +48,11 @@ TRobotFigure robotFigure(const TWorld& world, int slot) {
     f.whisker[1] = {truncPixel(x), truncPixel(y)};
     f.whisker[2] = {truncPixel(x + 5.0 * c2), truncPixel(y + 5.0 * s2)};
 
-    const int32_t act = r.brain.act;
-    const int target = slotOf(r.brain.senid);
-    if (act != 0 && target >= 0) {
-        const TRobot& t = world.robots[target];
+    if (r.act != 0 && r.hasTarget) {
         f.hasActionLine = true;
-        f.actionLineWidth = act == QUARVEX_ACT_ATTACK ? 2 : 1;
+        f.actionLineWidth = r.act == QUARVEX_ACT_ATTACK ? 2 : 1;
         f.actionFrom = {truncPixel(x), truncPixel(y)};
-        f.actionTo = {truncPixel(t.x), truncPixel(t.y)};
+        f.actionTo = {truncPixel(r.targetX), truncPixel(r.targetY)};
     }
     return f;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "display.h"
+#include "frame.h"
 #include "world/world.h"
 
 namespace quarvex {
@@ -12,8 +13,12 @@ namespace quarvex {
 // beyond the int range are clamped (they cannot be converted).
 int32_t truncPixel(double value);
 
-// Body, whiskers and, when act != 0 and senid names a slot, the action line.
-TRobotFigure robotFigure(const TWorld& world, int slot);
+// What the picture of the robot in the slot is made of, as it stands now.
+TDrawnRobot drawnRobot(const TWorld& world, int slot);
+
+// Body, whiskers and, when act != 0 and senid named a slot, the action line.
+TRobotFigure robotFigure(const TDrawnRobot& robot);
+inline TRobotFigure robotFigure(const TWorld& world, int slot) { return robotFigure(drawnRobot(world, slot)); }
 
 // The white frame around a selected robot, half-size 7.
 TRect selectionFrame(const TRobot& robot);

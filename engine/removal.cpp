@@ -20,7 +20,7 @@ void closeUp(TWorld& world, int i) {
 
 }  // namespace
 
-void removal(TWorld& world, TDisplay& display) {
+void removal(TWorld& world, TFrame& frame) {
     int i = 0;
     while (i < kSlots && world.robots[i].colour != 0) {
         // Only an energy of at least 1 keeps a robot alive: NaN dies too.
@@ -32,9 +32,10 @@ void removal(TWorld& world, TDisplay& display) {
             --world.selected;
         } else if (i == world.selected) {
             world.selected = -1;
-            display.closeStatus();
+            frame.statusClosed = true;
         }
         recordDeath(world.classifica, world.robots[i].name, world.cycle);
+        frame.deaths.push_back(i);
         closeUp(world, i);
         // Slot i now holds the robot that was behind the dead one: look again.
     }

@@ -9,43 +9,49 @@
 
 namespace quarvex {
 
-bool clockTimer(TWorld& world, TDisplay& display, TMindCaller& minds) {
+bool runTick(TWorld& world, TFrame& frame, TMindCaller& minds) {
     // Advance the cycle and clear the arena.
-    startTick(world, display);
+    startTick(world, frame);
     // Recharge, drain, brain inputs and pending events of every robot; draw it.
-    upkeep(world, display);
+    upkeep(world, frame);
     // Take out the robots below energy 1 and close up the table.
-    removal(world, display);
-    // Show how many robots are left.
-    showRobotCount(world, display);
+    removal(world, frame);
+    // How many robots are left.
+    countRobots(world, frame);
     // Every pair: who sees whom, nearest first.
     vision(world);
-    // Status window and selection frame of the selected robot.
-    statusRefresh(world, display);
+    // Status read-outs and selection frame of the selected robot.
+    statusRefresh(world, frame);
     // Minds think, then every robot's commands are carried out in table order.
-    const bool acted = mindsAndActions(world, display.clientSize(), minds);
+    const bool acted = mindsAndActions(world, clientSize(world), minds, &frame);
     // No thinking robot left: stop and rank.
-    if (!acted) endOfRun(world, display);
+    if (!acted) endOfRun(world, frame);
     return !acted;
 }
 
-void startTick(TWorld& world, TDisplay& display) {
+void startTick(TWorld& world, TFrame& frame) {
+    frame.clear();
     // Wraps instead of overflowing after 2^31 ticks.
     world.cycle = static_cast<int32_t>(static_cast<uint32_t>(world.cycle) + 1u);
-    display.showCycle(world.cycle);
-    display.clearArena(world.arena);
+    frame.cycle = world.cycle;
+    frame.arena = world.arena;
 }
 
-void showRobotCount(const TWorld& world, TDisplay& display) { display.showRobotCount(robotCount(world)); }
+void countRobots(const TWorld& world, TFrame& frame) { frame.robotCount = robotCount(world); }
 
-void statusRefresh(TWorld& world, TDisplay& display) {
+void statusRefresh(const TWorld& world, TFrame& frame) {
     if (world.selected < 0 || world.selected >= kSlots) return;
-    display.refreshStatus(world);
-    if (display.drawsArena()) display.drawSelectionFrame(selectionFrame(world.robots[world.selected]));
+    const TRobot& r = world.robots[world.selected];
+    frame.hasStatus = true;
+    frame.status = {world.selected, r.energy, r.brain.sendist, r.brain.vel, r.brain.ear};
+    frame.selectionFrame = selectionFrame(r);
 }
 
-bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds) {
+bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds, TFrame* frame) {
     minds.callMinds(world);
+    if (frame && frame->wantsBrains) {
+        for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) frame->brains.push_back(world.robots[i].brain);
+    }
     TMoveIndex index;
     index.build(world);
     bool acted = false;
@@ -70,10 +76,10 @@ bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds) {
     return acted;
 }
 
-void endOfRun(TWorld& world, TDisplay& display) {
-    display.stopClock();
+void endOfRun(TWorld& world, TFrame& frame) {
     sort(world.classifica);
-    display.showRanking(world.classifica);
+    frame.ended = true;
+    frame.ranking = world.classifica;
 }
 
 }  // namespace quarvex

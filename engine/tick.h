@@ -1,24 +1,26 @@
 // One tick of the simulation, as one function per phase in the order they run.
 #pragma once
 
-#include "display.h"
+#include "frame.h"
 #include "minds.h"
 #include "world/world.h"
 
 namespace quarvex {
 
-// Runs one tick over the world. Returns true when it ended the run (no
-// thinking robot was met in the minds and actions phase).
-bool clockTimer(TWorld& world, TDisplay& display, TMindCaller& minds);
+// Runs one tick over the world and fills the frame with what it shows
+// (frame.h); what the frame asks for changes nothing in the simulation.
+// Returns true when it ended the run (no thinking robot was met in the
+// minds and actions phase).
+bool runTick(TWorld& world, TFrame& frame, TMindCaller& minds);
 
 // The phases, exposed so that tests can run them alone.
-void startTick(TWorld& world, TDisplay& display);
-void upkeep(TWorld& world, TDisplay& display);
-void removal(TWorld& world, TDisplay& display);
-void showRobotCount(const TWorld& world, TDisplay& display);
+void startTick(TWorld& world, TFrame& frame);
+void upkeep(TWorld& world, TFrame& frame);
+void removal(TWorld& world, TFrame& frame);
+void countRobots(const TWorld& world, TFrame& frame);
 void vision(TWorld& world);
-void statusRefresh(TWorld& world, TDisplay& display);
-bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds);
-void endOfRun(TWorld& world, TDisplay& display);
+void statusRefresh(const TWorld& world, TFrame& frame);
+bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds, TFrame* frame = nullptr);
+void endOfRun(TWorld& world, TFrame& frame);
 
 }  // namespace quarvex

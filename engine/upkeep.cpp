@@ -33,14 +33,14 @@ void upkeepRobot(TRobot& r) {
 
 }  // namespace
 
-void upkeep(TWorld& world, TDisplay& display) {
-    const bool draws = display.drawsArena();
+void upkeep(TWorld& world, TFrame& frame) {
+    const bool draws = frame.wantsPicture;
     for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) {
         TRobot& r = world.robots[i];
         upkeepRobot(r);
         // Each robot is drawn right after its own upkeep, before the next
         // one's; its action line shows last tick's act, which ends here.
-        if (draws) display.drawRobot(robotFigure(world, i));
+        if (draws) frame.drawn.push_back(drawnRobot(world, i));
         r.brain.act = 0;
     }
 }

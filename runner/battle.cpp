@@ -4,16 +4,17 @@
 #include <memory>
 #include <utility>
 
-#include "engine/display.h"
+#include "engine/frame.h"
 #include "engine/standings.h"
 #include "engine/tick.h"
+#include "replay/recorder.h"
 #include "scenario_roster.h"
 #include "setup/populate.h"
 
 namespace quarvex {
 
 TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTicks, TMindHost& minds,
-                         TMessages& messages, TTrace* trace) {
+                         TMessages& messages, TTrace* trace, const TRecording* recording) {
     // About 100 kB: kept off the stack.
     auto world = std::make_unique<TWorld>();
     {
@@ -21,7 +22,14 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
         populateArena(*world, roster.head(), minds, messages, scenario.width, seed);
     }
 
-    TNullDisplay display({scenario.width, scenario.height});
+    world->arena = {0, 25, scenario.width, scenario.height};
+    TFrame frame;
+    std::unique_ptr<replay::TReplayRecorder> recorder;
+    if (recording) {
+        recorder = std::make_unique<replay::TReplayRecorder>(recording->path, *world, scenario.file, seed,
+                                                             recording->brains);
+        replay::TReplayRecorder::prepare(frame);
+    }
     TBattleOutcome outcome;
     // A plug-in that stopped working (while it loaded, or in a tick): its
     // robots go on without a mind.
@@ -29,13 +37,15 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
         for (TMindFault& fault : minds.takeFaults()) {
             std::fprintf(stderr, "quarvex-run: %s\n", describeFault(fault).c_str());
             if (trace) trace->writeFault(fault);
+            if (recorder) recorder->addFault(fault.cycle, fault.plugin, describeFault(fault));
             outcome.faults.push_back(std::move(fault));
         }
     };
     noteFaults();
     if (trace) trace->writeState(*world, false);
     for (int64_t tick = 0; tick < maxTicks && !outcome.ended; ++tick) {
-        outcome.ended = clockTimer(*world, display, minds);
+        outcome.ended = runTick(*world, frame, minds);
+        if (recorder) recorder->addTick(frame);
         noteFaults();
         if (trace) trace->writeState(*world, outcome.ended);
     }
@@ -46,6 +56,10 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
     outcome.ranking = std::move(ranked.ranking);
     outcome.alive = ranked.alive;
     if (trace) trace->writeRanking(outcome.ranking, outcome.alive);
+    if (recorder) {
+        recorder->finish(outcome.ranking);
+        outcome.recordError = recorder->error();
+    }
     return outcome;
 }
 

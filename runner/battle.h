@@ -15,6 +15,12 @@
 
 namespace quarvex {
 
+// A battle to be recorded into a replay file.
+struct TRecording {
+    std::string path;
+    bool brains = false;  // every robot's whole brain block after each mind call
+};
+
 struct TBattleOutcome {
     int32_t cycles = 0;     // the cycle of the last tick run
     bool ended = false;     // the last tick ended the run (no thinking robot left)
@@ -25,13 +31,16 @@ struct TBattleOutcome {
     std::array<int, kKinds> alive{};  // thinking robots left per entry of ranking
     // Plug-ins that stopped working during the run, in the order they did.
     std::vector<TMindFault> faults;
+    std::string recordError;  // the recording failed: why; the battle went on
 };
 
 // Runs the scenario with the given seed for at most maxTicks ticks. Plug-ins
 // are bound through minds; their messages go to messages. With a trace, the
 // state after population and after every tick is written to it, then the
-// ranking. Throws TScenarioError when the dialog refuses the roster.
+// ranking. With a recording, every tick goes into that replay file too.
+// Throws TScenarioError when the dialog refuses the roster, TReplayError
+// when the replay file cannot be created.
 TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTicks, TMindHost& minds,
-                         TMessages& messages, TTrace* trace);
+                         TMessages& messages, TTrace* trace, const TRecording* recording = nullptr);
 
 }  // namespace quarvex

@@ -32,8 +32,12 @@ TParsedOptions parseOptions(int argc, char** argv) {
     app.add_option("--mind-output", o.mindOutput,
                    "Save what each guarded plug-in prints, per run, in folder DIR (default: dropped)");
 
+    app.add_option("--record", o.record, "Record the run into replay FILE; with --runs, one file per run in folder DIR, named by its seed");
+    app.add_flag("--record-brains", o.recordBrains, "With --record: every robot's whole brain block after each mind call");
+
     try {
         app.parse(argc, argv);
+        if (o.recordBrains && o.record.empty()) throw CLI::ValidationError("--record-brains", "needs --record");
         if (app.count("--ticks")) o.ticks = ticks;
         if (app.count("--seed")) o.seed = static_cast<uint32_t>(seed);
         // Checked here rather than by a validator: NaN passes every

@@ -71,6 +71,14 @@ void checkOutputPaths(const TOptions& options, const TScenario& scenario) {
             throw TScenarioError("--results " + clipped(options.results, 300) + ": the same file as --trace");
         }
     }
+    // A single run's replay file; a tournament's --record is a folder.
+    if (!options.record.empty() && options.runs <= 1) {
+        checkOne("--record", options.record, inputs);
+        if ((trace && samePath(options.record, options.trace)) ||
+            (!options.results.empty() && samePath(options.record, options.results))) {
+            throw TScenarioError("--record " + clipped(options.record, 300) + ": the same file as --trace or --results");
+        }
+    }
 }
 
 }  // namespace quarvex

@@ -8,7 +8,8 @@
 
 namespace quarvex {
 
-// Throws TScenarioError when --results or --trace names the scenario, a
+// Throws TScenarioError when --results, --trace or a single run's --record
+// names the scenario, a
 // plug-in of its roster (by file identity: another name, a link or a
 // hard link of it are the same file), each other, or a folder.
 void checkOutputPaths(const TOptions& options, const TScenario& scenario);

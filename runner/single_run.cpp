@@ -47,7 +47,9 @@ int runSingle(const TOptions& options, const TScenario& scenario) {
 
     TStderrMessages messages;
     const auto minds = makeMindHost(options, scenario);
-    const TBattleOutcome outcome = runBattle(scenario, *scenario.seed, scenario.ticks, *minds, messages, trace.get());
+    const TRecording recording{options.record, options.recordBrains};
+    const TBattleOutcome outcome = runBattle(scenario, *scenario.seed, scenario.ticks, *minds, messages, trace.get(),
+                                             options.record.empty() ? nullptr : &recording);
 
     // A trace on standard output keeps it to JSON lines.
     std::FILE* summaryOut = traceOut == stdout ? stderr : stdout;
@@ -65,6 +67,10 @@ int runSingle(const TOptions& options, const TScenario& scenario) {
                          traceOut == stdout ? "standard output" : options.trace.c_str());
             status = 1;
         }
+    }
+    if (!outcome.recordError.empty()) {
+        std::fprintf(stderr, "quarvex-run: %s: recording failed: %s\n", options.record.c_str(), outcome.recordError.c_str());
+        status = 1;
     }
     const std::vector<TRunRecord> records = {recordOf(0, *scenario.seed, outcome)};
     if (!saveMindOutput(options.mindOutput, 0, minds->takeOutput())) status = 1;

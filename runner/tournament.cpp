@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "progress.h"
 #include "report.h"
@@ -13,6 +15,15 @@
 namespace quarvex {
 
 int runTournament(const TOptions& options, const TScenario& scenario) {
+    if (!options.record.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.record, error);
+        if (error) {
+            std::fprintf(stderr, "quarvex-run: %s: cannot make the folder for the replays: %s\n", options.record.c_str(),
+                         error.message().c_str());
+            return 2;
+        }
+    }
     TResultsFile results(options.results);
     const int jobs = std::min(options.runs, options.jobs > 0 ? options.jobs : availableCores());
 

@@ -63,7 +63,12 @@ constexpr int kRunErrorExit = 3;
     try {
         TCollectedMessages messages;
         std::unique_ptr<TMindHost> minds = makeMindHost(options, scenario, jobs);
-        const TBattleOutcome outcome = runBattle(scenario, seed, scenario.ticks, *minds, messages, nullptr);
+        // One replay per run, named by its seed.
+        const TRecording recording{options.record + "/" + std::to_string(seed) + ".qreplay", options.recordBrains};
+        const TBattleOutcome outcome = runBattle(scenario, seed, scenario.ticks, *minds, messages, nullptr,
+                                                 options.record.empty() ? nullptr : &recording);
+        if (!outcome.recordError.empty())
+            std::fprintf(stderr, "quarvex-run: run with seed %u: recording failed: %s\n", seed, outcome.recordError.c_str());
         if (!options.mindOutput.empty()) saveMindOutput(options.mindOutput, run, minds->takeOutput());
         // Workers end here, before the result is out.
         minds.reset();

@@ -63,18 +63,15 @@ Tstatusform::Tstatusform(quarvex::TWorld& world, QWidget* parent)
     connect(okstbutton, &QPushButton::clicked, this, &Tstatusform::okstbuttonClick);
 }
 
-void Tstatusform::refreshStatus(const quarvex::TWorld& world)
+void Tstatusform::refreshStatus(const quarvex::TStatusReadout& status)
 {
-    if (world.selected < 0 || world.selected >= quarvex::kSlots)
-        return;
-    const quarvex::TRobot& robot = world.robots[world.selected];
     const std::string separator = QLocale().decimalPoint().toStdString();
-    nrgstat->setCaption(general(robot.energy));
+    nrgstat->setCaption(general(status.energy));
     senstat->setCaption(
-        QString::fromStdString(quarvex::ui::truncatedInteger(robot.brain.sendist, separator)));
-    velstat->setCaption(general(robot.brain.vel));
-    idstat->setCaption(QString::number(world.selected));
-    orstat->setCaption(general(robot.brain.ear));
+        QString::fromStdString(quarvex::ui::truncatedInteger(status.sendist, separator)));
+    velstat->setCaption(general(status.vel));
+    idstat->setCaption(QString::number(status.slot));
+    orstat->setCaption(general(status.ear));
 }
 
 void Tstatusform::okstbuttonClick()

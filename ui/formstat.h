@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "engine/frame.h"
 #include "world/world.h"
 
 class QLabel;
@@ -14,9 +15,8 @@ class Tstatusform : public QWidget {
 public:
     Tstatusform(quarvex::TWorld& world, QWidget* parent);
 
-    // Writes the read-outs from robot world.selected, shown or not; nothing
-    // while there is no selection.
-    void refreshStatus(const quarvex::TWorld& world);
+    // Writes the read-outs the tick took of the selected robot, shown or not.
+    void refreshStatus(const quarvex::TStatusReadout& status);
 
     void okstbuttonClick();
 

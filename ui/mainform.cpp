@@ -1,7 +1,10 @@
 #include "mainform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
+#include <QProcess>
+#include <QShortcut>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +15,8 @@
 #include "classform.h"
 #include "click_select.h"
 #include "engine/tick.h"
+#include "replay/recorder.h"
+#include "replay/replay_folder.h"
 #include "formstat.h"
 #include "newcod.h"
 #include "row_flow.h"
@@ -99,6 +104,7 @@ QToolButton* arrowButton(const char* name, Qt::ArrowType arrow, int top, QWidget
 TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, QWidget* parent)
     : QWidget(parent), messages_(messages), canvas_(QSize(514, 344))
 {
+    frame_.wantsPicture = true;
     setObjectName(QStringLiteral("InitForm"));
     setWindowTitle(QStringLiteral("Quarvex 1.1"));
     setFont(quarvex::ui::layoutFont());
@@ -145,7 +151,7 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
         b->raise();
 
     // The other windows, in the order the program creates them; hidden until asked for.
-    NewDialog = std::make_unique<TNewDialog>(world_, minds_, messages_, *this, pluginFolder, this);
+    NewDialog = std::make_unique<TNewDialog>(world_, minds_, messages_, pluginFolder, this);
     statusform = std::make_unique<Tstatusform>(world_, this);
     formclass = std::make_unique<Tformclass>(world_.classifica, this);
 
@@ -165,6 +171,9 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         binding_ = false;
     });
+
+    auto* replayKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    connect(replayKey, &QShortcut::activated, this, &TInitForm::openReplay);
 
     FormResize();
 }
@@ -203,9 +212,9 @@ void TInitForm::drawSelectionFrame(const quarvex::TRect& frame)
     canvas_.drawSelectionFrame(frame);
 }
 
-void TInitForm::refreshStatus(const quarvex::TWorld& world)
+void TInitForm::refreshStatus(const quarvex::TStatusReadout& status)
 {
-    statusform->refreshStatus(world);
+    statusform->refreshStatus(status);
 }
 
 void TInitForm::closeStatus()
@@ -254,11 +263,53 @@ void TInitForm::clockTimer()
 {
     if (binding_)
         return;
-    quarvex::clockTimer(world_, *this, minds_);
+    // A population sets the cycle to 0: its first tick starts a new recording.
+    if (world_.cycle == 0 && !replayFolder_.isEmpty())
+        startRecording();
+    quarvex::runTick(world_, frame_, minds_);
+    quarvex::showFrame(frame_, *this);
     update();  // the paint event shows what the tick drew
     // Once per library and run: a faulted library is not called again until
     // a new population binds it. Shown after the tick, never inside it.
-    quarvex::showFaults(minds_.takeFaults(), messages_);
+    const std::vector<quarvex::TMindFault> faults = minds_.takeFaults();
+    if (recorder_) {
+        recorder_->addTick(frame_);
+        for (const quarvex::TMindFault& fault : faults)
+            recorder_->addFault(fault.cycle, fault.plugin, quarvex::describeFault(fault));
+        if (frame_.ended) {
+            recorder_->finish(frame_.ranking);
+            recorder_.reset();
+            frame_.wantsBrains = false;
+        }
+    }
+    quarvex::showFaults(faults, messages_);
+}
+
+void TInitForm::startRecording()
+{
+    recorder_.reset();
+    replayPath_ = QString::fromStdString(quarvex::replay::newReplayPath(replayFolder_.toStdString()));
+    try {
+        recorder_ = std::make_unique<quarvex::replay::TReplayRecorder>(replayPath_.toStdString(), world_,
+                                                                       "quarvex", 0u, false);
+        quarvex::replay::TReplayRecorder::prepare(frame_);
+        quarvex::replay::keepNewestReplays(replayFolder_.toStdString());
+    } catch (const std::exception& e) {
+        // The battle goes on unrecorded.
+        replayPath_.clear();
+        qWarning("quarvex: not recording: %s", e.what());
+    }
+}
+
+void TInitForm::openReplay()
+{
+    if (recorder_)
+        recorder_->flush();
+    const QString viewer = QCoreApplication::applicationDirPath() + QStringLiteral("/quarvex-replay");
+    QStringList arguments;
+    if (!replayPath_.isEmpty())
+        arguments << replayPath_;
+    QProcess::startDetached(viewer, arguments);
 }
 
 void TInitForm::UpDown1Click(UpDownButton button)

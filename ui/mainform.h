@@ -8,8 +8,13 @@
 #include <memory>
 
 #include "engine/display.h"
+#include "engine/frame.h"
 #include "plugin/guard/guarded_minds.h"
 #include "view/arena_canvas.h"
+
+namespace quarvex::replay {
+class TReplayRecorder;
+}
 
 class QFrame;
 class QLabel;
@@ -35,15 +40,27 @@ public:
     QTimer* timer() { return &clock; }
     const QImage& arenaImage() const { return canvas_.image(); }
 
+    quarvex::TSize clientSize() const;
+    // The frame of the last tick.
+    const quarvex::TFrame& lastFrame() const { return frame_; }
+
+    // Every battle from its first tick to the end of its run is recorded
+    // into a replay file in this folder (the last kReplaysKept are kept);
+    // empty, the default, records nothing.
+    void setReplayFolder(const QString& folder) { replayFolder_ = folder; }
+    // The replay of the battle on screen, empty when none.
+    QString replayPath() const { return replayPath_; }
+    // Ctrl+R: the replay viewer on the battle on screen.
+    void openReplay();
+
     // TDisplay
-    quarvex::TSize clientSize() const override;
     void showCycle(int32_t cycle) override;
     void showRobotCount(int32_t count) override;
     bool drawsArena() const override { return true; }
     void clearArena(const quarvex::TRect& arena) override;
     void drawRobot(const quarvex::TRobotFigure& figure) override;
     void drawSelectionFrame(const quarvex::TRect& frame) override;
-    void refreshStatus(const quarvex::TWorld& world) override;
+    void refreshStatus(const quarvex::TStatusReadout& status) override;
     void closeStatus() override;
     void stopClock() override;
     void showRanking(const quarvex::TClassifica& ranking) override;
@@ -68,6 +85,11 @@ protected:
 
 private:
     quarvex::TWorld world_;
+    quarvex::TFrame frame_;  // what the last tick showed
+    QString replayFolder_;
+    QString replayPath_;
+    std::unique_ptr<quarvex::replay::TReplayRecorder> recorder_;
+    void startRecording();
     quarvex::TGuardedMinds minds_;  // each plug-in in a worker process of its own
     quarvex::TMessages& messages_;
     quarvex::view::TArenaCanvas canvas_;

@@ -29,13 +29,12 @@ QLabel* makeLabel(const char* name, const QString& text, const QRect& place, QWi
 }  // namespace
 
 TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
-                       quarvex::TMessages& messages, const quarvex::TDisplay& display,
+                       quarvex::TMessages& messages,
                        const QString& folder, QWidget* parent)
     : QDialog(parent, quarvex::ui::kFixedWindowFlags),
       world_(world),
       minds_(minds),
       messages_(messages),
-      display_(display),
       roster_(*this, messages, world)
 {
     setObjectName(QStringLiteral("NewDialog"));
@@ -144,7 +143,7 @@ void TNewDialog::OKButtonClick()
 {
     const unsigned seed = unsigned(std::time(nullptr));
     if (quarvex::populateArena(world_, roster_.head(), minds_, messages_,
-                               display_.clientSize().width, seed))
+                               quarvex::clientSize(world_).width, seed))
         enableEditing(false);
     close();
 }

@@ -6,7 +6,6 @@
 
 #include <QDialog>
 
-#include "engine/display.h"
 #include "plugin/mind_host.h"
 #include "setup/roster.h"
 
@@ -20,10 +19,10 @@ class TFileListBox;
 class TNewDialog : public QDialog, public quarvex::TRosterDialog {
     Q_OBJECT
 public:
-    // `display` gives the main window's client width for the placement grid;
-    // `folder` is where the plug-in files are listed from.
+    // The placement grid follows the arena's width in the world; `folder` is
+    // where the plug-in files are listed from.
     TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds, quarvex::TMessages& messages,
-               const quarvex::TDisplay& display, const QString& folder, QWidget* parent);
+               const QString& folder, QWidget* parent);
 
     const quarvex::TRoster& roster() const { return roster_; }
 
@@ -51,7 +50,6 @@ private:
     quarvex::TWorld& world_;
     quarvex::TMindHost& minds_;
     quarvex::TMessages& messages_;
-    const quarvex::TDisplay& display_;
     quarvex::TRoster roster_;
 
     QLabel* Label1;

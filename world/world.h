@@ -12,6 +12,16 @@ namespace quarvex {
 inline constexpr int kSlots = 201;      // 200 robots at most, plus a slot that always ends the table
 inline constexpr int kMaxRobots = 200;
 
+struct TPoint {
+    int32_t x = 0, y = 0;
+    bool operator==(const TPoint&) const = default;
+};
+
+struct TSize {
+    int32_t width = 0, height = 0;
+    bool operator==(const TSize&) const = default;
+};
+
 struct TRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool operator==(const TRect&) const = default;
@@ -22,9 +32,16 @@ struct TWorld {
     std::array<TRobot, kSlots> robots;
     int32_t cycle = 0;      // number of the current tick; population sets 0
     int32_t selected = -1;  // slot shown in the status window, -1 none
-    TRect arena;            // (0, 25, client width, client height), kept by the main window
+    // (0, 25, client width, client height): the part of the main window's
+    // client area below the toolbar. Its right and bottom edges are the
+    // bounds of movement. The window keeps it up to date; the runner sets it
+    // from the scenario.
+    TRect arena;
     TClassifica classifica;
 };
+
+// The bounds of movement: the client area the arena ends in.
+inline TSize clientSize(const TWorld& world) { return {world.arena.right, world.arena.bottom}; }
 
 // Number of robots: the index of the first empty slot.
 int robotCount(const TWorld& world);

@@ -70,14 +70,15 @@ void battle(benchmark::State& state, const char* kind, int libraries, int perLib
         state.SkipWithError(failure.c_str());
         return;
     }
-    TNullDisplay display(kClient);
-    for (int t = 0; t < 20; ++t) clockTimer(*start, display, host);
+    start->arena = {0, 25, kClient.width, kClient.height};
+    TFrame frame;
+    for (int t = 0; t < 20; ++t) runTick(*start, frame, host);
     auto world = std::make_unique<TWorld>();
     // Each iteration replays the same ticks from the same start; the minds
     // here keep no state of their own, so every replay does the same work.
     for (auto _ : state) {
         *world = *start;
-        for (int t = 0; t < kTicksPerIteration; ++t) clockTimer(*world, display, host);
+        for (int t = 0; t < kTicksPerIteration; ++t) runTick(*world, frame, host);
         benchmark::DoNotOptimize(world->robots[0].energy);
     }
     state.counters["robots_left"] = robotCount(*world);

@@ -37,7 +37,7 @@ TEST_F(Actions, AttackTakesSixWhenTheSensedEnergyIsAboveSix) {
     EXPECT_EQ(robot(1).brain.act, -1);  // kept for the action line
 
     RecordingDisplay display;
-    upkeep(*world, display);
+    upkeepShown(*world, display);
     EXPECT_EQ(robot(2).brain.hitby, 1.0f);
     EXPECT_EQ(robot(2).brain.hit, 1.0f);
 }
@@ -107,7 +107,7 @@ TEST_F(Actions, StaleSenidNamingTheActorItself) {
     EXPECT_EQ(robot(1).pendhitby, 1.0f);
     EXPECT_EQ(robot(1).pendhit, 1.0f);
     RecordingDisplay display;
-    upkeep(*world, display);
+    upkeepShown(*world, display);
     EXPECT_EQ(robot(1).brain.hitby, 1.0f);
     EXPECT_EQ(robot(1).brain.hit, 1.0f);
 
@@ -149,7 +149,7 @@ TEST_F(Actions, SenidNamingNoSlotDoesNothingAndCostsNothing) {
             // The next upkeep draws no line and clears act.
             order(0, act, senid, 50);
             RecordingDisplay display;
-            upkeep(*world, display);
+            upkeepShown(*world, display);
             ASSERT_EQ(display.figures.size(), 3u);
             EXPECT_FALSE(display.figures[0].hasActionLine) << senid << " act " << act;
             EXPECT_EQ(robot(0).brain.act, 0) << senid << " act " << act;
@@ -186,7 +186,7 @@ TEST_F(Actions, ColourChange) {
     colourChange(robot(0));
     EXPECT_EQ(robot(0).brain.col, 0.0f);
     RecordingDisplay display;
-    upkeep(*world, display);
+    upkeepShown(*world, display);
     EXPECT_EQ(robot(0).brain.col, static_cast<float>(kGreen));
 }
 

@@ -121,7 +121,7 @@ TEST(Figure, TickDrawsInOrder) {
     world->selected = 1;
     RecordingDisplay display;
     FnMinds minds;
-    clockTimer(*world, display, minds);
+    tickAndShow(*world, display, minds);
     const std::vector<std::string> expected = {"showCycle", "clearArena", "drawRobot", "drawRobot", "drawRobot",
                                                "showRobotCount", "refreshStatus", "drawSelectionFrame"};
     EXPECT_EQ(display.log, expected);
@@ -141,7 +141,7 @@ TEST(Figure, NoFrameWhenTheSelectedRobotDied) {
     world->selected = 0;
     RecordingDisplay display;
     FnMinds minds;
-    clockTimer(*world, display, minds);
+    tickAndShow(*world, display, minds);
     EXPECT_EQ(world->selected, -1);
     EXPECT_EQ(display.closes, 1);
     EXPECT_TRUE(display.frames.empty());
@@ -152,7 +152,7 @@ TEST(Figure, EmptyTableOnlyClearsTheArena) {
     auto world = makeWorld();
     RecordingDisplay display;
     FnMinds minds;
-    clockTimer(*world, display, minds);
+    tickAndShow(*world, display, minds);
     EXPECT_EQ(display.cleared.size(), 1u);
     EXPECT_TRUE(display.figures.empty());
     EXPECT_TRUE(display.frames.empty());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "engine/figure.h"
 #include "engine/minds.h"
 #include "engine/tick.h"
 #include "world/world.h"
@@ -73,7 +74,12 @@ inline void charged(TRobot& r) {
     r.recharging = false;
 }
 
-inline std::unique_ptr<TWorld> makeWorld() { return std::make_unique<TWorld>(); }
+// A world whose arena is the main window's first client area, 514 x 344.
+inline std::unique_ptr<TWorld> makeWorld() {
+    auto world = std::make_unique<TWorld>();
+    world->arena = {0, 25, 514, 344};
+    return world;
+}
 
 // A mind caller that runs a C++ function for every thinking robot, in table
 // order, and remembers whom it called.
@@ -95,13 +101,11 @@ public:
     std::vector<int> calls;
 };
 
-// Records every request of the tick, in order.
+// Records every request of a shown frame, in order.
 class RecordingDisplay : public TDisplay {
 public:
-    explicit RecordingDisplay(TSize client = {514, 344}, bool draws = true)
-        : client_(client), draws_(draws) {}
+    explicit RecordingDisplay(bool draws = true) : draws_(draws) {}
 
-    TSize clientSize() const override { return client_; }
     void showCycle(int32_t c) override {
         log.push_back("showCycle");
         cycles.push_back(c);
@@ -123,9 +127,9 @@ public:
         log.push_back("drawSelectionFrame");
         frames.push_back(frame);
     }
-    void refreshStatus(const TWorld& world) override {
+    void refreshStatus(const TStatusReadout& status) override {
         log.push_back("refreshStatus");
-        statusOf.push_back(world.selected);
+        statusOf.push_back(status.slot);
     }
     void closeStatus() override {
         log.push_back("closeStatus");
@@ -140,7 +144,6 @@ public:
         rankings.push_back(r);
     }
 
-    void setClientSize(TSize s) { client_ = s; }
     void forget() {
         log.clear();
         cycles.clear();
@@ -161,9 +164,32 @@ public:
     int closes = 0, stops = 0;
 
 private:
-    TSize client_;
     bool draws_;
 };
+
+// One tick whose frame is then shown on the display, as the main window does.
+inline bool tickAndShow(TWorld& world, TDisplay& display, TMindCaller& minds) {
+    TFrame frame;
+    frame.wantsPicture = display.drawsArena();
+    const bool ended = runTick(world, frame, minds);
+    showFrame(frame, display);
+    return ended;
+}
+
+// The upkeep phase alone, with the robots it drew handed to the display.
+inline void upkeepShown(TWorld& world, TDisplay& display) {
+    TFrame frame;
+    frame.wantsPicture = display.drawsArena();
+    upkeep(world, frame);
+    for (const TDrawnRobot& robot : frame.drawn) display.drawRobot(robotFigure(robot));
+}
+
+// The removal alone; a selected robot that died closes the status window.
+inline void removalShown(TWorld& world, TDisplay& display) {
+    TFrame frame;
+    removal(world, frame);
+    if (frame.statusClosed) display.closeStatus();
+}
 
 // Bit pattern of a float, for exact comparisons that also tell -0 from +0.
 inline uint32_t bits(float f) {

@@ -42,7 +42,7 @@ TEST_F(Removal, DeathThresholdIsOneInSinglePrecision) {
     for (const Case& c : cases) {
         line(2);
         world->robots[0].energy = c.energy;
-        removal(*world, display);
+        removalShown(*world, display);
         EXPECT_EQ(robotCount(*world), c.dies ? 1 : 2) << c.energy;
         EXPECT_EQ(world->robots[0].name, c.dies ? "r1" : "r0") << c.energy;
     }
@@ -52,7 +52,7 @@ TEST_F(Removal, NeighboursDieInTheSamePhase) {
     line(6);
     world->robots[3].energy = 0.5f;
     world->robots[4].energy = 0.0f;
-    removal(*world, display);
+    removalShown(*world, display);
     EXPECT_EQ(names(), (std::vector<std::string>{"r0", "r1", "r2", "r5"}));
     EXPECT_EQ(robotCount(*world), 4);
     EXPECT_EQ(world->robots[4].colour, 0);
@@ -76,7 +76,7 @@ TEST_F(Removal, CompactionMovesTheWholeRecord) {
     last.cosdir = 0.25f;
     const TRobot copy = last;
     world->robots[1].energy = 0.5f;
-    removal(*world, display);
+    removalShown(*world, display);
     const TRobot& moved = world->robots[1];
     EXPECT_EQ(std::memcmp(&moved.brain, &copy.brain, sizeof copy.brain), 0);
     EXPECT_EQ(moved.name, "r2");
@@ -121,7 +121,7 @@ TEST_F(Removal, SelectedFollowsItsRobot) {
         display.forget();
         world->selected = c.selected;
         for (int d : c.dead) world->robots[d].energy = 0;
-        removal(*world, display);
+        removalShown(*world, display);
         EXPECT_EQ(world->selected, c.after) << "selected " << c.selected;
         EXPECT_EQ(display.closes, c.closes) << "selected " << c.selected;
     }
@@ -136,7 +136,7 @@ TEST_F(Removal, RecordsTheCycleForEveryEntryOfTheKind) {
     world->classifica.kind[9] = "r1 ";
     world->cycle = 57;
     world->robots[1].energy = 0;
-    removal(*world, display);
+    removalShown(*world, display);
     EXPECT_EQ(world->classifica.lastdeath[0], 57);
     EXPECT_EQ(world->classifica.lastdeath[7], 57);
     EXPECT_EQ(world->classifica.lastdeath[1], 0);
@@ -151,7 +151,7 @@ TEST_F(Removal, LastDeathOfAKindWins) {
     for (int cycle : {10, 30, 57}) {
         world->cycle = cycle;
         world->robots[0].energy = 0;
-        removal(*world, display);
+        removalShown(*world, display);
         EXPECT_EQ(world->classifica.lastdeath[4], cycle);
     }
     EXPECT_EQ(robotCount(*world), 0);
@@ -161,7 +161,7 @@ TEST_F(Removal, UnknownKindRecordsNothing) {
     line(2);
     world->cycle = 12;
     world->robots[0].energy = 0;
-    removal(*world, display);
+    removalShown(*world, display);
     for (int k = 0; k < kKinds; ++k) EXPECT_EQ(world->classifica.lastdeath[k], 0);
     EXPECT_EQ(robotCount(*world), 1);
 }
@@ -169,7 +169,7 @@ TEST_F(Removal, UnknownKindRecordsNothing) {
 TEST_F(Removal, OnlyRobotLeavesAnEmptyTable) {
     line(1);
     world->robots[0].energy = 0.25f;
-    removal(*world, display);
+    removalShown(*world, display);
     EXPECT_EQ(world->robots[0].colour, 0);
     EXPECT_EQ(robotCount(*world), 0);
 }
@@ -179,7 +179,7 @@ TEST_F(Removal, FullTableEndsAtSlot200) {
     EXPECT_EQ(robotCount(*world), 200);
     world->robots[199].energy = 0;
     world->robots[0].energy = 0;
-    removal(*world, display);
+    removalShown(*world, display);
     EXPECT_EQ(robotCount(*world), 198);
     EXPECT_EQ(world->robots[200].colour, 0);
 }
@@ -190,7 +190,7 @@ TEST_F(Removal, WeakRobotsDieInTheirFirstTick) {
     world->classifica.kind[0] = "weak";
     world->classifica.kind[1] = "ok";
     FnMinds minds;
-    clockTimer(*world, display, minds);
+    tickAndShow(*world, display, minds);
     EXPECT_EQ(robotCount(*world), 1);
     EXPECT_EQ(world->robots[0].name, "ok");
     EXPECT_EQ(bits(world->robots[0].energy), bits(static_cast<float>(static_cast<double>(3.0f - 1.0f) - 0.2)));
@@ -208,8 +208,8 @@ TEST_F(Removal, MemoryMovesWithTheRobot) {
     charged(world->robots[2]);
     // Each mind counts its calls in memory; robot 0 dies in tick 2.
     FnMinds minds([](int, TBrain& b) { ++b.memory[0].i; });
-    clockTimer(*world, display, minds);
-    clockTimer(*world, display, minds);
+    tickAndShow(*world, display, minds);
+    tickAndShow(*world, display, minds);
     ASSERT_EQ(robotCount(*world), 2);
     EXPECT_EQ(world->robots[0].brain.memory[0].i, 2);
     EXPECT_EQ(world->robots[1].brain.memory[0].i, 2);

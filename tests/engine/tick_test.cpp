@@ -16,7 +16,7 @@ TEST(Tick, EmptyTableEndsTheRun) {
     world->classifica.lastdeath[1] = 9;
     RecordingDisplay display;
     FnMinds minds;
-    EXPECT_TRUE(clockTimer(*world, display, minds));
+    EXPECT_TRUE(tickAndShow(*world, display, minds));
     EXPECT_EQ(world->cycle, 1);
     EXPECT_EQ(display.cycles, (std::vector<int32_t>{1}));
     EXPECT_EQ(display.counts, (std::vector<int32_t>{0}));
@@ -37,7 +37,7 @@ TEST(Tick, OnlySourcesEndTheRunAfterTheirUpkeepAndGain) {
     placeRobots(*world, {{.x = 100, .energy = 50, .src = true}, {.x = 300, .energy = 70, .src = true}});
     RecordingDisplay display;
     FnMinds minds;
-    EXPECT_TRUE(clockTimer(*world, display, minds));
+    EXPECT_TRUE(tickAndShow(*world, display, minds));
     EXPECT_TRUE(minds.calls.empty());
     EXPECT_EQ(display.stops, 1);
     EXPECT_EQ(display.rankings.size(), 1u);
@@ -46,7 +46,7 @@ TEST(Tick, OnlySourcesEndTheRunAfterTheirUpkeepAndGain) {
     EXPECT_EQ(world->robots[1].charge, 1.0f);
 
     // Step after the end runs a full tick and shows the ranking again.
-    EXPECT_TRUE(clockTimer(*world, display, minds));
+    EXPECT_TRUE(tickAndShow(*world, display, minds));
     EXPECT_EQ(world->cycle, 2);
     EXPECT_EQ(display.stops, 2);
     EXPECT_EQ(display.rankings.size(), 2u);
@@ -61,11 +61,11 @@ TEST(Tick, RunEndsTheTickAfterTheLastThinkerFallsBelowOne) {
     FnMinds minds([&](int, TBrain& b) {
         if (world->cycle == 2) b.turnp = 40.0f;  // spends it all
     });
-    EXPECT_FALSE(clockTimer(*world, display, minds));
-    EXPECT_FALSE(clockTimer(*world, display, minds));
+    EXPECT_FALSE(tickAndShow(*world, display, minds));
+    EXPECT_FALSE(tickAndShow(*world, display, minds));
     EXPECT_LT(world->robots[0].energy, 1.0f);
     EXPECT_EQ(display.stops, 0);
-    EXPECT_TRUE(clockTimer(*world, display, minds));
+    EXPECT_TRUE(tickAndShow(*world, display, minds));
     EXPECT_EQ(display.stops, 1);
     EXPECT_EQ(robotCount(*world), 1);
     ASSERT_EQ(display.rankings.size(), 1u);
@@ -76,15 +76,21 @@ TEST(Tick, RunEndsTheTickAfterTheLastThinkerFallsBelowOne) {
 TEST(Tick, PhasesRunAloneAsInTheTick) {
     auto world = makeWorld();
     placeRobots(*world, {{.x = 100, .y = 100}});
-    RecordingDisplay display;
-    startTick(*world, display);
+    TFrame frame;
+    startTick(*world, frame);
     EXPECT_EQ(world->cycle, 1);
-    showRobotCount(*world, display);
+    EXPECT_EQ(frame.cycle, 1);
+    countRobots(*world, frame);
+    EXPECT_EQ(frame.robotCount, 1);
+    statusRefresh(*world, frame);  // nothing selected
+    EXPECT_FALSE(frame.hasStatus);
+    endOfRun(*world, frame);
+    EXPECT_TRUE(frame.ended);
+    RecordingDisplay display;
+    showFrame(frame, display);
     EXPECT_EQ(display.counts, (std::vector<int32_t>{1}));
-    statusRefresh(*world, display);  // nothing selected
     EXPECT_TRUE(display.statusOf.empty());
     EXPECT_TRUE(display.frames.empty());
-    endOfRun(*world, display);
     EXPECT_EQ(display.stops, 1);
     EXPECT_EQ(display.rankings.size(), 1u);
 }
@@ -172,7 +178,7 @@ uint64_t battle(int ticks, std::vector<int>* counts) {
     RecordingDisplay display;
     TDirectMinds minds;
     for (int t = 0; t < ticks; ++t) {
-        clockTimer(*world, display, minds);
+        tickAndShow(*world, display, minds);
         if (counts) counts->push_back(robotCount(*world));
     }
     return hashTable(*world);

@@ -27,14 +27,14 @@ TEST(Upkeep, NewRobotRechargesForTenTicksThenOnlyDrains) {
     placeRobots(*world, {{.energy = 100.0f}});
     std::map<int, bool> rechargingAt;  // tick -> recharging seen during the minds phase
     FnMinds minds([&](int slot, TBrain&) { rechargingAt[world->cycle] = world->robots[slot].recharging; });
-    TNullDisplay display;
+    RecordingDisplay display(false);
 
     float expected = 100.0f;
     size_t row = 0;
     for (int tick = 1; tick <= 12; ++tick) {
         if (tick <= 10) expected = expected - 1.0f;
         expected = drain(expected);
-        ASSERT_FALSE(clockTimer(*world, display, minds));
+        ASSERT_FALSE(tickAndShow(*world, display, minds));
         const TRobot& r = world->robots[0];
         EXPECT_EQ(bits(r.energy), bits(expected)) << "tick " << tick;
         EXPECT_EQ(bits(r.brain.nrg), bits(r.energy)) << "tick " << tick;
@@ -52,11 +52,11 @@ TEST(Upkeep, ThousandEnergyAfterTenTicksIsTheExactFloat) {
     auto world = makeWorld();
     placeRobots(*world, {{.energy = 1000.0f}});
     FnMinds minds;
-    TNullDisplay display;
+    RecordingDisplay display(false);
     float expected = 1000.0f;
     for (int tick = 1; tick <= 10; ++tick) {
         expected = drain(expected - 1.0f);
-        clockTimer(*world, display, minds);
+        tickAndShow(*world, display, minds);
     }
     EXPECT_EQ(bits(world->robots[0].energy), bits(expected));
     EXPECT_EQ(bits(world->robots[0].energy), bits(987.99988f));
@@ -71,8 +71,8 @@ TEST(Upkeep, DrainIsTakenInDouble) {
         auto world = makeWorld();
         placeRobots(*world, {{.energy = e}});
         charged(world->robots[0]);
-        TNullDisplay display;
-        upkeep(*world, display);
+        RecordingDisplay display(false);
+        upkeepShown(*world, display);
         EXPECT_EQ(bits(world->robots[0].energy), bits(drain(e))) << e;
     }
 }
@@ -87,7 +87,7 @@ TEST(Upkeep, WritesBrainInputsAndHandsOverPendingEvents) {
     r.pendhit = 1.0f;
     r.pendear = -7.0f;
     RecordingDisplay display;
-    upkeep(*world, display);
+    upkeepShown(*world, display);
 
     EXPECT_EQ(bits(r.energy), bits(drain(50.0f)));
     EXPECT_EQ(bits(r.brain.nrg), bits(r.energy));
@@ -118,8 +118,8 @@ TEST(Upkeep, FirstTickOfALifeReadsNoEvents) {
         hitby = b.hitby;
         ear = b.ear;
     });
-    TNullDisplay display;
-    clockTimer(*world, display, minds);
+    RecordingDisplay display(false);
+    tickAndShow(*world, display, minds);
     EXPECT_EQ(hit, 0.0f);
     EXPECT_EQ(hitby, -1.0f);
     EXPECT_EQ(ear, 0.0f);
@@ -147,8 +147,8 @@ TEST(Upkeep, EventsReachTheTargetInTheNextTickOnly) {
         }
         if (slot == 2) seen.push_back({b.hit, b.hitby, b.ear});
     });
-    TNullDisplay display;
-    for (int t = 0; t < 3; ++t) clockTimer(*world, display, minds);
+    RecordingDisplay display(false);
+    for (int t = 0; t < 3; ++t) tickAndShow(*world, display, minds);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].hit, 0.0f);
     EXPECT_EQ(seen[0].hitby, -1.0f);
@@ -170,8 +170,8 @@ TEST(Upkeep, HitIsZeroFromTheMindCallUntilTheNextUpkeep) {
     world->robots[1].pendhit = 1.0f;
     world->robots[1].pendhitby = 0.0f;
     FnMinds minds;
-    TNullDisplay display;
-    clockTimer(*world, display, minds);
+    RecordingDisplay display(false);
+    tickAndShow(*world, display, minds);
     EXPECT_EQ(world->robots[1].brain.hit, 0.0f);
     EXPECT_EQ(world->robots[1].brain.hitby, 0.0f);
 }
@@ -194,7 +194,7 @@ TEST(Upkeep, RechargeStartsAfterTheTenthAttack) {
     for (int tick = 1; tick <= 21; ++tick) {
         const float before = world->robots[0].energy;
         display.forget();
-        clockTimer(*world, display, minds);
+        tickAndShow(*world, display, minds);
         const bool allowed = tick <= 10 || tick >= 20;
         const TRobot& a = world->robots[0];
         EXPECT_EQ(a.brain.act, allowed ? -1 : 0) << "tick " << tick;
@@ -220,8 +220,8 @@ TEST(Upkeep, ClearsActAfterDrawingWhetherOrNotTheArenaIsDrawn) {
         world->robots[0].brain.act = -1;
         world->robots[1].brain.act = 5;
         world->robots[2].brain.act = -3;
-        RecordingDisplay display({514, 344}, draws);
-        upkeep(*world, display);
+        RecordingDisplay display(draws);
+        upkeepShown(*world, display);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(world->robots[i].brain.act, 0) << "draws " << draws;
         EXPECT_EQ(display.figures.size(), draws ? 3u : 0u);
     }
@@ -233,7 +233,7 @@ TEST(Upkeep, DrawsEachRobotAsItIsAfterItsOwnUpkeep) {
     world->robots[0].brain.act = -1;
     world->robots[0].brain.senid = 1;
     RecordingDisplay display;
-    upkeep(*world, display);
+    upkeepShown(*world, display);
     ASSERT_EQ(display.figures.size(), 2u);
     EXPECT_EQ(display.figures[0].colour, kRed);
     EXPECT_EQ(display.figures[0].body, (TRect{45, 55, 55, 65}));

@@ -306,9 +306,9 @@ TEST(Vision, StaleSightingWordsStay) {
         seen.push_back(b);
         b.turnp = 3.0f;  // look away for the next tick
     });
-    TNullDisplay display;
-    clockTimer(*world, display, minds);
-    clockTimer(*world, display, minds);
+    RecordingDisplay display(false);
+    tickAndShow(*world, display, minds);
+    tickAndShow(*world, display, minds);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].senid, 3.0f);
     EXPECT_EQ(seen[0].sendist, 50.0f);

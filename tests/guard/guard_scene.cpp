@@ -49,8 +49,9 @@ void place(TWorld& world, int slot, const std::string& name, const TBinding& bin
 }
 
 void runTicks(TWorld& world, TMindCaller& minds, int n) {
-    TNullDisplay display;
-    for (int t = 0; t < n; ++t) clockTimer(world, display, minds);
+    world.arena = {0, 25, 514, 344};  // the main window's first client area
+    TFrame frame;
+    for (int t = 0; t < n; ++t) runTick(world, frame, minds);
 }
 
 namespace {

@@ -177,12 +177,13 @@ TEST_P(FastMatchesPlain, WholeTicksStayIdentical) {
         fast->robots[k].bestd2 = 50000.0f;
         fast->robots[k].energy = random.uniform(50.0f, 3000.0f);
     }
+    fast->arena = {0, 25, static_cast<int32_t>(shape.width), static_cast<int32_t>(shape.height)};
     *plain = *fast;
-    TNullDisplay display({static_cast<int32_t>(shape.width), static_cast<int32_t>(shape.height)});
+    TFrame fastFrame, plainFrame;
     TDirectMinds minds;
     for (int tick = 1; tick <= 300; ++tick) {
-        const bool fastEnded = clockTimer(*fast, display, minds);
-        const bool plainEnded = plainClockTimer(*plain, display, minds);
+        const bool fastEnded = runTick(*fast, fastFrame, minds);
+        const bool plainEnded = plainClockTimer(*plain, plainFrame, minds);
         ASSERT_EQ(fastEnded, plainEnded) << "tick " << tick;
         ASSERT_EQ(firstDifference(*fast, *plain), "") << "tick " << tick;
         if (fastEnded) break;

@@ -117,15 +117,15 @@ bool plainMindsAndActions(TWorld& world, TSize client, TMindCaller& minds) {
     return acted;
 }
 
-bool plainClockTimer(TWorld& world, TDisplay& display, TMindCaller& minds) {
-    startTick(world, display);
-    upkeep(world, display);
-    removal(world, display);
-    showRobotCount(world, display);
+bool plainClockTimer(TWorld& world, TFrame& frame, TMindCaller& minds) {
+    startTick(world, frame);
+    upkeep(world, frame);
+    removal(world, frame);
+    countRobots(world, frame);
     plainVision(world);
-    statusRefresh(world, display);
-    const bool acted = plainMindsAndActions(world, display.clientSize(), minds);
-    if (!acted) endOfRun(world, display);
+    statusRefresh(world, frame);
+    const bool acted = plainMindsAndActions(world, clientSize(world), minds);
+    if (!acted) endOfRun(world, frame);
     return !acted;
 }
 

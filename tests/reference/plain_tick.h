@@ -13,6 +13,6 @@ namespace quarvex::reference {
 void plainVision(TWorld& world);
 bool plainMoveAllowed(const TWorld& world, float x, float y, float nx, float ny, TSize client);
 bool plainMindsAndActions(TWorld& world, TSize client, TMindCaller& minds);
-bool plainClockTimer(TWorld& world, TDisplay& display, TMindCaller& minds);
+bool plainClockTimer(TWorld& world, TFrame& frame, TMindCaller& minds);
 
 }  // namespace quarvex::reference

@@ -69,11 +69,11 @@ int main(int argc, char* argv[])
     // program's own (guarded) minds think for it.
     {
         quarvex::TWorld copy = form.world();
-        quarvex::TNullDisplay display(form.clientSize());
+        quarvex::TFrame frame;
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 1000; ++i)
-            quarvex::clockTimer(copy, display, form.minds());
+            quarvex::runTick(copy, frame, form.minds());
         std::printf("one tick without drawing: %.1f us\n", double(t.nsecsElapsed()) / 1000 / 1000);
     }
     // The tick with its drawing into the image, without the event loop.

@@ -1,0 +1,120 @@
+// What recording costs the runner, and how fast the viewer seeks.
+//
+// tick/unrecorded and tick/recorded run the same 100 ticks of the same
+// 200-robot battle, without and with a replay recorder: compare their
+// ticks_per_s in one run. replay/seek decodes and draws random ticks of a
+// 200-robot, 10,000-tick recording in which no robot dies (the largest such
+// file can get); its file_MB counter is that file's size.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+
+#include "engine/display.h"
+#include "engine/tick.h"
+#include "replay/recorder.h"
+#include "replay/replay_file.h"
+#include "scene.h"
+#include "view/arena_canvas.h"
+#include "view/canvas_display.h"
+
+namespace quarvex::bench {
+namespace {
+
+constexpr int kTicksPerIteration = 100;
+
+std::string scratchFile(const char* name) {
+    return "/tmp/quarvex_bench_" + std::to_string(getpid()) + "_" + name + ".qreplay";
+}
+
+void removeReplay(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+}
+
+void tickBattle(benchmark::State& state, bool record) {
+    const TSize client{static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1))};
+    TInProcessMinds minds;
+    auto start = std::make_unique<TWorld>();
+    benchBattle(*start, minds, TBenchMind::grellox, client, 20);
+    auto world = std::make_unique<TWorld>();
+    const std::string path = scratchFile("ticks");
+    std::unique_ptr<replay::TReplayRecorder> recorder;
+    TFrame frame;
+    if (record) {
+        recorder = std::make_unique<replay::TReplayRecorder>(path, *start, "bench", 1u, false);
+        replay::TReplayRecorder::prepare(frame);
+    }
+    for (auto _ : state) {
+        *world = *start;
+        for (int t = 0; t < kTicksPerIteration; ++t) {
+            runTick(*world, frame, minds);
+            if (recorder) recorder->addTick(frame);
+        }
+        benchmark::DoNotOptimize(world->robots[0].energy);
+    }
+    // What is still queued is written too: a recording is not done before.
+    if (recorder) recorder->flush();
+    state.counters["robots_left"] = robotCount(*world);
+    state.counters["ticks_per_s"] =
+        benchmark::Counter(kTicksPerIteration, benchmark::Counter::kIsIterationInvariantRate);
+    recorder.reset();
+    removeReplay(path);
+}
+
+void unrecorded(benchmark::State& state) { tickBattle(state, false); }
+void recorded(benchmark::State& state) { tickBattle(state, true); }
+
+// The recording for the seek benchmark, made once.
+const std::string& longRecording() {
+    static const std::string path = [] {
+        const std::string p = scratchFile("long");
+        const TSize client{1200, 900};
+        TInProcessMinds minds;
+        auto world = std::make_unique<TWorld>();
+        benchBattle(*world, minds, TBenchMind::grellox, client, 0);
+        for (int i = 0; i < robotCount(*world); ++i) world->robots[i].energy = 1e9f;  // nobody dies
+        replay::TReplayRecorder recorder(p, *world, "bench", 1u, false);
+        TFrame frame;
+        replay::TReplayRecorder::prepare(frame);
+        for (int t = 0; t < 10000; ++t) {
+            runTick(*world, frame, minds);
+            recorder.addTick(frame);
+        }
+        recorder.finish(world->classifica);
+        std::atexit([] { removeReplay(longRecording()); });
+        return p;
+    }();
+    return path;
+}
+
+void seek(benchmark::State& state) {
+    const std::string& path = longRecording();
+    replay::TReplayFile file(path);
+    view::TArenaCanvas canvas(QSize(file.header().arena.width, file.header().arena.height));
+    view::TCanvasDisplay display(canvas);
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> pick(0, file.tickCount() - 1);
+    for (auto _ : state) {
+        const TFrame frame = file.frame(pick(random));
+        drawFrame(frame, display);
+        benchmark::DoNotOptimize(canvas.image().constBits());
+    }
+    struct stat st{};
+    stat(path.c_str(), &st);
+    state.counters["file_MB"] = double(st.st_size) / 1e6;
+    state.counters["ticks"] = file.tickCount();
+    state.counters["robots"] = file.tick(file.tickCount() - 1).frame.robotCount;
+}
+
+BENCHMARK(unrecorded)->Name("tick/unrecorded")->Args({514, 344})->Args({1200, 900})->Unit(benchmark::kMicrosecond);
+BENCHMARK(recorded)->Name("tick/recorded")->Args({514, 344})->Args({1200, 900})->Unit(benchmark::kMicrosecond);
+BENCHMARK(seek)->Name("replay/seek")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quarvex::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,62 @@
+// What one tick shows: the tick fills a frame, and whoever shows or keeps
+// the tick reads it afterwards (the main window, the recorder, the viewer).
+// The tick itself never calls a window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "world/world.h"
+
+namespace quarvex {
+
+// What a robot's picture is made of, taken when the upkeep drew it: its own
+// place, heading and colour, last tick's act and, when senid names a slot,
+// where that slot's robot stood. figure.h turns it into pixels.
+struct TDrawnRobot {
+    float x = 0.0f, y = 0.0f, heading = 0.0f;
+    int32_t colour = 0;
+    int32_t act = 0;
+    bool hasTarget = false;  // senid named a slot
+    float targetX = 0.0f, targetY = 0.0f;
+    bool operator==(const TDrawnRobot&) const = default;
+};
+
+// The status window's read-outs of the selected robot, taken right after
+// vision, as the tick hands them over.
+struct TStatusReadout {
+    int32_t slot = -1;
+    float energy = 0.0f;
+    float sendist = 0.0f;
+    float vel = 0.0f;
+    float ear = 0.0f;
+    bool operator==(const TStatusReadout&) const = default;
+};
+
+struct TFrame {
+    // Asked for by the consumer before the tick; both cost time, so the
+    // runner without a recording asks for neither.
+    bool wantsPicture = false;  // fill `drawn`
+    bool wantsBrains = false;   // fill `brains`
+
+    int32_t cycle = 0;
+    TRect arena;                        // cleared at the start of the tick
+    std::vector<TDrawnRobot> drawn;     // table order, before removal
+    // The slots taken out by the removal, each as it was at that moment:
+    // every later slot moved down by one right after it.
+    std::vector<int32_t> deaths;
+    bool statusClosed = false;          // the selected robot died
+    int32_t robotCount = 0;             // after the removal
+    bool hasStatus = false;             // a robot was selected after the removal
+    TStatusReadout status;
+    TRect selectionFrame;
+    // Every robot's brain block right after the minds were called, table order.
+    std::vector<TBrain> brains;
+    bool ended = false;                 // no thinking robot was met
+    TClassifica ranking;                // sorted; filled when the run ended
+
+    // Empties what a tick fills, keeping the requests and the capacity.
+    void clear();
+};
+
+}  // namespace quarvex

@@ -1,0 +1,15 @@
+// Everything that goes wrong with a replay file is one exception whose text
+// says what, in words a user can act on.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quarvex::replay {
+
+class TReplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace quarvex::replay

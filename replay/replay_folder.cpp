@@ -1,0 +1,69 @@
+#include "replay_folder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace quarvex::replay {
+
+namespace fs = std::filesystem;
+
+std::string defaultReplayFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    // The base directory specification ignores relative paths.
+    if (data && data[0] == '/') return std::string(data) + "/quarvex/replays";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return std::string(home) + "/.local/share/quarvex/replays";
+    return {};
+}
+
+std::string newReplayPath(const std::string& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    // Names sort by time; a second battle in the same second gets a suffix.
+    std::string path = folder + "/" + stamp + kReplayExtension;
+    for (int n = 2; fs::exists(path, error); ++n) path = folder + "/" + stamp + "_" + std::to_string(n) + kReplayExtension;
+    return path;
+}
+
+std::vector<std::string> listReplays(const std::string& folder) {
+    struct TEntry {
+        fs::file_time_type time;
+        std::string path;
+    };
+    std::vector<TEntry> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error) || it->path().extension() != kReplayExtension) continue;
+        entries.push_back({it->last_write_time(error), it->path().string()});
+    }
+    // Newest first: by time written, then by name (names are start times).
+    std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+        return a.time != b.time ? a.time > b.time : a.path > b.path;
+    });
+    std::vector<std::string> paths;
+    for (const TEntry& e : entries) paths.push_back(e.path);
+    return paths;
+}
+
+void keepNewestReplays(const std::string& folder, int keep) {
+    std::vector<std::string> paths = listReplays(folder);
+    // By name, which is the start time: a replay still being written is
+    // never the oldest.
+    std::sort(paths.begin(), paths.end(), std::greater<>());
+    std::error_code error;
+    for (size_t i = size_t(std::max(keep, 0)); i < paths.size(); ++i) {
+        fs::remove(paths[i], error);
+        fs::remove(paths[i] + "-wal", error);
+        fs::remove(paths[i] + "-shm", error);
+    }
+}
+
+}  // namespace quarvex::replay

@@ -1,0 +1,180 @@
+#include "tick_codec.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace quarvex::replay {
+
+namespace {
+
+constexpr size_t kHeaderWords = 19;
+// No tick can hold more: a header, 201 deaths, 201 drawn robots of 8 words,
+// 201 identities and 201 whole brain blocks.
+constexpr size_t kMaxTickWords = kHeaderWords + kSlots * (1 + 8 + 1 + kWordsPerBrain);
+
+uint32_t bitsOf(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+float floatOf(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+const int* keptWords(int wordsPerBrain) {
+    static int all[kWordsPerBrain];
+    static const bool filled = [] {
+        for (int w = 0; w < kWordsPerBrain; ++w) all[w] = w;
+        return true;
+    }();
+    (void)filled;
+    return wordsPerBrain == kWordsPerBrain ? all : kInspectorWords;
+}
+
+[[noreturn]] void corrupt(const std::string& what) { throw TReplayError("the file is damaged: " + what); }
+
+}  // namespace
+
+TWords tickWords(const TTickRecord& tick, int wordsPerBrain) {
+    TWords w;
+    frameWords(tick.frame, tick.ids, wordsPerBrain, w);
+    // The brains are the record's, not the frame's.
+    const int* kept = keptWords(wordsPerBrain);
+    size_t at = w.size() - tick.ids.size() * size_t(wordsPerBrain);
+    for (int k = 0; k < wordsPerBrain; ++k)
+        for (size_t i = 0; i < tick.ids.size(); ++i)
+            w[at++] = i < tick.brains.size() ? brainWord(tick.brains[i], kept[k]) : 0u;
+    return w;
+}
+
+void frameWords(const TFrame& f, const std::vector<int32_t>& ids, int wordsPerBrain, TWords& w) {
+    w.clear();
+    w.reserve(kHeaderWords + f.deaths.size() + 8 * f.drawn.size() + ids.size() * (1 + wordsPerBrain));
+    const uint32_t flags = (f.statusClosed ? 1u : 0u) | (f.hasStatus ? 2u : 0u) | (f.ended ? 4u : 0u);
+    w.insert(w.end(), {uint32_t(f.cycle), uint32_t(f.arena.left), uint32_t(f.arena.top), uint32_t(f.arena.right),
+                       uint32_t(f.arena.bottom), uint32_t(f.robotCount), flags, uint32_t(f.status.slot),
+                       bitsOf(f.status.energy), bitsOf(f.status.sendist), bitsOf(f.status.vel), bitsOf(f.status.ear),
+                       uint32_t(f.selectionFrame.left), uint32_t(f.selectionFrame.top),
+                       uint32_t(f.selectionFrame.right), uint32_t(f.selectionFrame.bottom),
+                       uint32_t(f.drawn.size()), uint32_t(f.deaths.size()), uint32_t(ids.size())});
+    for (int32_t d : f.deaths) w.push_back(uint32_t(d));
+    for (const TDrawnRobot& r : f.drawn) w.push_back(bitsOf(r.x));
+    for (const TDrawnRobot& r : f.drawn) w.push_back(bitsOf(r.y));
+    for (const TDrawnRobot& r : f.drawn) w.push_back(bitsOf(r.heading));
+    for (const TDrawnRobot& r : f.drawn) w.push_back(uint32_t(r.colour));
+    for (const TDrawnRobot& r : f.drawn) w.push_back(uint32_t(r.act));
+    for (const TDrawnRobot& r : f.drawn) w.push_back(r.hasTarget ? 1u : 0u);
+    for (const TDrawnRobot& r : f.drawn) w.push_back(bitsOf(r.targetX));
+    for (const TDrawnRobot& r : f.drawn) w.push_back(bitsOf(r.targetY));
+    for (int32_t id : ids) w.push_back(uint32_t(id));
+    const int* kept = keptWords(wordsPerBrain);
+    const size_t n = ids.size();
+    const size_t base = w.size();
+    w.resize(base + n * size_t(wordsPerBrain), 0u);
+    const size_t have = std::min(n, f.brains.size());
+    for (int k = 0; k < wordsPerBrain; ++k) {
+        uint32_t* column = w.data() + base + size_t(k) * n;
+        for (size_t i = 0; i < have; ++i) column[i] = brainWord(f.brains[i], kept[k]);
+    }
+}
+
+TTickRecord tickFromWords(const TWords& w, int wordsPerBrain) {
+    if (wordsPerBrain != kInspectorWordCount && wordsPerBrain != kWordsPerBrain)
+        corrupt("it keeps " + std::to_string(wordsPerBrain) + " brain words per robot");
+    if (w.size() < kHeaderWords) corrupt("a tick is too short");
+    const uint32_t drawn = w[16], deaths = w[17], robots = w[18];
+    if (drawn > uint32_t(kSlots) || deaths > uint32_t(kSlots) || robots > uint32_t(kSlots))
+        corrupt("a tick counts more robots than the table holds");
+    if (w[5] != robots) corrupt("a tick's robot count does not match its robots");
+    if (w[6] > 7u) corrupt("a tick has unknown flags");
+    const size_t expected = kHeaderWords + deaths + 8 * size_t(drawn) + size_t(robots) * (1 + size_t(wordsPerBrain));
+    if (w.size() != expected) corrupt("a tick's length does not match its counts");
+
+    TTickRecord t;
+    TFrame& f = t.frame;
+    f.cycle = int32_t(w[0]);
+    f.arena = {int32_t(w[1]), int32_t(w[2]), int32_t(w[3]), int32_t(w[4])};
+    f.robotCount = int32_t(w[5]);
+    f.statusClosed = (w[6] & 1u) != 0;
+    f.hasStatus = (w[6] & 2u) != 0;
+    f.ended = (w[6] & 4u) != 0;
+    f.status = {int32_t(w[7]), floatOf(w[8]), floatOf(w[9]), floatOf(w[10]), floatOf(w[11])};
+    f.selectionFrame = {int32_t(w[12]), int32_t(w[13]), int32_t(w[14]), int32_t(w[15])};
+    size_t at = kHeaderWords;
+    for (uint32_t i = 0; i < deaths; ++i) {
+        if (w[at] >= uint32_t(kSlots)) corrupt("a death names no slot");
+        f.deaths.push_back(int32_t(w[at++]));
+    }
+    f.drawn.resize(drawn);
+    const auto column = [&](auto set) {
+        for (uint32_t i = 0; i < drawn; ++i) set(f.drawn[i], w[at++]);
+    };
+    column([](TDrawnRobot& r, uint32_t u) { r.x = floatOf(u); });
+    column([](TDrawnRobot& r, uint32_t u) { r.y = floatOf(u); });
+    column([](TDrawnRobot& r, uint32_t u) { r.heading = floatOf(u); });
+    column([](TDrawnRobot& r, uint32_t u) { r.colour = int32_t(u); });
+    column([](TDrawnRobot& r, uint32_t u) { r.act = int32_t(u); });
+    column([](TDrawnRobot& r, uint32_t u) {
+        if (u > 1u) corrupt("a robot's target flag is neither 0 nor 1");
+        r.hasTarget = u == 1u;
+    });
+    column([](TDrawnRobot& r, uint32_t u) { r.targetX = floatOf(u); });
+    column([](TDrawnRobot& r, uint32_t u) { r.targetY = floatOf(u); });
+    for (uint32_t i = 0; i < robots; ++i) t.ids.push_back(int32_t(w[at++]));
+    t.brains.assign(robots, TBrain{});
+    const int* kept = keptWords(wordsPerBrain);
+    for (int k = 0; k < wordsPerBrain; ++k)
+        for (uint32_t i = 0; i < robots; ++i) setBrainWord(t.brains[i], kept[k], w[at++]);
+    return t;
+}
+
+TPacker::TPacker(int level) : context_(ZSTD_createCCtx()), level_(level) {
+    if (!context_) throw TReplayError("out of memory for compression");
+}
+
+TPacker::~TPacker() { ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(context_)); }
+
+const std::vector<unsigned char>& TPacker::pack(const TWords& words, const TWords* previous) {
+    const size_t n = words.size();
+    planes_.resize(4 * n);
+    const size_t common = previous ? std::min(n, previous->size()) : 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t u = i < common ? words[i] ^ (*previous)[i] : words[i];
+        planes_[i] = static_cast<unsigned char>(u);
+        planes_[n + i] = static_cast<unsigned char>(u >> 8);
+        planes_[2 * n + i] = static_cast<unsigned char>(u >> 16);
+        planes_[3 * n + i] = static_cast<unsigned char>(u >> 24);
+    }
+    out_.resize(ZSTD_compressBound(planes_.size()));
+    const size_t size = ZSTD_compressCCtx(static_cast<ZSTD_CCtx*>(context_), out_.data(), out_.size(), planes_.data(),
+                                          planes_.size(), level_);
+    if (ZSTD_isError(size)) throw TReplayError(std::string("compressing a tick failed: ") + ZSTD_getErrorName(size));
+    out_.resize(size);
+    return out_;
+}
+
+TWords unpackWords(const void* data, size_t size, const TWords* previous) {
+    const unsigned long long raw = ZSTD_getFrameContentSize(data, size);
+    if (raw == ZSTD_CONTENTSIZE_ERROR || raw == ZSTD_CONTENTSIZE_UNKNOWN) corrupt("a tick is not compressed data");
+    if (raw % 4 != 0 || raw / 4 > kMaxTickWords) corrupt("a tick is larger than any tick can be");
+    std::vector<unsigned char> planes(raw);
+    const size_t got = ZSTD_decompress(planes.data(), planes.size(), data, size);
+    if (ZSTD_isError(got) || got != raw) corrupt("a tick does not decompress");
+    const size_t n = raw / 4;
+    TWords words(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t u = 0;
+        for (int b = 0; b < 4; ++b) u |= uint32_t(planes[b * n + i]) << (8 * b);
+        if (previous && i < previous->size()) u ^= (*previous)[i];
+        words[i] = u;
+    }
+    return words;
+}
+
+}  // namespace quarvex::replay
