@@ -252,8 +252,10 @@ void TReplayRecorder::write() {
         const bool ready = !queue_.empty() && queue_.front().state == TJob::Ready;
         if (!ready) {
             // Nothing to write now: commit what is open when it is due.
-            if (inTransaction > 0 && (flushing_ || stopping_ || TClock::now() - began >= std::chrono::milliseconds(kCommitDelayMs)))
+            if (inTransaction > 0 && (flushing_ || stopping_ || TClock::now() - began >= std::chrono::milliseconds(kCommitDelayMs))) {
                 commit();
+                continue;  // the lock was let go: look again before waiting
+            }
             if (queue_.empty()) {
                 idle_ = inTransaction == 0;
                 drained_.notify_all();

@@ -1,0 +1,198 @@
+#include "inspector.h"
+
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace quarvex::replay {
+
+namespace {
+
+struct TReadout {
+    const char* name;  // object name and label
+    int word;
+    bool integer;
+};
+
+// Senses, then commands and action, in the brain block's order.
+constexpr TReadout kReadouts[] = {
+    {"nrg", 0, false},     {"vel", 1, false},    {"senang", 2, false}, {"sencol", 3, false},
+    {"hitby", 4, false},   {"sendist", 5, false}, {"col", 6, false},   {"senid", 7, false},
+    {"hit", 8, false},     {"sennrg", 9, false},  {"sensrc", 10, false}, {"ear", 11, false},
+    {"dir", 12, false},    {"fwd", 100, true},   {"back", 101, true},  {"strafep", 102, true},
+    {"strafem", 103, true}, {"turnp", 104, false}, {"turnm", 105, false}, {"newcol", 106, true},
+    {"act", 107, true},
+};
+
+const char* const kWordNames[] = {"nrg", "vel", "senang", "sencol", "hitby", "sendist", "col",
+                                  "senid", "hit", "sennrg", "sensrc", "ear", "dir"};
+const char* const kCommandNames[] = {"fwd", "back", "strafep", "strafem", "turnp", "turnm", "newcol", "act"};
+
+float asFloat(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+QString floatText(float f) { return QString::number(double(f), 'g', 9); }
+
+}  // namespace
+
+QString brainWordName(int w) {
+    if (w >= 0 && w < 13) return QLatin1String(kWordNames[w]);
+    if (w >= 100 && w < 108) return QLatin1String(kCommandNames[w - 100]);
+    return QStringLiteral("memory[%1]").arg(w - 13);
+}
+
+TEnergyChart::TEnergyChart(QWidget* parent) : QWidget(parent) { setMinimumHeight(60); }
+
+void TEnergyChart::setSeries(std::vector<float> energy, int current) {
+    energy_ = std::move(energy);
+    current_ = current;
+    update();
+}
+
+void TEnergyChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (energy_.empty()) return;
+    float top = 1.0f;
+    for (float e : energy_)
+        if (std::isfinite(e)) top = std::max(top, e);
+    const QRect r = rect().adjusted(2, 2, -2, -2);
+    const int n = int(energy_.size());
+    QPainterPath path;
+    bool drawing = false;
+    for (int x = r.left(); x <= r.right(); ++x) {
+        const int t = int(int64_t(x - r.left()) * std::max(n - 1, 0) / std::max(r.width() - 1, 1));
+        const float e = energy_[size_t(std::clamp(t, 0, n - 1))];
+        if (!std::isfinite(e)) {
+            drawing = false;
+            continue;
+        }
+        const double y = r.bottom() - double(r.height() - 1) * std::max(e, 0.0f) / top;
+        if (drawing) path.lineTo(x, y); else path.moveTo(x, y);
+        drawing = true;
+    }
+    p.setPen(QColor(0, 255, 0));
+    p.drawPath(path);
+    p.setPen(QPen(Qt::white, 1, Qt::DashLine));
+    const int x = r.left() + int(int64_t(r.width() - 1) * std::clamp(current_, 0, n - 1) / std::max(n - 1, 1));
+    p.drawLine(x, r.top(), x, r.bottom());
+}
+
+TInspector::TInspector(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("inspector"));
+    auto* layout = new QVBoxLayout(this);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("inspectorTitle"));
+    layout->addWidget(title_);
+    auto* form = new QFormLayout;
+    form->setVerticalSpacing(1);
+    for (const TReadout& r : kReadouts) {
+        auto* value = new QLabel(this);
+        value->setObjectName(QLatin1String(r.name));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(QLatin1String(r.name), value);
+        values_.push_back(value);
+    }
+    layout->addLayout(form);
+    chart_ = new TEnergyChart(this);
+    chart_->setObjectName(QStringLiteral("energyChart"));
+    chart_->setToolTip(QStringLiteral("Energy over the battle"));
+    layout->addWidget(chart_);
+    brain_ = new QTableWidget(kWordsPerBrain, 3, this);
+    brain_->setObjectName(QStringLiteral("brainWords"));
+    brain_->setHorizontalHeaderLabels({QStringLiteral("Word"), QStringLiteral("Float"), QStringLiteral("Int")});
+    brain_->verticalHeader()->setVisible(false);
+    brain_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int w = 0; w < kWordsPerBrain; ++w) {
+        brain_->setItem(w, 0, new QTableWidgetItem(QStringLiteral("%1 %2").arg(w).arg(brainWordName(w))));
+        brain_->setItem(w, 1, new QTableWidgetItem);
+        brain_->setItem(w, 2, new QTableWidgetItem);
+    }
+    brain_->resizeColumnToContents(0);
+    layout->addWidget(brain_, 1);
+    setMinimumWidth(260);
+    clear();
+}
+
+void TInspector::setHeader(const TReplayHeader* header) {
+    header_ = header;
+    brain_->setVisible(header_ && header_->brains);
+}
+
+void TInspector::clear() {
+    title_->setText(QStringLiteral("Click a robot to follow it"));
+    for (QLabel* v : values_) v->clear();
+    chart_->setSeries({}, 0);
+    for (int w = 0; w < kWordsPerBrain; ++w) {
+        brain_->item(w, 1)->setText({});
+        brain_->item(w, 2)->setText({});
+        brain_->item(w, 1)->setBackground(QBrush());
+        brain_->item(w, 2)->setBackground(QBrush());
+    }
+}
+
+void TInspector::show(const TInspected& robot, std::vector<float> energy) {
+    QString kind;
+    if (header_ && robot.id >= 0 && size_t(robot.id) < header_->robots.size()) {
+        const int k = header_->robots[size_t(robot.id)].kind;
+        if (k >= 0 && size_t(k) < header_->kinds.size()) kind = QString::fromStdString(header_->kinds[size_t(k)].name);
+    }
+    QString title = QStringLiteral("Robot %1 (%2), ciclo %3").arg(robot.id).arg(kind).arg(robot.cycle);
+    if (!robot.brain) title += QStringLiteral(": morto al ciclo %1").arg(robot.diedAt);
+    title_->setText(title);
+    chart_->setSeries(std::move(energy), robot.tick);
+    for (size_t i = 0; i < std::size(kReadouts); ++i) {
+        if (!robot.brain) {
+            values_[i]->clear();
+            continue;
+        }
+        const uint32_t u = brainWord(*robot.brain, kReadouts[i].word);
+        values_[i]->setText(kReadouts[i].integer ? QString::number(int32_t(u)) : floatText(asFloat(u)));
+    }
+    const bool all = header_ && header_->brains;
+    for (int w = 0; w < kWordsPerBrain; ++w) {
+        QTableWidgetItem* f = brain_->item(w, 1);
+        QTableWidgetItem* n = brain_->item(w, 2);
+        if (!robot.brain || !all) {
+            f->setText({});
+            n->setText({});
+            f->setBackground(QBrush());
+            n->setBackground(QBrush());
+            continue;
+        }
+        const uint32_t u = brainWord(*robot.brain, w);
+        f->setText(floatText(asFloat(u)));
+        n->setText(QString::number(int32_t(u)));
+        const bool changed = robot.before && brainWord(*robot.before, w) != u;
+        const QBrush mark = changed ? QBrush(QColor(255, 230, 120)) : QBrush();
+        f->setBackground(mark);
+        n->setBackground(mark);
+    }
+}
+
+QString TInspector::title() const { return title_->text(); }
+
+QString TInspector::readout(const char* name) const {
+    for (size_t i = 0; i < std::size(kReadouts); ++i)
+        if (std::strcmp(kReadouts[i].name, name) == 0) return values_[i]->text();
+    return {};
+}
+
+std::vector<int> TInspector::changedWords() const {
+    std::vector<int> rows;
+    for (int w = 0; w < kWordsPerBrain; ++w)
+        if (brain_->item(w, 1)->background().style() != Qt::NoBrush) rows.push_back(w);
+    return rows;
+}
+
+}  // namespace quarvex::replay

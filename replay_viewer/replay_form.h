@@ -1,0 +1,103 @@
+// quarvex-replay's window: the arena of the current tick, drawn by the live
+// window's own canvas code, the timeline with its controls and keys, the
+// population chart and the inspector of the robot being followed.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "battle_index.h"
+#include "inspector.h"
+#include "population_chart.h"
+#include "replay/replay_file.h"
+#include "timeline.h"
+#include "view/arena_canvas.h"
+
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+namespace quarvex::replay {
+
+// The arena picture; a click on it asks to follow the robot there.
+class TArenaView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TArenaView(QWidget* parent = nullptr);
+    void setPicture(const QImage* picture, QRect followed);
+
+signals:
+    void clicked(QPoint at);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    const QImage* picture_ = nullptr;
+    QRect followed_;  // empty: nobody followed
+};
+
+class TReplayForm : public QWidget {
+    Q_OBJECT
+public:
+    // Throws TReplayError when the file cannot be read.
+    explicit TReplayForm(const QString& path, QWidget* parent = nullptr);
+
+    int tick() const { return tick_; }
+    int tickCount() const { return file_->tickCount(); }
+    TReplayFile& file() { return *file_; }
+    const TBattleIndex& index() const { return *index_; }
+    // The arena of the current tick, exactly as the live window drew it.
+    const QImage& picture() const { return canvas_.image(); }
+    TInspector* inspector() const { return inspector_; }
+    int32_t followed() const { return followed_; }
+    bool playing() const { return player_.isActive(); }
+    double speed() const;
+
+    void seek(int tick);
+    void step(int delta);
+    void nextDeath();
+    void previousDeath();
+    void playPause();
+    // Follows the robot drawn at (x, y) in arena pixels; false when none is there.
+    bool followAt(int x, int y);
+    void follow(int32_t id);
+
+    // Exports; each returns an error message, empty on success.
+    QString savePng(const QString& path);
+    QString saveAnimation(const QString& path, int from, int to);
+    // The picture of any tick, without moving the current one.
+    QImage pictureOf(int tick);
+
+private:
+    void showTick();
+    void draw(int tick, view::TArenaCanvas& canvas);
+    void advance();
+    void setSpeedIndex(int index);
+    void askPng();
+    void askAnimation();
+    std::vector<float> energyOf(int32_t id);
+    void failed(const QString& message);
+
+    std::unique_ptr<TReplayFile> file_;
+    std::unique_ptr<TBattleIndex> index_;
+    view::TArenaCanvas canvas_;
+    int tick_ = 0;
+    int32_t followed_ = -1;
+    std::vector<std::vector<float>> energies_;  // [id][tick], filled at the first follow
+    QTimer player_;
+    int ticksPerBeat_ = 1;
+
+    TArenaView* arena_;
+    TTimeline* timeline_;
+    TPopulationChart* population_;
+    TInspector* inspector_;
+    QLabel* position_;
+    QToolButton* playButton_;
+    QComboBox* speeds_;
+};
+
+}  // namespace quarvex::replay

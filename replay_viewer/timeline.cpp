@@ -1,0 +1,51 @@
+#include "timeline.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include "view/arena_canvas.h"
+
+namespace quarvex::replay {
+
+TTimeline::TTimeline(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+    setObjectName(QStringLiteral("timeline"));
+    setMinimumHeight(34);
+    // The keys belong to the window: arrows step the replay, not the slider.
+    setFocusPolicy(Qt::NoFocus);
+    setTracking(true);
+}
+
+void TTimeline::setBattle(const TReplayHeader* header, const TBattleIndex* index) {
+    header_ = header;
+    index_ = index;
+    update();
+}
+
+int TTimeline::xOfTick(int tick) const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const int span = groove.width() - handle.width();
+    return groove.left() + handle.width() / 2 +
+           QStyle::sliderPositionFromValue(minimum(), maximum(), tick, std::max(span, 0));
+}
+
+void TTimeline::paintEvent(QPaintEvent* event) {
+    QSlider::paintEvent(event);
+    if (!header_ || !index_) return;
+    QPainter p(this);
+    for (size_t k = 0; k < header_->kinds.size(); ++k) {
+        p.setPen(view::TArenaCanvas::colourOf(header_->kinds[k].colour));
+        const std::vector<int>& deaths = index_->deathsOf(int(k));
+        for (size_t i = 0; i < deaths.size(); ++i) {
+            const int x = xOfTick(deaths[i]);
+            const bool last = i + 1 == deaths.size() && index_->diedOut(int(k));
+            p.drawLine(x, 0, x, last ? 12 : 5);
+            if (last) p.fillRect(x - 1, 0, 3, 4, p.pen().color());
+        }
+    }
+}
+
+}  // namespace quarvex::replay

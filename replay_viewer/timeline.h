@@ -1,0 +1,28 @@
+// The slider over all ticks of a replay, with a mark in each kind's colour
+// at every tick in which robots of that kind died, and a tall mark where
+// its last robot died.
+#pragma once
+
+#include <QSlider>
+
+#include "battle_index.h"
+
+namespace quarvex::replay {
+
+class TTimeline : public QSlider {
+    Q_OBJECT
+public:
+    explicit TTimeline(QWidget* parent = nullptr);
+    void setBattle(const TReplayHeader* header, const TBattleIndex* index);
+    // x of a tick's mark in widget coordinates.
+    int xOfTick(int tick) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const TReplayHeader* header_ = nullptr;
+    const TBattleIndex* index_ = nullptr;
+};
+
+}  // namespace quarvex::replay

@@ -1,0 +1,280 @@
+// Replay files: what a recording reads back as, what recording does to the
+// simulation, and what the reader makes of files that are damaged, foreign,
+// too new or cut short by a crash.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "battle_fixture.h"
+#include "replay/format.h"
+#include "replay/replay_file.h"
+#include "replay/replay_folder.h"
+#include "replay/tick_codec.h"
+
+namespace quarvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplayFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("quarvex_replay_test_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+void expectSameRecords(replay::TReplayFile& file, const std::vector<replay::TTickRecord>& live) {
+    ASSERT_EQ(file.tickCount(), int(live.size()));
+    for (int t = 0; t < file.tickCount(); ++t) {
+        const replay::TTickRecord& read = file.tick(t);
+        ASSERT_TRUE(replay::sameTicks(read, live[size_t(t)])) << "tick " << t;
+        EXPECT_EQ(file.cycleAt(t), live[size_t(t)].frame.cycle);
+    }
+}
+
+TEST_F(ReplayFile, ReadsBackEveryFrameBitForBit) {
+    for (const bool brains : {false, true}) {
+        SCOPED_TRACE(brains ? "whole brains" : "senses and commands");
+        const std::string path = file(brains ? "brains.qreplay" : "plain.qreplay");
+        const auto live = runBattle(path, brains, 400);
+        replay::TReplayFile replay(path);
+        EXPECT_EQ(replay.header().brains, brains);
+        EXPECT_EQ(replay.header().seed, 5u);
+        EXPECT_EQ(replay.header().arena, (TSize{514, 344}));
+        ASSERT_EQ(replay.header().kinds.size(), 3u);
+        EXPECT_EQ(replay.header().kinds[1].name, "green.so");
+        EXPECT_EQ(replay.header().kinds[1].colour, kGreen);
+        expectSameRecords(replay, live);
+        // Backwards, and jumping about, decodes the same ticks.
+        for (const int t : {399, 200, 31, 32, 33, 0, 64, 63}) {
+            if (t < replay.tickCount()) EXPECT_TRUE(replay::sameTicks(replay.tick(t), live[size_t(t)])) << "tick " << t;
+        }
+    }
+}
+
+TEST_F(ReplayFile, DeathsCarryTheIdentityThatLeftTheTable) {
+    const std::string path = file("deaths.qreplay");
+    const auto live = runBattle(path, false, 2000);
+    replay::TReplayFile replay(path);
+    int deaths = 0;
+    for (const replay::TReplayEvent& e : replay.events()) {
+        if (e.type != replay::TEventType::Death) continue;
+        ++deaths;
+        // Alive after the tick before, gone after this one.
+        const auto has = [&](int t) {
+            const auto& ids = live[size_t(t)].ids;
+            return std::find(ids.begin(), ids.end(), e.robot) != ids.end();
+        };
+        ASSERT_GT(e.tick, 0);
+        EXPECT_TRUE(has(e.tick - 1)) << "robot " << e.robot;
+        EXPECT_FALSE(has(e.tick)) << "robot " << e.robot;
+        EXPECT_EQ(e.kind, e.robot / 8) << "robot " << e.robot;
+    }
+    // Every robot but the source dies; the battle ends and is ranked.
+    EXPECT_EQ(deaths, 23);
+    ASSERT_FALSE(replay.events().empty());
+    EXPECT_EQ(replay.events().back().type, replay::TEventType::End);
+    EXPECT_TRUE(live.back().frame.ended);
+    ASSERT_EQ(replay.ranking().size(), 3u);
+    EXPECT_TRUE(replay.frame(replay.tickCount() - 1).ended);
+    EXPECT_EQ(replay.frame(replay.tickCount() - 1).ranking.kind[0], replay.ranking()[0].kind);
+}
+
+TEST_F(ReplayFile, RecordingLeavesTheSimulationBitIdentical) {
+    std::vector<uint64_t> recorded;
+    runBattle(file("same.qreplay"), true, 600, &recorded);
+    // The same battle with a frame that asks for nothing, as the runner ticks.
+    auto world = makeWorld();
+    populateBattle(*world);
+    FnMinds minds(busyMind);
+    TFrame frame;
+    for (size_t t = 0; t < recorded.size(); ++t) {
+        runTick(*world, frame, minds);
+        ASSERT_EQ(hashTable(*world), recorded[t]) << "tick " << t;
+    }
+}
+
+TEST_F(ReplayFile, CrashedRecordingReadsUpToItsLastCommittedTick) {
+    const std::string path = file("crash.qreplay");
+    const auto live = runBattle("", false, 150);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The program dies in the middle of a battle: no destructor runs.
+        auto world = makeWorld();
+        populateBattle(*world);
+        FnMinds minds(busyMind);
+        TFrame frame;
+        replay::TReplayRecorder::prepare(frame);
+        auto* recorder = new replay::TReplayRecorder(path, *world, "test", 5u, false);
+        for (int t = 0; t < 150; ++t) {
+            runTick(*world, frame, minds);
+            recorder->addTick(frame);
+            if (t == 99) recorder->flush();  // the first 100 are in the file
+        }
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    replay::TReplayFile replay(path);
+    ASSERT_GE(replay.tickCount(), 100);
+    ASSERT_LE(replay.tickCount(), 150);
+    std::vector<replay::TTickRecord> committed(live.begin(), live.begin() + replay.tickCount());
+    expectSameRecords(replay, committed);
+}
+
+// Writes a valid replay, then lets `damage` loose on it.
+struct Damage {
+    const char* name;
+    std::function<void(const std::string& path)> damage;
+    const char* message;  // part of the error
+};
+
+void sql(const std::string& path, const char* statement) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(ReplayFile, DamagedForeignAndNewerFilesGetAClearMessage) {
+    const std::string good = file("good.qreplay");
+    runBattle(good, false, 300);
+    const std::vector<Damage> cases = {
+        {"text file", [](const std::string& p) { writeBytes(p, "scenario: nothing\n"); }, "not a Quarvex replay"},
+        {"empty file", [](const std::string& p) { writeBytes(p, ""); }, "empty"},
+        {"missing file", [](const std::string& p) { fs::remove(p); }, "no such file"},
+        {"another program's database",
+         [](const std::string& p) {
+             fs::remove(p);
+             sql(p, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('hello');");
+         },
+         "not a Quarvex replay"},
+        {"newer format", [](const std::string& p) { sql(p, "PRAGMA user_version=2"); }, "newer than this program reads"},
+        {"table missing", [](const std::string& p) { sql(p, "DROP TABLE robots"); }, "robots is missing"},
+        {"table replaced by a view",
+         [](const std::string& p) { sql(p, "DROP TABLE events; CREATE VIEW events AS SELECT 1 AS tick"); },
+         "events is missing"},
+        {"truncated in half",
+         [&](const std::string& p) {
+             const std::string bytes = readBytes(good);
+             writeBytes(p, bytes.substr(0, bytes.size() / 2));
+         },
+         "damaged"},
+        {"tick not compressed", [](const std::string& p) { sql(p, "UPDATE ticks SET data = x'00112233' WHERE tick = 40"); },
+         "damaged"},
+        {"tick of random bytes",
+         [](const std::string& p) { sql(p, "UPDATE ticks SET data = randomblob(900) WHERE tick = 7"); }, "damaged"},
+        {"tick missing", [](const std::string& p) { sql(p, "DELETE FROM ticks WHERE tick = 20"); }, "ticks are missing"},
+        {"robot of no kind", [](const std::string& p) { sql(p, "UPDATE robots SET kind = 99 WHERE robot = 3"); },
+         "out of range"},
+        {"brain words unknown", [](const std::string& p) { sql(p, "UPDATE meta SET value = 50 WHERE key = 'brain_words'"); },
+         "brain_words"},
+    };
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file(std::string("case.qreplay"));
+        fs::copy_file(good, path, fs::copy_options::overwrite_existing);
+        c.damage(path);
+        // Opening and reading every tick either works or throws the error;
+        // nothing else may happen.
+        std::string message;
+        try {
+            replay::TReplayFile replay(path);
+            for (int t = 0; t < replay.tickCount(); ++t) replay.tick(t);
+        } catch (const replay::TReplayError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << "message: " << message;
+        EXPECT_EQ(message.find(path), 0u) << "message: " << message;
+    }
+}
+
+TEST(TickCodec, RejectsTicksThatCannotBe) {
+    auto world = makeWorld();
+    populateBattle(*world);
+    FnMinds minds(busyMind);
+    TFrame frame;
+    replay::TReplayRecorder::prepare(frame);
+    runTick(*world, frame, minds);
+    std::vector<int32_t> ids(size_t(frame.robotCount));
+    replay::TWords good;
+    replay::frameWords(frame, ids, replay::kInspectorWordCount, good);
+    ASSERT_NO_THROW(replay::tickFromWords(good, replay::kInspectorWordCount));
+
+    const struct {
+        const char* name;
+        std::function<void(replay::TWords&)> change;
+    } cases[] = {
+        {"too short", [](replay::TWords& w) { w.resize(5); }},
+        {"one word too many", [](replay::TWords& w) { w.push_back(0); }},
+        {"one word too few", [](replay::TWords& w) { w.pop_back(); }},
+        {"more drawn robots than slots", [](replay::TWords& w) { w[16] = 0x7FFFFFFF; }},
+        {"more robots than slots", [](replay::TWords& w) { w[18] = 5000; w[5] = 5000; }},
+        {"count and robots disagree", [](replay::TWords& w) { w[5] += 1; }},
+        {"unknown flags", [](replay::TWords& w) { w[6] = 0x80; }},
+    };
+    for (const auto& c : cases) {
+        replay::TWords bad = good;
+        c.change(bad);
+        EXPECT_THROW(replay::tickFromWords(bad, replay::kInspectorWordCount), replay::TReplayError) << c.name;
+    }
+    // A packed tick that claims to unpack into more than any tick can hold.
+    replay::TPacker packer(1);
+    const replay::TWords huge(200000, 0u);
+    const std::vector<unsigned char> blob = packer.pack(huge, nullptr);
+    EXPECT_THROW(replay::unpackWords(blob.data(), blob.size(), nullptr), replay::TReplayError);
+}
+
+TEST_F(ReplayFile, FolderKeepsTheNewestTwenty) {
+    const std::string folder = file("replays");
+    std::vector<std::string> made;
+    for (int i = 0; i < 23; ++i) {
+        // Names are start times; made by hand, one a second apart.
+        char name[64];
+        std::snprintf(name, sizeof name, "/2026-01-01_00-00-%02d.qreplay", i);
+        fs::create_directories(folder);
+        writeBytes(folder + name, "x");
+        fs::last_write_time(folder + name, fs::file_time_type::clock::now() - std::chrono::seconds(100 - i));
+        made.push_back(folder + name);
+    }
+    writeBytes(folder + "/notes.txt", "kept");
+    replay::keepNewestReplays(folder);
+    const std::vector<std::string> left = replay::listReplays(folder);
+    ASSERT_EQ(left.size(), 20u);
+    EXPECT_EQ(left.front(), made.back());  // newest first
+    EXPECT_EQ(left.back(), made[3]);
+    EXPECT_TRUE(fs::exists(folder + "/notes.txt"));
+    // A new name never takes an old one's place.
+    const std::string next = replay::newReplayPath(folder);
+    EXPECT_FALSE(fs::exists(next));
+    EXPECT_EQ(next.rfind(folder + "/", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quarvex::test

@@ -1,0 +1,279 @@
+// The replay viewer against the live window and against recordings whose
+// deaths and identities are known: pictures, navigation, keys, the
+// inspector across the table's compaction, exports.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "battle_fixture.h"
+#include "recorder.h"
+#include "replay/replay_folder.h"
+#include "replay_viewer/replay_form.h"
+#include "ui/file_list_box.h"
+#include "ui/mainform.h"
+#include "ui/newcod.h"
+
+using namespace quarvex;
+
+class ReplayViewerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void desktopRecordingDrawsLikeTheLiveWindow();
+    void seekStepAndDeathJumpsLandOnTheRightTick();
+    void keysDriveTheTimeline();
+    void inspectorFollowsARobotAcrossCompaction();
+    void populationChartSeeksWhereClicked();
+    void exportsWriteTheArena();
+
+private:
+    QTemporaryDir dir_;
+    QString plain_, brains_;  // recordings of the test battle
+    std::vector<replay::TTickRecord> live_;
+};
+
+void ReplayViewerTest::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    plain_ = dir_.filePath(QStringLiteral("plain.qreplay"));
+    brains_ = dir_.filePath(QStringLiteral("brains.qreplay"));
+    live_ = test::runBattle(plain_.toStdString(), false, 3000);
+    test::runBattle(brains_.toStdString(), true, 3000);
+    QVERIFY(live_.back().frame.ended);
+}
+
+void ReplayViewerTest::desktopRecordingDrawsLikeTheLiveWindow()
+{
+    QTemporaryDir plugins;
+    QVERIFY(copyGrellox(plugins, QStringLiteral("grellox.so")));
+    QVERIFY(copyGrellox(plugins, QStringLiteral("grellox2.so")));
+    const QString folder = dir_.filePath(QStringLiteral("desktop"));
+    TMessageRecorder messages;
+    TInitForm form(messages, plugins.path());
+    form.setReplayFolder(folder);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TNewDialog* dialog = form.newDialog();
+    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
+    const auto choose = [&](const QString& file, const QString& colour) {
+        const QRect r = list->visualItemRect(list->findItems(file, Qt::MatchExactly).first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("numedit")), QStringLiteral("10"));
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("ComboColor"));
+        combo->setCurrentIndex(combo->findText(colour));
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit")), QStringLiteral("100"));
+    };
+    dialog->show();
+    choose(QStringLiteral("grellox.so"), QStringLiteral("Rosso"));
+    choose(QStringLiteral("grellox2.so"), QStringLiteral("Blu"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+    QCOMPARE(robotCount(form.world()), 20);
+
+    // Follow robot 3 in the status window, so that the selection frame is
+    // in the pictures too, and step to the end of the run.
+    const TRobot& third = form.world().robots[3];
+    form.FormMouseDown(int(third.x), int(third.y));
+    QCOMPARE(form.world().selected, 3);
+    const QRect arena(0, 25, 514, 344 - 25);  // below the toolbar: what the window shows of the canvas
+    std::map<int32_t, QImage> shown;
+    for (int t = 0; t < 2000 && !form.lastFrame().ended; ++t) {
+        form.clockTimer();
+        if (t % 7 == 0 || !form.lastFrame().deaths.empty())
+            shown[form.lastFrame().cycle] = form.arenaImage().copy(arena);
+    }
+    QVERIFY(form.lastFrame().ended);
+    QVERIFY(!form.replayPath().isEmpty());
+    const std::vector<std::string> files = replay::listReplays(folder.toStdString());
+    QCOMPARE(files.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(files[0]), form.replayPath());
+
+    replay::TReplayForm viewer(form.replayPath());
+    QCOMPARE(viewer.tickCount(), form.lastFrame().cycle);
+    for (const auto& [cycle, image] : shown) {
+        const int tick = viewer.file().indexOfCycle(cycle);
+        QVERIFY(tick >= 0);
+        viewer.seek(tick);
+        QCOMPARE(viewer.picture().copy(arena), image);
+    }
+    QCOMPARE(viewer.file().events().back().type, replay::TEventType::End);
+    QCOMPARE(viewer.file().ranking().size(), size_t(2));
+}
+
+void ReplayViewerTest::seekStepAndDeathJumpsLandOnTheRightTick()
+{
+    replay::TReplayForm viewer(plain_);
+    QCOMPARE(viewer.tickCount(), int(live_.size()));
+    // The ticks with deaths, from the live run.
+    std::vector<int> deaths;
+    for (size_t t = 0; t < live_.size(); ++t)
+        if (!live_[t].frame.deaths.empty())
+            deaths.push_back(int(t));
+    QVERIFY(deaths.size() > 5);
+
+    // Forward from the start through every death, back from the end.
+    viewer.seek(0);
+    for (int d : deaths) {
+        viewer.nextDeath();
+        QCOMPARE(viewer.tick(), d);
+    }
+    viewer.nextDeath();  // none left: stays
+    QCOMPARE(viewer.tick(), deaths.back());
+    viewer.seek(viewer.tickCount() - 1);
+    for (auto it = deaths.rbegin(); it != deaths.rend(); ++it) {
+        if (*it >= viewer.tickCount() - 1)
+            continue;
+        viewer.previousDeath();
+        QCOMPARE(viewer.tick(), *it);
+    }
+
+    // Stepping back across a death shows what playing forward showed.
+    const int death = deaths[deaths.size() / 2];
+    viewer.seek(death - 3);
+    std::vector<QImage> forward;
+    for (int t = death - 3; t <= death + 3; ++t) {
+        QCOMPARE(viewer.tick(), t);
+        forward.push_back(viewer.picture());
+        viewer.step(1);
+    }
+    for (int t = death + 3; t >= death - 3; --t) {
+        viewer.seek(t + 1);
+        viewer.step(-1);
+        QCOMPARE(viewer.tick(), t);
+        QCOMPARE(viewer.picture(), forward[size_t(t - (death - 3))]);
+    }
+    // Seeking far and stepping are kept inside the battle.
+    viewer.seek(-50);
+    QCOMPARE(viewer.tick(), 0);
+    viewer.step(-1);
+    QCOMPARE(viewer.tick(), 0);
+    viewer.seek(1 << 30);
+    QCOMPARE(viewer.tick(), viewer.tickCount() - 1);
+    viewer.step(10);
+    QCOMPARE(viewer.tick(), viewer.tickCount() - 1);
+}
+
+void ReplayViewerTest::keysDriveTheTimeline()
+{
+    replay::TReplayForm viewer(plain_);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    viewer.activateWindow();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int expected;
+    } keys[] = {
+        {Qt::Key_Right, Qt::NoModifier, 1},   {Qt::Key_Right, Qt::ShiftModifier, 11},
+        {Qt::Key_Right, Qt::ShiftModifier, 21}, {Qt::Key_Left, Qt::NoModifier, 20},
+        {Qt::Key_Left, Qt::ShiftModifier, 10}, {Qt::Key_End, Qt::NoModifier, viewer.tickCount() - 1},
+        {Qt::Key_Left, Qt::NoModifier, viewer.tickCount() - 2}, {Qt::Key_Home, Qt::NoModifier, 0},
+        {Qt::Key_Left, Qt::ShiftModifier, 0},
+    };
+    for (const auto& k : keys) {
+        QTest::keyClick(&viewer, k.key, k.modifiers);
+        QCOMPARE(viewer.tick(), k.expected);
+    }
+    QVERIFY(!viewer.playing());
+    QTest::keyClick(&viewer, Qt::Key_Space);
+    QVERIFY(viewer.playing());
+    QTRY_VERIFY(viewer.tick() > 0);
+    QTest::keyClick(&viewer, Qt::Key_Space);
+    QVERIFY(!viewer.playing());
+    // 64x moves many ticks a beat.
+    viewer.findChild<QComboBox*>(QStringLiteral("speed"))->setCurrentIndex(8);
+    QCOMPARE(viewer.speed(), 64.0);
+    const int from = viewer.tick();
+    QTest::keyClick(&viewer, Qt::Key_Space);
+    QTRY_VERIFY(viewer.tick() > from + 64);
+    QTest::keyClick(&viewer, Qt::Key_Space);
+}
+
+void ReplayViewerTest::inspectorFollowsARobotAcrossCompaction()
+{
+    // A robot whose slot changes: one that outlives a robot before it.
+    int moveTick = -1;
+    int32_t id = -1;
+    for (size_t t = 1; t < live_.size() && id < 0; ++t) {
+        const auto& before = live_[t - 1].ids;
+        const auto& after = live_[t].ids;
+        for (size_t s = 0; s < after.size(); ++s) {
+            if (s + 1 < before.size() && before[s + 1] == after[s] && after[s] != 2 /* not the source */) {
+                id = after[s];
+                moveTick = int(t);
+                break;
+            }
+        }
+    }
+    QVERIFY(id >= 0);
+    replay::TReplayForm viewer(brains_);
+    viewer.show();
+    // Click on it where the picture shows it, before its slot changes.
+    viewer.seek(moveTick - 1);
+    const auto& drawnIds = live_[size_t(moveTick - 2)].ids;
+    const auto& drawn = live_[size_t(moveTick - 1)].frame.drawn;
+    const size_t at = size_t(std::find(drawnIds.begin(), drawnIds.end(), id) - drawnIds.begin());
+    QVERIFY(at < drawn.size());
+    QVERIFY(viewer.followAt(int(drawn[at].x), int(drawn[at].y)));
+    QCOMPARE(viewer.followed(), id);
+
+    for (int t = moveTick - 1; t <= moveTick + 1; ++t) {
+        viewer.seek(t);
+        const replay::TTickRecord& tick = live_[size_t(t)];
+        const int slot = replay::slotOfRobot(tick, id);
+        QVERIFY(slot >= 0);
+        QVERIFY(viewer.inspector()->title().startsWith(QStringLiteral("Robot %1 ").arg(id)));
+        QCOMPARE(viewer.inspector()->readout("nrg"), QString::number(double(tick.brains[size_t(slot)].nrg), 'g', 9));
+        QCOMPARE(viewer.inspector()->readout("fwd"), QString::number(tick.brains[size_t(slot)].fwd));
+        // Its own counter in memory[1] changes every tick, its identity in memory[0] never.
+        const std::vector<int> changed = viewer.inspector()->changedWords();
+        QVERIFY(std::find(changed.begin(), changed.end(), 14) != changed.end());
+        QVERIFY(std::find(changed.begin(), changed.end(), 13) == changed.end());
+    }
+    // After its death it is shown as dead.
+    viewer.seek(viewer.tickCount() - 1);
+    QVERIFY(viewer.inspector()->title().contains(QStringLiteral("morto")));
+}
+
+void ReplayViewerTest::populationChartSeeksWhereClicked()
+{
+    replay::TReplayForm viewer(plain_);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    auto* chart = viewer.findChild<replay::TPopulationChart*>(QStringLiteral("population"));
+    const int target = viewer.tickCount() / 3;
+    const int x = chart->xOf(target);
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(x, chart->height() / 2));
+    QCOMPARE(viewer.tick(), chart->tickAt(x));
+    QVERIFY(std::abs(viewer.tick() - target) <= viewer.tickCount() / chart->width() + 1);
+    // The chart's counts are the live table's.
+    const replay::TBattleIndex& index = viewer.index();
+    for (const int t : {0, target, viewer.tickCount() - 1}) {
+        int alive = 0;
+        for (int k = 0; k < 3; ++k)
+            alive += index.alive(k, t);
+        QCOMPARE(alive, live_[size_t(t)].frame.robotCount);
+    }
+}
+
+void ReplayViewerTest::exportsWriteTheArena()
+{
+    replay::TReplayForm viewer(plain_);
+    viewer.seek(40);
+    const QString png = dir_.filePath(QStringLiteral("tick.png"));
+    QCOMPARE(viewer.savePng(png), QString());
+    QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32), viewer.picture());
+    const QString webp = dir_.filePath(QStringLiteral("ticks.webp"));
+    QCOMPARE(viewer.saveAnimation(webp, 40, 60), QString());
+    QFile file(webp);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(16);
+    QVERIFY(head.startsWith("RIFF"));
+    QCOMPARE(head.mid(8, 4), QByteArray("WEBP"));
+    QCOMPARE(viewer.tick(), 40);  // exporting does not move the viewer
+    QVERIFY(!viewer.saveAnimation(QStringLiteral("/nonexistent/dir/x.webp"), 0, 3).isEmpty());
+}
+
+QTEST_MAIN(ReplayViewerTest)
+#include "replay_viewer_test.moc"
