@@ -119,8 +119,10 @@ TInspector::TInspector(QWidget* parent) : QWidget(parent) {
         brain_->setItem(w, 2, new QTableWidgetItem);
     }
     brain_->resizeColumnToContents(0);
+    brain_->setColumnWidth(1, 110);
+    brain_->setColumnWidth(2, 100);
     layout->addWidget(brain_, 1);
-    setMinimumWidth(260);
+    setMinimumWidth(340);
     clear();
 }
 

@@ -88,13 +88,13 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
     position_ = new QLabel(this);
     position_->setObjectName(QStringLiteral("position"));
 
-    auto* home = button("home", QStringLiteral("|◀"), QStringLiteral("First tick (Home)"), this);
+    auto* home = button("home", QStringLiteral("|◀◀"), QStringLiteral("First tick (Home)"), this);
     auto* previousDeathButton = button("previousDeath", QStringLiteral("◀✝"), QStringLiteral("Previous death"), this);
-    auto* back = button("stepBack", QStringLiteral("◀"), QStringLiteral("One tick back (Left; Shift: 10)"), this);
+    auto* back = button("stepBack", QStringLiteral("◀|"), QStringLiteral("One tick back (Left; Shift: 10)"), this);
     playButton_ = button("play", QStringLiteral("▶"), QStringLiteral("Play / pause (Space)"), this);
-    auto* forward = button("stepForward", QStringLiteral("▶|"), QStringLiteral("One tick on (Right; Shift: 10)"), this);
+    auto* forward = button("stepForward", QStringLiteral("|▶"), QStringLiteral("One tick on (Right; Shift: 10)"), this);
     auto* nextDeathButton = button("nextDeath", QStringLiteral("✝▶"), QStringLiteral("Next death"), this);
-    auto* end = button("end", QStringLiteral("▶|"), QStringLiteral("Last tick (End)"), this);
+    auto* end = button("end", QStringLiteral("▶▶|"), QStringLiteral("Last tick (End)"), this);
     auto* png = button("savePng", QStringLiteral("PNG"), QStringLiteral("Save this tick as PNG"), this);
     auto* animation = button("saveAnimation", QStringLiteral("WebP"), QStringLiteral("Save a range of ticks as an animated WebP"), this);
     speeds_ = new QComboBox(this);

@@ -1,0 +1,87 @@
+// quarvex-run --record: the replay of a run against its trace, a replay per
+// tournament run, and the flags' checks.
+#include <filesystem>
+
+#include "replay/replay_file.h"
+#include "runner_fixture.h"
+
+namespace quarvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Record : public RunnerTest {
+protected:
+    std::string battle() {
+        grellox("red.so");
+        grellox("blue.so");
+        return scenario({{"width", 400},
+                         {"height", 300},
+                         {"ticks", 1500},
+                         {"roster",
+                          {{{"plugin", "red.so"}, {"number", 8}, {"colour", "Rosso"}, {"energy", 200}},
+                           {{"plugin", "blue.so"}, {"number", 8}, {"colour", "Blu"}, {"energy", 200}}}}});
+    }
+};
+
+TEST_F(Record, ReplayShowsWhatTheTraceHolds) {
+    for (const bool brains : {false, true}) {
+        SCOPED_TRACE(brains ? "--record-brains" : "--record");
+        const std::string file = battle();
+        std::vector<std::string> args = {file, "--seed", "3", "--trace", dir / "trace.jsonl", "--record", dir / "run.qreplay"};
+        if (brains) args.push_back("--record-brains");
+        const TRunResult r = run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<json> lines = readLines(dir / "trace.jsonl");
+        replay::TReplayFile replay(dir / "run.qreplay");
+        EXPECT_EQ(replay.header().seed, 3u);
+        EXPECT_EQ(replay.header().arena, (TSize{400, 300}));
+        EXPECT_EQ(replay.header().brains, brains);
+        // Line 0 is the population, then one per tick, then the ranking.
+        ASSERT_EQ(replay.tickCount(), int(lines.size()) - 2);
+        for (int t = 0; t < replay.tickCount(); ++t) {
+            const replay::TTickRecord& tick = replay.tick(t);
+            const json& after = lines[size_t(t) + 1];
+            ASSERT_EQ(tick.frame.cycle, after["cycle"].get<int>());
+            ASSERT_EQ(tick.frame.robotCount, after["count"].get<int>());
+            // A robot is drawn where the tick before left it.
+            const json& before = lines[size_t(t)]["robots"];
+            ASSERT_EQ(tick.frame.drawn.size(), before.size()) << "tick " << t;
+            for (size_t i = 0; i < before.size(); ++i) {
+                ASSERT_EQ(tick.frame.drawn[i].x, before[i]["x"].get<float>()) << "tick " << t << " robot " << i;
+                ASSERT_EQ(tick.frame.drawn[i].y, before[i]["y"].get<float>()) << "tick " << t << " robot " << i;
+                ASSERT_EQ(tick.frame.drawn[i].colour, before[i]["colour"].get<int>());
+            }
+        }
+        ASSERT_FALSE(replay.ranking().empty());
+        EXPECT_EQ(replay.ranking()[0].kind, lines.back()["ranking"][0]["kind"]);
+    }
+}
+
+TEST_F(Record, TournamentWritesAReplayPerSeed) {
+    const std::string file = battle();
+    const TRunResult r = run({file, "--runs", "3", "--seed", "40", "--jobs", "2", "--record", dir / "replays",
+                              "--results", dir / "results.json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json results = json::parse(readFile(dir / "results.json"));
+    for (int k = 0; k < 3; ++k) {
+        const std::string path = dir / ("replays/" + std::to_string(40 + k) + ".qreplay");
+        ASSERT_TRUE(fs::exists(path)) << path;
+        replay::TReplayFile replay(path);
+        EXPECT_EQ(replay.header().seed, uint32_t(40 + k));
+        EXPECT_EQ(replay.tickCount(), results["run_results"][k]["cycles"].get<int>());
+    }
+}
+
+TEST_F(Record, FlagsAreChecked) {
+    const std::string file = battle();
+    const TRunResult brainsAlone = run({file, "--record-brains"});
+    EXPECT_EQ(brainsAlone.exitCode, 2);
+    EXPECT_NE(brainsAlone.err.find("--record"), std::string::npos) << brainsAlone.err;
+    const TRunResult unwritable = run({file, "--record", dir / "no/such/folder/run.qreplay"});
+    EXPECT_NE(unwritable.exitCode, 0);
+    EXPECT_NE(unwritable.err.find("cannot open"), std::string::npos) << unwritable.err;
+}
+
+}  // namespace
+}  // namespace quarvex::testing
