@@ -264,7 +264,7 @@ void TInitForm::clockTimer()
     if (binding_)
         return;
     // A population sets the cycle to 0: its first tick starts a new recording.
-    if (world_.cycle == 0 && !replayFolder_.isEmpty())
+    if (world_.cycle == 0 && !replayFolder_.isEmpty() && quarvex::robotCount(world_) > 0)
         startRecording();
     quarvex::runTick(world_, frame_, minds_);
     quarvex::showFrame(frame_, *this);
