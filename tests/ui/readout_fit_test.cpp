@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 
+#include "engine/tick.h"
 #include "recorder.h"
 #include "ui/formstat.h"
 #include "ui/general_float.h"
@@ -18,6 +19,14 @@
 #include "ui/mainform.h"
 
 namespace {
+
+// The read-outs the tick hands the status window for the selected robot.
+quarvex::TStatusReadout readoutOf(const quarvex::TWorld& world)
+{
+    quarvex::TFrame frame;
+    quarvex::statusRefresh(world, frame);
+    return frame.status;
+}
 
 // The read-out's whole text fits in the box, and the box ends before `limit`.
 void checkFits(const QLabel* readout, int limit)
@@ -171,7 +180,7 @@ void ReadoutFitTest::statusValuesFitWhole()
     world.selected = 0;
     Tstatusform* status = form->statusForm();
     status->show();
-    status->refreshStatus(world);
+    status->refreshStatus(readoutOf(world));
 
     // The value whole, not cut.
     QCOMPARE(label(status, "nrgstat")->text(), general(energy));
@@ -189,10 +198,10 @@ void ReadoutFitTest::shortValuesAreNotCondensed()
     world.robots[0].energy = -1.17549435e-38f;
     world.selected = 0;
     Tstatusform* status = form->statusForm();
-    status->refreshStatus(world);
+    status->refreshStatus(readoutOf(world));
     QVERIFY(condensed(label(status, "nrgstat")));
     world.robots[0].energy = 100.5f;
-    status->refreshStatus(world);
+    status->refreshStatus(readoutOf(world));
     QVERIFY(!condensed(label(status, "nrgstat")));
     QVERIFY(!condensed(label(status, "senstat")));
 }
