@@ -46,6 +46,32 @@ double quantile(const std::vector<double>& sorted, double p) {
     return sorted[i] + (at - static_cast<double>(i)) * (sorted[i + 1] - sorted[i]);
 }
 
+// The factor c that maximises the reference games' likelihood,
+// sum over i of log(c g_i) - 2 log(c g_i + 1), whose slope in log c,
+// sum of (1 - c g_i) / (1 + c g_i), falls as c grows: Newton in log c,
+// safeguarded by bisection.
+double bestCommonFactor(const std::vector<double>& strength) {
+    const auto slope = [&](double logC) {
+        double s = 0.0, ds = 0.0;
+        for (const double g : strength) {
+            const double x = std::exp(logC) * g;
+            s += (1.0 - x) / (1.0 + x);
+            ds -= 2.0 * x / ((1.0 + x) * (1.0 + x));
+        }
+        return std::make_pair(s, ds);
+    };
+    double lo = -50.0, hi = 50.0, at = 0.0;
+    for (int i = 0; i < 100; ++i) {
+        const auto [s, ds] = slope(at);
+        if (s > 0.0) lo = at; else hi = at;
+        double next = ds < 0.0 ? at - s / ds : (lo + hi) / 2.0;
+        if (!(next > lo && next < hi)) next = (lo + hi) / 2.0;
+        if (std::fabs(next - at) < 1e-15) break;
+        at = next;
+    }
+    return std::exp(at);
+}
+
 }  // namespace
 
 std::vector<double> fitStrengths(const TPlacements& p, const std::vector<double>& weights, double prior,
@@ -93,8 +119,11 @@ std::vector<double> fitStrengths(const TPlacements& p, const std::vector<double>
             next[i] = denominator[i] > 0.0 ? wins[i] / denominator[i] : strength[i];
             logSum += std::log(next[i]);
         }
-        // Without the reference, only ratios are fixed: keep the mean log at 0.
-        const double shift = prior > 0.0 ? 1.0 : std::exp(-logSum / static_cast<double>(n));
+        // The battles say nothing about a common factor of all strengths:
+        // without the reference only ratios count, so the mean log is kept
+        // at 0; with it, the factor that suits the reference best is taken
+        // at once, which MM steps alone would approach only very slowly.
+        const double shift = prior > 0.0 ? bestCommonFactor(next) : std::exp(-logSum / static_cast<double>(n));
         for (std::size_t i = 0; i < n; ++i) {
             next[i] *= shift;
             change = std::max(change, std::fabs(std::log(next[i]) - std::log(strength[i])));
