@@ -114,7 +114,7 @@ int runLeagueCommand(int argc, char** argv) {
     std::string file, dbPath, shardText;
     TOptions options;  // what the workers need of a tournament's options
     TOutputs out;
-    bool yes = false;
+    bool yes = false, checkOnly = false;
     app.add_option("league", file, "League file (JSON)")->required();
     app.add_option("--jobs", options.jobs, "Worker processes for the battles (default: one per core)")
         ->check(CLI::Range(1, 4096));
@@ -122,6 +122,7 @@ int runLeagueCommand(int argc, char** argv) {
     app.add_option("--shard", shardText, "Run only the K-th of N slices of the battles, e.g. 2/8");
     addOutputOptions(app, out);
     app.add_flag("--yes", yes, "Run a league of more line-ups than 100,000");
+    app.add_flag("--check", checkOnly, "Check the league file, print its size and run nothing");
     app.add_flag("--unguarded", options.unguarded, "Call minds in the battles' processes, with no guard");
     app.add_option("--mind-timeout", options.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1)")
         ->check(CLI::PositiveNumber & CLI::Range(0.0, 3600.0));
@@ -154,6 +155,11 @@ int runLeagueCommand(int argc, char** argv) {
         {
             auto scratch = std::make_unique<TWorld>();
             const TScenarioRoster check(battleScenario(league, scheduledBattle(league, 0)), *scratch);
+        }
+        if (checkOnly) {
+            std::printf("League %s: %zu minds, %lld line-ups, %lld battles\n", file.c_str(), league.minds.size(),
+                        static_cast<long long>(*lineups), static_cast<long long>(*total));
+            return 0;
         }
         TResultsFile results(shard.n > 1 ? std::string() : out.results);
         if (dbPath.empty()) dbPath = defaultDb(file, shard);
