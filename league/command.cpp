@@ -14,6 +14,7 @@
 #include "progress.h"
 #include "rating.h"
 #include "report.h"
+#include "result_check.h"
 #include "scenario_roster.h"
 #include "schedule.h"
 #include "standings.h"
@@ -133,6 +134,8 @@ int runLeagueCommand(int argc, char** argv) {
     try {
         checkOutputs(out);
         if (!shardText.empty()) shard = parseShard(shardText);
+        if (shard.n > 1 && !(out.results.empty() && out.plot.empty()))
+            throw CLI::ValidationError("--shard", "a shard is not rated; --results and --plot go to league-merge");
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "quarvex-run league: %s\nRun with --help for the usage.\n", e.what());
         return 2;
@@ -161,13 +164,15 @@ int runLeagueCommand(int argc, char** argv) {
                         static_cast<long long>(*lineups), static_cast<long long>(*total));
             return 0;
         }
-        TResultsFile results(shard.n > 1 ? std::string() : out.results);
+        TResultsFile results(out.results);
         if (dbPath.empty()) dbPath = defaultDb(file, shard);
         TLeagueDb db(dbPath, league, shard, *total);
 
-        const std::vector<bool> doneBattles = db.doneBattles();
-        int64_t remaining = 0;
-        for (int64_t b = shard.k - 1; b < *total; b += shard.n) remaining += !doneBattles[static_cast<std::size_t>(b)];
+        // Only what is done is held, so a fresh league costs nothing here
+        // whatever its size.
+        const std::vector<int64_t> doneBattles = db.doneBattles();
+        int64_t remaining = *total >= shard.k ? (*total - shard.k) / shard.n + 1 : 0;
+        for (const int64_t b : doneBattles) remaining -= shard.holds(b);
         const int jobs = options.jobs > 0 ? options.jobs : availableCores();
         std::fprintf(stderr, "quarvex-run: league %s: %lld line-ups, %lld battles%s; %lld to run into %s\n",
                      file.c_str(), static_cast<long long>(*lineups), static_cast<long long>(*total),
@@ -178,18 +183,32 @@ int runLeagueCommand(int argc, char** argv) {
         for (const TLeagueMind& m : league.minds) kinds.push_back(m.kind);
         TProgress progress(static_cast<int>(std::min<int64_t>(remaining, INT32_MAX)), isatty(STDERR_FILENO) != 0);
         int64_t next = shard.k - 1;
+        auto doneAt = doneBattles.begin();
         auto committed = std::chrono::steady_clock::now();
         runBattles(
             options, static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(jobs, remaining))),
             [&]() -> std::optional<TBattleJob> {
-                while (next < *total && doneBattles[static_cast<std::size_t>(next)]) next += shard.n;
+                // Both ascend: skip what is done by walking them together.
+                for (;;) {
+                    while (doneAt != doneBattles.end() && *doneAt < next) ++doneAt;
+                    if (next >= *total || doneAt == doneBattles.end() || *doneAt != next) break;
+                    next += shard.n;
+                }
                 if (next >= *total) return std::nullopt;
                 const TScheduledBattle battle = scheduledBattle(league, next);
                 next += shard.n;
                 return TBattleJob{battle.index, battleScenario(league, battle), battle.seed};
             },
             [&](int64_t index, TRunRecord& record) {
-                db.add(scheduledBattle(league, index), record, kinds);
+                const TScheduledBattle battle = scheduledBattle(league, index);
+                if (record.ok) {
+                    if (const std::string problem = resultProblem(league, battle, record); !problem.empty()) {
+                        record.ok = false;
+                        record.failure = "its result was refused: " + problem;
+                        progress.note("quarvex-run: battle " + std::to_string(index) + ": " + record.failure);
+                    }
+                }
+                db.add(battle, record, kinds);
                 // Commits are grouped: a battle lost to a kill is run again.
                 const auto now = std::chrono::steady_clock::now();
                 if (now - committed > std::chrono::milliseconds(250)) {

@@ -176,13 +176,10 @@ std::string TLeagueDb::value(const std::string& key) const {
     return reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
 }
 
-std::vector<bool> TLeagueDb::doneBattles() const {
-    std::vector<bool> done(static_cast<std::size_t>(totalBattles()), false);
-    TStatement s(db_, "SELECT battle FROM battles");
-    while (s.step()) {
-        const int64_t b = sqlite3_column_int64(s.get(), 0);
-        if (b >= 0 && b < static_cast<int64_t>(done.size())) done[static_cast<std::size_t>(b)] = true;
-    }
+std::vector<int64_t> TLeagueDb::doneBattles() const {
+    std::vector<int64_t> done;
+    TStatement s(db_, "SELECT battle FROM battles ORDER BY battle");
+    while (s.step()) done.push_back(sqlite3_column_int64(s.get(), 0));
     return done;
 }
 
@@ -220,22 +217,12 @@ void TLeagueDb::add(const TScheduledBattle& battle, const TRunRecord& record, co
     // The battle's kinds in row order, to find each mind in the ranking.
     std::vector<std::string> rowKinds;
     for (const int m : battle.order) rowKinds.push_back(kinds[static_cast<std::size_t>(m)]);
-    bool ok = record.ok;
-    std::string failure = record.failure;
+    // The caller has checked the record (result_check.h): a completed
+    // battle names each of its kinds once.
+    const bool ok = record.ok;
+    const std::string& failure = record.failure;
     std::vector<int> places;
-    if (ok) {
-        // A run's ranking must name exactly the battle's kinds (and perhaps
-        // the sources); anything else is not a result.
-        int named = 0;
-        for (const TRankEntry& e : record.ranking)
-            named += std::find(rowKinds.begin(), rowKinds.end(), e.kind) != rowKinds.end();
-        if (named != static_cast<int>(rowKinds.size())) {
-            ok = false;
-            failure = "its ranking does not name the battle's kinds";
-        } else {
-            places = leaguePlaces(record.ranking, rowKinds);
-        }
-    }
+    if (ok) places = leaguePlaces(record.ranking, rowKinds);
 
     sqlite3_stmt* s = addBattle_;
     sqlite3_reset(s);

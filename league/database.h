@@ -38,8 +38,8 @@ public:
     TLeagueDb(const TLeagueDb&) = delete;
     TLeagueDb& operator=(const TLeagueDb&) = delete;
 
-    // One bit per battle of the league: whether this file holds it.
-    std::vector<bool> doneBattles() const;
+    // The numbers of the battles this file holds, ascending.
+    std::vector<int64_t> doneBattles() const;
     // Writes one finished battle; it reaches the disk at the next commit.
     void add(const TScheduledBattle& battle, const TRunRecord& record, const std::vector<std::string>& kinds);
     void commit();
