@@ -185,7 +185,7 @@ int runLeagueCommand(int argc, char** argv) {
         int64_t next = shard.k - 1;
         auto doneAt = doneBattles.begin();
         auto committed = std::chrono::steady_clock::now();
-        runBattles(
+        const int stopSignal = runBattles(
             options, static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(jobs, remaining))),
             [&]() -> std::optional<TBattleJob> {
                 // Both ascend: skip what is done by walking them together.
@@ -219,6 +219,13 @@ int runLeagueCommand(int argc, char** argv) {
             progress);
         db.commit();
         progress.finish();
+        if (stopSignal != 0) {
+            std::fprintf(stderr,
+                         "quarvex-run: stopped by signal %d; %lld battles are in %s. The same command resumes the "
+                         "league.\n",
+                         stopSignal, static_cast<long long>(db.countBattles()), dbPath.c_str());
+            return 128 + stopSignal;
+        }
 
         if (shard.n > 1) {
             const int64_t failed = db.countBattles("failed");

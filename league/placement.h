@@ -8,8 +8,8 @@
 namespace quarvex {
 
 // Places (1 is best) for the entries of a battle's ranking, in its order.
-// A kind with robots left outranks every kind with none, and among those
-// more robots left is better; kinds with none are placed by the cycle their
+// A kind with thinking robots left outranks every kind with none, and among
+// those more is better; kinds with none are placed by the cycle their
 // last robot died in, later is better. Kinds equal on that count share a
 // place (the next place skips accordingly, 1, 1, 3): unlike the ranking,
 // which breaks ties by table order, the league must not favour a starting

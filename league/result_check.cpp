@@ -10,7 +10,7 @@ std::string resultProblem(const TLeague& league, const TScheduledBattle& battle,
     std::vector<std::string> expected;
     for (const int m : battle.order) expected.push_back(league.minds[static_cast<std::size_t>(m)].kind);
     std::vector<int> seen(expected.size(), 0);
-    int sourcesSeen = 0, robotsLeft = 0;
+    int sourcesSeen = 0;
     for (const TRankEntry& e : record.ranking) {
         const auto it = std::find(expected.begin(), expected.end(), e.kind);
         int most = league.robotsPerKind;
@@ -18,17 +18,15 @@ std::string resultProblem(const TLeague& league, const TScheduledBattle& battle,
             ++seen[static_cast<std::size_t>(it - expected.begin())];
         } else if (league.sources && e.kind == league.sources->plugin.kind) {
             ++sourcesSeen;
-            most = league.sources->number;
+            most = 0;  // sources never think
         } else {
             return "its ranking names a kind that is not in the battle";
         }
         if (e.lastdeath < 0 || e.lastdeath > record.cycles) return "a last death outside the battle's cycles";
-        if (e.left < 0 || e.left > most) return "a kind with more robots left than it had";
-        robotsLeft += e.left;
+        if (e.alive < 0 || e.alive > most) return "a kind with more robots alive than it had";
     }
     if (sourcesSeen > 1 || std::any_of(seen.begin(), seen.end(), [](int n) { return n != 1; }))
         return "its ranking does not name each of the battle's kinds once";
-    if (robotsLeft != record.robotsLeft) return "its robots left do not add up";
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -109,36 +110,48 @@ TEST_F(LeagueTest, ShardsMergedGiveTheUnshardedLeague) {
     EXPECT_NE(wrongShard.err.find("holds shard 1/3"), std::string::npos) << wrongShard.err;
 }
 
-TEST_F(LeagueTest, ResumesAfterAKillWithIdenticalResults) {
+TEST_F(LeagueTest, ResumesAfterAStopWithIdenticalResults) {
     const std::string file = smallLeague(8);  // 96 battles
     ASSERT_EQ(run({"league", file, "--jobs", "2", "--db", dir / "whole.db", "--results", dir / "whole.json"}).exitCode, 0);
 
-    const std::string db = dir / "killed.db";
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(QUARVEX_RUN, QUARVEX_RUN, "league", file.c_str(), "--jobs", "2", "--db", db.c_str(), nullptr);
-        _exit(127);
-    }
-    // Killed without warning once some battles are in.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (count(db, "SELECT count(*) FROM battles") < 10 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const int64_t before = count(db, "SELECT count(*) FROM battles");
-    EXPECT_GE(before, 10);
-    EXPECT_LT(before, 96) << "the league ended before it was killed; nothing was resumed";
+    // Killed without warning (a crash, a lost machine), or Ctrl-C.
+    const struct {
+        int signal;
+        int exitCode;  // -1: killed by the signal
+    } stops[] = {{SIGKILL, -1}, {SIGINT, 130}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(strsignal(stop.signal));
+        const std::string db = dir / ("stopped-" + std::to_string(stop.signal) + ".db");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(QUARVEX_RUN, QUARVEX_RUN, "league", file.c_str(), "--jobs", "2", "--db", db.c_str(), nullptr);
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (count(db, "SELECT count(*) FROM battles") < 10 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(pid, stop.signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (stop.exitCode < 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop.signal);
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == stop.exitCode);
+        }
+        const int64_t before = count(db, "SELECT count(*) FROM battles");
+        EXPECT_GE(before, 10);
+        EXPECT_LT(before, 96) << "the league ended before it was stopped; nothing was resumed";
 
-    const TRunResult resumed = run({"league", file, "--jobs", "3", "--db", db, "--results", dir / "resumed.json"});
-    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
-    EXPECT_NE(resumed.err.find(std::to_string(96 - before) + " to run"), std::string::npos) << resumed.err;
-    EXPECT_EQ(contents(db), contents(dir / "whole.db"));
-    EXPECT_EQ(readFile(dir / "resumed.json"), readFile(dir / "whole.json"));
+        const TRunResult resumed = run({"league", file, "--jobs", "3", "--db", db, "--results", dir / "resumed.json"});
+        ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+        EXPECT_NE(resumed.err.find(std::to_string(96 - before) + " to run"), std::string::npos) << resumed.err;
+        EXPECT_EQ(contents(db), contents(dir / "whole.db"));
+        EXPECT_EQ(readFile(dir / "resumed.json"), readFile(dir / "whole.json"));
+    }
 }
 
 TEST_F(LeagueTest, BattlesWhoseMindFaultsAreRecordedAsFailedAndNotRated) {

@@ -20,7 +20,7 @@ TEST(ResultProblem, RefusesRecordsNoBattleOfTheLeagueCouldGive) {
     good.ok = true;
     good.cycles = 800;
     good.robotsLeft = 4;
-    good.ranking = {{"b.so", 0, 3}, {"a.so", 700, 0}, {"food.so", 790, 1}};
+    good.ranking = {{"b.so", 0, 3}, {"a.so", 700, 0}, {"food.so", 790, 0}};
     EXPECT_EQ(resultProblem(league, battle, good), "");
 
     const struct {
@@ -31,13 +31,12 @@ TEST(ResultProblem, RefusesRecordsNoBattleOfTheLeagueCouldGive) {
         {"cycles past the limit", [](TRunRecord& r) { r.cycles = 1001; }, "outside the tick limit"},
         {"negative cycles", [](TRunRecord& r) { r.cycles = -1; }, "outside the tick limit"},
         {"a kind of another battle", [](TRunRecord& r) { r.ranking[1].kind = "c.so"; }, "not in the battle"},
-        {"a kind twice", [](TRunRecord& r) { r.ranking[1] = r.ranking[0]; r.robotsLeft = 7; }, "once"},
+        {"a kind twice", [](TRunRecord& r) { r.ranking[1] = r.ranking[0]; }, "once"},
         {"a kind missing", [](TRunRecord& r) { r.ranking.erase(r.ranking.begin() + 1); }, "once"},
-        {"the sources twice", [](TRunRecord& r) { r.ranking.push_back(r.ranking[2]); r.robotsLeft = 5; }, "once"},
+        {"the sources twice", [](TRunRecord& r) { r.ranking.push_back(r.ranking[2]); }, "once"},
         {"a death after the end", [](TRunRecord& r) { r.ranking[1].lastdeath = 801; }, "outside the battle's cycles"},
-        {"more robots than it had", [](TRunRecord& r) { r.ranking[0].left = 6; r.robotsLeft = 7; }, "more robots left"},
-        {"more sources than placed", [](TRunRecord& r) { r.ranking[2].left = 4; r.robotsLeft = 7; }, "more robots left"},
-        {"robots left that do not add up", [](TRunRecord& r) { r.robotsLeft = 9; }, "do not add up"},
+        {"more robots than it had", [](TRunRecord& r) { r.ranking[0].alive = 6; r.robotsLeft = 7; }, "more robots alive"},
+        {"thinking sources", [](TRunRecord& r) { r.ranking[2].alive = 1; }, "more robots alive"},
     };
     for (const auto& row : table) {
         TRunRecord forged = good;
