@@ -228,6 +228,7 @@ TEST_F(LeagueTest, BadLeagueFilesAreRefusedWithExitTwo) {
     } options[] = {
         {{"league", good, "--shard", "3/2"}, "expected K/N"},
         {{"league", good, "--plot", dir / "p.pdf"}, "neither a .png nor a .svg"},
+        {{"league", good, "--shard", "1/2", "--results", dir / "r.json"}, "a shard is not rated"},
         {{"league", good, "--jobs", "0"}, "--jobs"},
         {{"league-merge", dir / "none.db", "--db", dir / "all.db"}, "cannot open"},
     };
