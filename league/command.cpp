@@ -17,7 +17,7 @@
 #include "result_check.h"
 #include "scenario_roster.h"
 #include "schedule.h"
-#include "standings.h"
+#include "table.h"
 #include "workers.h"
 
 namespace quarvex {
@@ -61,10 +61,10 @@ int parse(CLI::App& app, int argc, char** argv, bool& done) {
 // The table, the results file and the picture of what db holds.
 int report(const TLeagueDb& db, const TOutputs& out, int threads, TResultsFile& results) {
     const TPlacements placements = db.placements();
-    TStandings standings = standingsOf(placements, rateMinds(placements, threads));
+    TLeagueTable standings = leagueTable(placements, rateMinds(placements, threads));
     standings.scheduled = db.totalBattles();
     standings.failed = db.countBattles("failed");
-    printStandings(stdout, standings);
+    printLeagueTable(stdout, standings);
     int status = 0;
     const int64_t missing = standings.scheduled - db.countBattles();
     if (missing > 0) {
@@ -77,7 +77,7 @@ int report(const TLeagueDb& db, const TOutputs& out, int threads, TResultsFile& 
         for (const std::string& line : db.failures(5)) std::fprintf(stderr, "  %s\n", line.c_str());
         status = 1;
     }
-    if (!results.write(standingsJson(standings))) status = 1;
+    if (!results.write(leagueTableJson(standings))) status = 1;
     if (!out.plot.empty()) {
         std::string why;
         if (!writePlot(out.plot, standings, why)) {

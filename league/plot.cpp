@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,7 @@ void shareColour(cairo_t* cr, double share) {
     }
 }
 
-void draw(cairo_t* cr, const TStandings& s, double ratingsHeight, double cell) {
+void draw(cairo_t* cr, const TLeagueTable& s, double ratingsHeight, double cell) {
     const std::size_t n = s.minds.size();
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -131,7 +132,7 @@ void draw(cairo_t* cr, const TStandings& s, double ratingsHeight, double cell) {
 
 bool isPlotPath(const std::string& path) { return endsWith(path, ".png") || endsWith(path, ".svg"); }
 
-bool writePlot(const std::string& path, const TStandings& s, std::string& why) {
+bool writePlot(const std::string& path, const TLeagueTable& s, std::string& why) {
     const double n = static_cast<double>(s.minds.size());
     const double ratingsHeight = kMargin + 40 + kRow * n + 30;
     const double cell = std::clamp((kWidth - 2 * kMargin - kLabels) / std::max(1.0, n), 4.0, 32.0);
@@ -149,6 +150,10 @@ bool writePlot(const std::string& path, const TStandings& s, std::string& why) {
     cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    // A picture is drawn once per run: the font caches go with it, so that
+    // nothing of them is left to look like a leak.
+    cairo_debug_reset_static_data();
+    FcFini();
     if (status != CAIRO_STATUS_SUCCESS) {
         why = cairo_status_to_string(status);
         return false;

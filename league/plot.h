@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "standings.h"
+#include "table.h"
 
 namespace quarvex {
 
@@ -12,6 +12,6 @@ namespace quarvex {
 bool isPlotPath(const std::string& path);
 
 // Writes the picture; false with why set when it could not be written.
-bool writePlot(const std::string& path, const TStandings& standings, std::string& why);
+bool writePlot(const std::string& path, const TLeagueTable& standings, std::string& why);
 
 }  // namespace quarvex

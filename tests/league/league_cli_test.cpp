@@ -168,10 +168,14 @@ TEST_F(LeagueTest, BattlesWhoseMindFaultsAreRecordedAsFailedAndNotRated) {
     const std::string db = dir / "league.db";
     const int64_t failed = count(db, "SELECT count(*) FROM battles WHERE status = 'failed'");
     EXPECT_GT(failed, 0);
-    // Only battles with the faulting mind fail, each with its cause.
-    EXPECT_EQ(count(db, "SELECT count(*) FROM battles WHERE status = 'failed' AND (minds NOT LIKE '%2' OR failure "
-                        "NOT LIKE 'mind fault%')"),
+    // Only battles with the faulting mind fail, each with its cause (under
+    // the sanitizers their own fault handler ends the run first).
+    EXPECT_EQ(count(db, "SELECT count(*) FROM battles WHERE status = 'failed' AND (minds NOT LIKE '%2' OR "
+                        "coalesce(failure, '') = '')"),
               0);
+#ifndef QUARVEX_SANITIZED_BUILD
+    EXPECT_EQ(count(db, "SELECT count(*) FROM battles WHERE status = 'failed' AND failure NOT LIKE 'mind fault%'"), 0);
+#endif
     EXPECT_EQ(count(db, "SELECT count(*) FROM battles WHERE status = 'completed' AND minds = '0,1'"), 8);
     EXPECT_EQ(count(db, "SELECT count(*) FROM placements JOIN battles USING (battle) WHERE status = 'failed'"), 0);
     const json results = json::parse(readFile(dir / "r.json"));

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <random>
 
-#include "standings.h"
+#include "table.h"
 
 namespace quarvex {
 namespace {
@@ -165,7 +165,7 @@ TEST(Standings, SortedByRatingWithWinsPlacesAndTheWinMatrix) {
     // m0 ahead of m1 twice, a shared first place once; m2 meets m1 only.
     const std::vector<TBattle> battles = {{{0, 1}, {1, 2}}, {{0, 1}, {1, 2}}, {{0, 1}, {1, 1}}, {{2, 1}, {1, 2}}};
     const TPlacements p = placementsOf(3, battles);
-    const TStandings s = standingsOf(p, rateMinds(p, 1, 50));
+    const TLeagueTable s = leagueTable(p, rateMinds(p, 1, 50));
     ASSERT_EQ(s.minds.size(), 3u);
     for (std::size_t i = 1; i < s.minds.size(); ++i) EXPECT_GE(s.minds[i - 1].rating, s.minds[i].rating);
     std::map<int, std::size_t> at;

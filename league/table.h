@@ -20,7 +20,7 @@ struct TMindStanding {
     double meanPlace = 0.0;  // 0 without battles
 };
 
-struct TStandings {
+struct TLeagueTable {
     std::vector<TMindStanding> minds;  // best rating first
     // share[i][j]: of the battles in which minds i and j met, the share in
     // which i placed ahead of j (a shared place counts a half); met[i][j]
@@ -30,11 +30,11 @@ struct TStandings {
     int64_t battles = 0, failed = 0, scheduled = 0;
 };
 
-TStandings standingsOf(const TPlacements& placements, const TRatings& ratings);
+TLeagueTable leagueTable(const TPlacements& placements, const TRatings& ratings);
 
-void printStandings(std::FILE* out, const TStandings& standings);
+void printLeagueTable(std::FILE* out, const TLeagueTable& standings);
 
 // The same as JSON, with the method of the ratings.
-std::string standingsJson(const TStandings& standings);
+std::string leagueTableJson(const TLeagueTable& standings);
 
 }  // namespace quarvex

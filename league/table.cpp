@@ -1,4 +1,4 @@
-#include "standings.h"
+#include "table.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -17,7 +17,7 @@ std::string fixed(double value, int decimals) {
 
 }  // namespace
 
-TStandings standingsOf(const TPlacements& p, const TRatings& ratings) {
+TLeagueTable leagueTable(const TPlacements& p, const TRatings& ratings) {
     const std::size_t n = static_cast<std::size_t>(p.minds);
     std::vector<TMindStanding> minds(n);
     std::vector<double> placeSum(n, 0.0);
@@ -52,7 +52,7 @@ TStandings standingsOf(const TPlacements& p, const TRatings& ratings) {
         return a.kind < b.kind;
     });
 
-    TStandings s;
+    TLeagueTable s;
     s.battles = static_cast<int64_t>(p.battles());
     s.share.assign(n, std::vector<double>(n, 0.0));
     s.met.assign(n, std::vector<int64_t>(n, 0));
@@ -67,7 +67,7 @@ TStandings standingsOf(const TPlacements& p, const TRatings& ratings) {
     return s;
 }
 
-void printStandings(std::FILE* out, const TStandings& s) {
+void printLeagueTable(std::FILE* out, const TLeagueTable& s) {
     std::fprintf(out, "Battles rated: %lld of %lld scheduled; %lld failed and are not rated\n",
                  static_cast<long long>(s.battles), static_cast<long long>(s.scheduled),
                  static_cast<long long>(s.failed));
@@ -99,7 +99,7 @@ void printStandings(std::FILE* out, const TStandings& s) {
     std::fflush(out);
 }
 
-std::string standingsJson(const TStandings& s) {
+std::string leagueTableJson(const TLeagueTable& s) {
     json minds = json::array();
     for (const TMindStanding& m : s.minds) {
         minds.push_back({{"mind", m.mind},
