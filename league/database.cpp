@@ -236,7 +236,10 @@ void TLeagueDb::add(const TScheduledBattle& battle, const TRunRecord& record, co
     sqlite3_bind_int64(s, 7, battle.seed);
     bindText(s, 8, ok ? "completed" : "failed");
     json faults = json::array();
-    for (const std::string& f : record.messages) faults.push_back(f);
+    // Minds that stopped working during the battle (their robots stood still
+    // from then on), then what the plug-ins had the program say.
+    for (const TMindFault& f : record.faults) faults.push_back(faultJson(f));
+    for (const std::string& m : record.messages) faults.push_back({{"message", m}});
     if (ok) {
         sqlite3_bind_int(s, 10, record.cycles);
         sqlite3_bind_int(s, 11, record.ended ? 1 : 0);

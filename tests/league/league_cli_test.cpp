@@ -154,7 +154,7 @@ TEST_F(LeagueTest, ResumesAfterAStopWithIdenticalResults) {
     }
 }
 
-TEST_F(LeagueTest, BattlesWhoseMindFaultsAreRecordedAsFailedAndNotRated) {
+TEST_F(LeagueTest, MindFaultsAreKeptWithTheirBattlesWhichStillCount) {
     grellox("a.so");
     grellox("b.so");
     dir.copy(CRASH_MIND_PATH, "crash.so");
@@ -164,24 +164,18 @@ TEST_F(LeagueTest, BattlesWhoseMindFaultsAreRecordedAsFailedAndNotRated) {
                                      {"ticks", 300},
                                      {"rounds", 4}});
     const TRunResult r = run({"league", file, "--jobs", "3", "--results", dir / "r.json"});
-    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string db = dir / "league.db";
-    const int64_t failed = count(db, "SELECT count(*) FROM battles WHERE status = 'failed'");
-    EXPECT_GT(failed, 0);
-    // Only battles with the faulting mind fail, each with its cause (under
-    // the sanitizers their own fault handler ends the run first).
-    EXPECT_EQ(count(db, "SELECT count(*) FROM battles WHERE status = 'failed' AND (minds NOT LIKE '%2' OR "
-                        "coalesce(failure, '') = '')"),
-              0);
-#ifndef QUARVEX_SANITIZED_BUILD
-    EXPECT_EQ(count(db, "SELECT count(*) FROM battles WHERE status = 'failed' AND failure NOT LIKE 'mind fault%'"), 0);
-#endif
-    EXPECT_EQ(count(db, "SELECT count(*) FROM battles WHERE status = 'completed' AND minds = '0,1'"), 8);
-    EXPECT_EQ(count(db, "SELECT count(*) FROM placements JOIN battles USING (battle) WHERE status = 'failed'"), 0);
+    // The faulting mind stops in about half of its battles; those battles
+    // go on and are rated, with the fault kept.
+    EXPECT_EQ(count(db, "SELECT count(*) FROM battles WHERE status = 'completed'"), 24);
+    EXPECT_GT(count(db, "SELECT count(*) FROM battles WHERE faults LIKE '%\"plugin\":\"crash.so\"%'"), 0);
+    // Only battles with the faulting mind have faults.
+    EXPECT_EQ(count(db, "SELECT count(*) FROM battles WHERE faults <> '[]' AND minds NOT LIKE '%2'"), 0);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM placements"), 48);
     const json results = json::parse(readFile(dir / "r.json"));
-    EXPECT_EQ(results["battles_failed"], failed);
-    EXPECT_EQ(results["battles_rated"], 24 - failed);
-    EXPECT_NE(r.err.find("battles failed"), std::string::npos) << r.err;
+    EXPECT_EQ(results["battles_rated"], 24);
+    EXPECT_EQ(results["battles_failed"], 0);
 }
 
 TEST_F(LeagueTest, BadLeagueFilesAreRefusedWithExitTwo) {
