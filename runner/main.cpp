@@ -1,7 +1,10 @@
 // quarvex-run: Quarvex battles without windows.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+
+#include "command.h"
 
 #include "load.h"
 #include "options.h"
@@ -16,6 +19,9 @@ int main(int argc, char** argv) {
     // A closed pipe on standard output is a failed write to report, not a
     // silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    // Leagues have command lines of their own.
+    if (argc > 1 && std::strcmp(argv[1], "league") == 0) return runLeagueCommand(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "league-merge") == 0) return runLeagueMergeCommand(argc - 1, argv + 1);
     const TParsedOptions parsed = parseOptions(argc, argv);
     if (!parsed.options) return parsed.exitCode;
     const TOptions& options = *parsed.options;

@@ -30,6 +30,7 @@ struct TRunRecord {
     int robotsLeft = 0;
     std::vector<TRankEntry> ranking;  // the kinds of the roster, best first
     std::vector<TMindFault> faults;   // plug-ins that stopped working in the run
+    std::vector<std::string> messages;  // what the run's plug-ins had the program say
 };
 
 // The named entries of a battle's ranking, in order.

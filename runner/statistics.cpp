@@ -1,58 +1,13 @@
 #include "statistics.h"
 
 #include <algorithm>
+#include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 #include <map>
 
 namespace quarvex {
 
 namespace {
-
-// Continued fraction of the regularised incomplete beta function (modified
-// Lentz); converges quickly for x < (a + 1) / (a + b + 2).
-double betaFraction(double a, double b, double x) {
-    constexpr double kTiny = 1e-300;
-    double c = 1.0;
-    double d = 1.0 - (a + b) * x / (a + 1.0);
-    if (std::fabs(d) < kTiny) d = kTiny;
-    d = 1.0 / d;
-    double h = d;
-    for (int m = 1; m <= 300; ++m) {
-        const double m2 = 2.0 * m;
-        double aa = m * (b - m) * x / ((a + m2 - 1.0) * (a + m2));
-        d = 1.0 + aa * d;
-        if (std::fabs(d) < kTiny) d = kTiny;
-        c = 1.0 + aa / c;
-        if (std::fabs(c) < kTiny) c = kTiny;
-        d = 1.0 / d;
-        h *= d * c;
-        aa = -(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1.0));
-        d = 1.0 + aa * d;
-        if (std::fabs(d) < kTiny) d = kTiny;
-        c = 1.0 + aa / c;
-        if (std::fabs(c) < kTiny) c = kTiny;
-        d = 1.0 / d;
-        const double step = d * c;
-        h *= step;
-        if (std::fabs(step - 1.0) < 1e-15) break;
-    }
-    return h;
-}
-
-double incompleteBeta(double a, double b, double x) {
-    if (x <= 0.0) return 0.0;
-    if (x >= 1.0) return 1.0;
-    const double front =
-        std::exp(std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) + b * std::log1p(-x));
-    if (x < (a + 1.0) / (a + b + 2.0)) return front * betaFraction(a, b, x) / a;
-    return 1.0 - front * betaFraction(b, a, 1.0 - x) / b;
-}
-
-// P(T <= t) for t >= 0.
-double studentCdf(double t, int df) {
-    const double v = df;
-    return 1.0 - 0.5 * incompleteBeta(v / 2.0, 0.5, v / (v + t * t));
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -63,13 +18,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 double studentT975(int df) {
-    // Bisection: the distribution function rises with t.
-    double lo = 0.0, hi = 1000.0;
-    for (int i = 0; i < 200; ++i) {
-        const double mid = (lo + hi) / 2.0;
-        (studentCdf(mid, df) < 0.975 ? lo : hi) = mid;
-    }
-    return (lo + hi) / 2.0;
+    return boost::math::quantile(boost::math::students_t_distribution<double>(df), 0.975);
 }
 
 std::vector<TKindStats> kindStatistics(const std::vector<std::vector<TRankEntry>>& rankings) {

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -30,7 +32,9 @@ using nlohmann::json;
 struct TWorker {
     pid_t pid = -1;
     int fd = -1;
-    int run = 0;
+    int64_t id = 0;
+    uint32_t seed = 0;
+    TScenario scenario;  // to check what the child sends back against
     std::string output;
 };
 
@@ -114,6 +118,7 @@ void finishRecord(TRunRecord& record, int status, const std::string& output, con
     record.robotsLeft = result.robotsLeft;
     record.ranking = std::move(result.ranking);
     record.faults = std::move(result.faults);
+    record.messages = result.messages;
     for (const std::string& m : result.messages) {
         const std::string line = "quarvex-run: " + m;
         if (seen.insert(line).second) progress.note(line);
@@ -203,10 +208,29 @@ TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int
         records[static_cast<std::size_t>(k)].run = k;
         records[static_cast<std::size_t>(k)].seed = *scenario.seed + static_cast<uint32_t>(k);
     }
+    int next = 0;
+    result.stopSignal = runBattles(
+        options, jobs,
+        [&]() -> std::optional<TBattleJob> {
+            if (next >= runs) return std::nullopt;
+            const int run = next++;
+            return TBattleJob{run, scenario, records[static_cast<std::size_t>(run)].seed};
+        },
+        [&](int64_t run, TRunRecord& record) {
+            record.run = static_cast<int>(run);
+            records[static_cast<std::size_t>(run)] = std::move(record);
+        },
+        progress);
+    return result;
+}
+
+int runBattles(const TOptions& options, int jobs, const std::function<std::optional<TBattleJob>()>& next,
+               const std::function<void(int64_t id, TRunRecord& record)>& finished, TProgress& progress) {
     TRunningWorkers running;
     std::vector<TWorker>& workers = running.list;
     std::set<std::string> seen;
-    int next = 0, done = 0, failed = 0;
+    bool more = true;
+    int done = 0, failed = 0;
     // A child's pipe must not outlive the parent's interest in it.
     signal(SIGPIPE, SIG_IGN);
     // Processes the runs start and leave behind come to this process (see
@@ -215,9 +239,13 @@ TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int
     const TStopSignals stopSignals;
     const pid_t parent = getpid();
 
-    while (done < runs && gStopSignal == 0) {
-        while (static_cast<int>(workers.size()) < jobs && next < runs && gStopSignal == 0) {
-            const TRunRecord& record = records[static_cast<std::size_t>(next)];
+    while ((more || !workers.empty()) && gStopSignal == 0) {
+        while (more && static_cast<int>(workers.size()) < jobs && gStopSignal == 0) {
+            std::optional<TBattleJob> job = next();
+            if (!job) {
+                more = false;
+                break;
+            }
             int fds[2];
             if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
             // Nothing buffered may be written twice, once by each process.
@@ -227,15 +255,17 @@ TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int
             if (pid == 0) {
                 detachChild(parent);
                 ::close(fds[0]);
-                runChild(options, scenario, next, record.seed, jobs, fds[1]);
+                // The run number names the minds' output files.
+                runChild(options, job->scenario, static_cast<int>(std::min<int64_t>(job->id, INT32_MAX)), job->seed,
+                         jobs, fds[1]);
             }
             // Both sides set the group, so that it exists before either
             // goes on: a kill of the group cannot miss the child.
             setpgid(pid, pid);
             ::close(fds[1]);
-            workers.push_back({pid, fds[0], next, {}});
-            ++next;
+            workers.push_back({pid, fds[0], job->id, job->seed, std::move(job->scenario), {}});
         }
+        if (workers.empty()) break;
 
         std::vector<pollfd> polls;
         for (const TWorker& w : workers) polls.push_back({w.fd, POLLIN, 0});
@@ -263,21 +293,23 @@ TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int
             int status = 0;
             while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
             }
-            TRunRecord& record = records[static_cast<std::size_t>(w.run)];
+            TRunRecord record;
+            record.seed = w.seed;
             record.finished = true;
-            finishRecord(record, status, w.output, scenario, seen, progress);
+            finishRecord(record, status, w.output, w.scenario, seen, progress);
             ++done;
             if (!record.ok) {
                 ++failed;
-                progress.note("quarvex-run: run " + std::to_string(record.run) + " (seed " +
-                              std::to_string(record.seed) + ") failed: " + record.failure);
+                progress.note("quarvex-run: run " + std::to_string(w.id) + " (seed " + std::to_string(record.seed) +
+                              ") failed: " + record.failure);
             }
             progress.update(done, failed);
+            const int64_t id = w.id;
             workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(i));
+            finished(id, record);
         }
     }
-    result.stopSignal = gStopSignal;
-    return result;
+    return gStopSignal;
 }
 
 }  // namespace quarvex

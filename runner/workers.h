@@ -3,7 +3,9 @@
 // run down.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,22 @@ struct TWorkerRuns {
 // of those runs stay unfinished. A run also dies with this process.
 TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int runs, int jobs,
                          TProgress& progress);
+
+// One battle for a worker: its scenario and seed, and the caller's id for it.
+struct TBattleJob {
+    int64_t id = 0;
+    TScenario scenario;
+    uint32_t seed = 0;
+};
+
+// Runs the battles that next hands out (none: no more) on at most jobs
+// processes at a time, as runInWorkers runs a tournament's, and passes each
+// record to finished as soon as its battle is over, in the order they
+// finish; nothing is kept in between, so the caller decides what to hold.
+// The record's run is left at 0. Returns the signal (SIGINT or SIGTERM)
+// that stopped it early, or 0.
+int runBattles(const TOptions& options, int jobs, const std::function<std::optional<TBattleJob>()>& next,
+               const std::function<void(int64_t id, TRunRecord& record)>& finished, TProgress& progress);
 
 // The processors this process may run on.
 int availableCores();

@@ -4,7 +4,7 @@ set -euo pipefail
 QUARVEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUARVEX_PACKAGES=(g++ cmake make libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
                   qt6-base-dev qt6-qpa-plugins libseccomp-dev fonts-liberation2 pkg-config libsqlite3-dev
-                  libzstd-dev libwebp-dev)
+                  libzstd-dev libwebp-dev libboost-math-dev libcairo2-dev)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 install_missing() {

@@ -1,0 +1,290 @@
+#include "command.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "database.h"
+#include "league_file.h"
+#include "plot.h"
+#include "progress.h"
+#include "rating.h"
+#include "report.h"
+#include "result_check.h"
+#include "scenario_roster.h"
+#include "schedule.h"
+#include "table.h"
+#include "workers.h"
+
+namespace quarvex {
+
+namespace {
+
+// More line-ups than this need --yes: at a few battles a second, a league
+// this size takes days on one machine.
+constexpr int64_t kSaneLineups = 100000;
+
+struct TOutputs {
+    std::string results, plot;
+};
+
+void addOutputOptions(CLI::App& app, TOutputs& out) {
+    app.add_option("--results", out.results, "Write the ratings and the win matrix as JSON to FILE");
+    app.add_option("--plot", out.plot, "Draw the ratings and the win matrix into FILE (.png or .svg)");
+}
+
+void checkOutputs(const TOutputs& out) {
+    if (!out.plot.empty() && !isPlotPath(out.plot))
+        throw CLI::ValidationError("--plot", "\"" + out.plot + "\" is neither a .png nor a .svg file");
+}
+
+// The usage errors of CLI11 as the runner reports them.
+int parse(CLI::App& app, int argc, char** argv, bool& done) {
+    done = true;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "quarvex-run %s: %s\nRun with --help for the usage.\n", app.get_name().c_str(), e.what());
+        return 2;
+    }
+    done = false;
+    return 0;
+}
+
+// The table, the results file and the picture of what db holds.
+int report(const TLeagueDb& db, const TOutputs& out, int threads, TResultsFile& results) {
+    const TPlacements placements = db.placements();
+    TLeagueTable standings = leagueTable(placements, rateMinds(placements, threads));
+    standings.scheduled = db.totalBattles();
+    standings.failed = db.countBattles("failed");
+    printLeagueTable(stdout, standings);
+    int status = 0;
+    const int64_t missing = standings.scheduled - db.countBattles();
+    if (missing > 0) {
+        std::fprintf(stderr, "quarvex-run: the league is incomplete: %lld of %lld battles are missing\n",
+                     static_cast<long long>(missing), static_cast<long long>(standings.scheduled));
+        status = 1;
+    }
+    if (standings.failed > 0) {
+        std::fprintf(stderr, "quarvex-run: %lld battles failed, for example:\n", static_cast<long long>(standings.failed));
+        for (const std::string& line : db.failures(5)) std::fprintf(stderr, "  %s\n", line.c_str());
+        status = 1;
+    }
+    if (!results.write(leagueTableJson(standings))) status = 1;
+    if (!out.plot.empty()) {
+        std::string why;
+        if (!writePlot(out.plot, standings, why)) {
+            std::fprintf(stderr, "quarvex-run: %s: cannot draw the plot: %s\n", out.plot.c_str(), why.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
+
+std::string defaultDb(const std::string& leagueFile, const TShard& shard) {
+    std::filesystem::path path(leagueFile);
+    std::string stem = path.extension() == ".json" ? path.stem().string() : path.filename().string();
+    if (shard.n > 1) stem += ".shard-" + std::to_string(shard.k) + "-of-" + std::to_string(shard.n);
+    return (path.parent_path() / (stem + ".db")).string();
+}
+
+TShard parseShard(const std::string& text) {
+    TShard shard;
+    int k = 0, n = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%d/%d%c", &k, &n, &extra) != 2 || n < 1 || k < 1 || k > n || n > 1000000)
+        throw CLI::ValidationError("--shard", "expected K/N with 1 <= K <= N, got \"" + text + "\"");
+    shard.k = k;
+    shard.n = n;
+    return shard;
+}
+
+}  // namespace
+
+int runLeagueCommand(int argc, char** argv) {
+    CLI::App app{"Runs a league: every line-up of the league's minds for the given rounds, results into an SQLite "
+                 "database (resumed when it exists), then the ratings."};
+    app.name("league");
+    std::string file, dbPath, shardText;
+    TOptions options;  // what the workers need of a tournament's options
+    TOutputs out;
+    bool yes = false, checkOnly = false;
+    app.add_option("league", file, "League file (JSON)")->required();
+    app.add_option("--jobs", options.jobs, "Worker processes for the battles (default: one per core)")
+        ->check(CLI::Range(1, 4096));
+    app.add_option("--db", dbPath, "The results database (default: the league file's name with .db)");
+    app.add_option("--shard", shardText, "Run only the K-th of N slices of the battles, e.g. 2/8");
+    addOutputOptions(app, out);
+    app.add_flag("--yes", yes, "Run a league of more line-ups than 100,000");
+    app.add_flag("--check", checkOnly, "Check the league file, print its size and run nothing");
+    app.add_flag("--unguarded", options.unguarded, "Call minds in the battles' processes, with no guard");
+    app.add_option("--mind-timeout", options.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1)")
+        ->check(CLI::PositiveNumber & CLI::Range(0.0, 3600.0));
+    TShard shard;
+    bool done = false;
+    const int parsed = parse(app, argc, argv, done);
+    if (done) return parsed;
+    try {
+        checkOutputs(out);
+        if (!shardText.empty()) shard = parseShard(shardText);
+        if (shard.n > 1 && !(out.results.empty() && out.plot.empty()))
+            throw CLI::ValidationError("--shard", "a shard is not rated; --results and --plot go to league-merge");
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "quarvex-run league: %s\nRun with --help for the usage.\n", e.what());
+        return 2;
+    }
+
+    try {
+        const TLeague league = readLeague(file);
+        const std::optional<int64_t> lineups =
+            lineupCount(static_cast<int>(league.minds.size()), league.kindsPerBattle);
+        const std::optional<int64_t> total = battleCount(league);
+        if (!lineups || !total)
+            throw TLeagueError(file + ": more battles than can be counted; use fewer minds or fewer rounds");
+        if (*lineups > kSaneLineups && !yes) {
+            throw TLeagueError(file + ": " + std::to_string(*lineups) + " line-ups (" + std::to_string(*total) +
+                               " battles) is more than " + std::to_string(kSaneLineups) +
+                               "; run it with --yes if that is meant, perhaps spread with --shard");
+        }
+        // The roster as the New dialog would build it, refused here rather
+        // than in every battle.
+        {
+            auto scratch = std::make_unique<TWorld>();
+            const TScenarioRoster check(battleScenario(league, scheduledBattle(league, 0)), *scratch);
+        }
+        if (checkOnly) {
+            std::printf("League %s: %zu minds, %lld line-ups, %lld battles\n", file.c_str(), league.minds.size(),
+                        static_cast<long long>(*lineups), static_cast<long long>(*total));
+            return 0;
+        }
+        TResultsFile results(out.results);
+        if (dbPath.empty()) dbPath = defaultDb(file, shard);
+        TLeagueDb db(dbPath, league, shard, *total);
+
+        // Only what is done is held, so a fresh league costs nothing here
+        // whatever its size.
+        const std::vector<int64_t> doneBattles = db.doneBattles();
+        int64_t remaining = *total >= shard.k ? (*total - shard.k) / shard.n + 1 : 0;
+        for (const int64_t b : doneBattles) remaining -= shard.holds(b);
+        const int jobs = options.jobs > 0 ? options.jobs : availableCores();
+        std::fprintf(stderr, "quarvex-run: league %s: %lld line-ups, %lld battles%s; %lld to run into %s\n",
+                     file.c_str(), static_cast<long long>(*lineups), static_cast<long long>(*total),
+                     shard.n > 1 ? (", shard " + std::to_string(shard.k) + "/" + std::to_string(shard.n)).c_str() : "",
+                     static_cast<long long>(remaining), dbPath.c_str());
+
+        std::vector<std::string> kinds;
+        for (const TLeagueMind& m : league.minds) kinds.push_back(m.kind);
+        TProgress progress(static_cast<int>(std::min<int64_t>(remaining, INT32_MAX)), isatty(STDERR_FILENO) != 0);
+        int64_t next = shard.k - 1;
+        auto doneAt = doneBattles.begin();
+        auto committed = std::chrono::steady_clock::now();
+        const int stopSignal = runBattles(
+            options, static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(jobs, remaining))),
+            [&]() -> std::optional<TBattleJob> {
+                // Both ascend: skip what is done by walking them together.
+                for (;;) {
+                    while (doneAt != doneBattles.end() && *doneAt < next) ++doneAt;
+                    if (next >= *total || doneAt == doneBattles.end() || *doneAt != next) break;
+                    next += shard.n;
+                }
+                if (next >= *total) return std::nullopt;
+                const TScheduledBattle battle = scheduledBattle(league, next);
+                next += shard.n;
+                return TBattleJob{battle.index, battleScenario(league, battle), battle.seed};
+            },
+            [&](int64_t index, TRunRecord& record) {
+                const TScheduledBattle battle = scheduledBattle(league, index);
+                if (record.ok) {
+                    if (const std::string problem = resultProblem(league, battle, record); !problem.empty()) {
+                        record.ok = false;
+                        record.failure = "its result was refused: " + problem;
+                        progress.note("quarvex-run: battle " + std::to_string(index) + ": " + record.failure);
+                    }
+                }
+                db.add(battle, record, kinds);
+                // Commits are grouped: a battle lost to a kill is run again.
+                const auto now = std::chrono::steady_clock::now();
+                if (now - committed > std::chrono::milliseconds(250)) {
+                    db.commit();
+                    committed = now;
+                }
+            },
+            progress);
+        db.commit();
+        progress.finish();
+        if (stopSignal != 0) {
+            std::fprintf(stderr,
+                         "quarvex-run: stopped by signal %d; %lld battles are in %s. The same command resumes the "
+                         "league.\n",
+                         stopSignal, static_cast<long long>(db.countBattles()), dbPath.c_str());
+            return 128 + stopSignal;
+        }
+
+        if (shard.n > 1) {
+            const int64_t failed = db.countBattles("failed");
+            std::printf("Shard %d/%d of %s: %lld battles in %s, %lld of them failed. Merge the shards with "
+                        "quarvex-run league-merge.\n",
+                        shard.k, shard.n, file.c_str(), static_cast<long long>(db.countBattles()), dbPath.c_str(),
+                        static_cast<long long>(failed));
+            std::fflush(stdout);
+            return failed > 0 ? 1 : 0;
+        }
+        return report(db, out, jobs, results);
+    } catch (const TLeagueError& e) {
+        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
+        return 2;
+    } catch (const TScenarioError& e) {
+        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
+        return 1;
+    }
+}
+
+int runLeagueMergeCommand(int argc, char** argv) {
+    CLI::App app{"Merges the databases of a league's shards into one, then prints the ratings of the whole."};
+    app.name("league-merge");
+    std::vector<std::string> shards;
+    std::string dbPath;
+    TOutputs out;
+    int jobs = 0;
+    app.add_option("shards", shards, "The shards' databases")->required();
+    app.add_option("--db", dbPath, "The merged database (created, or extended when it holds the same league)")
+        ->required();
+    app.add_option("--jobs", jobs, "Threads for the bootstrap (default: one per core)")->check(CLI::Range(1, 4096));
+    addOutputOptions(app, out);
+    bool done = false;
+    const int parsed = parse(app, argc, argv, done);
+    if (done) return parsed;
+    try {
+        checkOutputs(out);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "quarvex-run league-merge: %s\nRun with --help for the usage.\n", e.what());
+        return 2;
+    }
+    try {
+        TResultsFile results(out.results);
+        mergeLeagues(shards, dbPath);
+        const TLeagueDb db(dbPath);
+        return report(db, out, jobs > 0 ? jobs : availableCores(), results);
+    } catch (const TLeagueError& e) {
+        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
+        return 2;
+    } catch (const TScenarioError& e) {
+        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace quarvex

@@ -1,0 +1,29 @@
+// Places in one battle as the league counts them.
+#include "placement.h"
+
+#include <gtest/gtest.h>
+
+namespace quarvex {
+namespace {
+
+TEST(LeaguePlaces, SurvivorsFirstThenLastDeathWithSharedPlaces) {
+    const std::vector<std::string> kinds = {"a", "b", "c", "d"};
+    const struct {
+        const char* what;
+        std::vector<TRankEntry> ranking;
+        std::vector<int> places;
+    } table[] = {
+        {"ended: by last death", {{"a", 900, 0}, {"b", 500, 0}, {"c", 20, 0}}, {1, 2, 3}},
+        {"a survivor outranks a later death",
+         {{"a", 900, 0}, {"b", 300, 0}, {"c", 0, 4}},
+         {2, 3, 1}},
+        {"survivors by robots left", {{"a", 100, 2}, {"b", 0, 6}, {"c", 50, 0}}, {2, 1, 3}},
+        {"equal survivors share a place", {{"a", 100, 3}, {"b", 0, 3}, {"c", 50, 0}, {"d", 10, 0}}, {1, 1, 3, 4}},
+        {"equal last deaths share a place", {{"a", 400, 0}, {"b", 400, 0}, {"c", 400, 0}}, {1, 1, 1}},
+        {"sources are not placed", {{"food", 800, 0}, {"a", 300, 0}, {"b", 0, 1}}, {0, 2, 1}},
+    };
+    for (const auto& row : table) EXPECT_EQ(leaguePlaces(row.ranking, kinds), row.places) << row.what;
+}
+
+}  // namespace
+}  // namespace quarvex
