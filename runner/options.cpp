@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "clipped.h"
+#include "installed/installed_paths.h"
 
 namespace quarvex {
 
@@ -17,7 +18,8 @@ TParsedOptions parseOptions(int argc, char** argv) {
     TOptions o;
     int64_t ticks = 0;
     int64_t seed = 0;
-    app.add_option("scenario", o.scenario, "Scenario file (JSON)")->required();
+    app.set_version_flag("--version", std::string("quarvex-run ") + quarvexVersion());
+    auto* scenario = app.add_option("scenario", o.scenario, "Scenario file (JSON)");
     app.add_option("--ticks", ticks, "Most ticks per run (overrides the scenario's \"ticks\")")
         ->check(CLI::Range(int64_t{0}, int64_t{std::numeric_limits<int32_t>::max()}));
     app.add_option("--seed", seed, "Seed of the (first) run (overrides the scenario's \"seed\")")
@@ -31,9 +33,24 @@ TParsedOptions parseOptions(int argc, char** argv) {
     app.add_option("--mind-timeout", o.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1), and five times that to load");
     app.add_option("--mind-output", o.mindOutput,
                    "Save what each guarded plug-in prints, per run, in folder DIR (default: dropped)");
+    auto* newMind = app.add_option("--new-mind", o.newMind,
+                                   "Write the folder NAME: a mind to start from, its CMakeLists.txt and a battle "
+                                   "against grellox")
+                        ->option_text("NAME")
+                        ->excludes(scenario);
+    app.add_option("--lang", o.lang, "Language of --new-mind's source: c (default) or c++")
+        ->check(CLI::IsMember({"c", "c++"}))
+        ->needs(newMind);
+    app.add_option("--check-mind", o.checkMind,
+                   "Say whether FILE.so is a mind Quarvex can use (exit status 0) or not (1), and why")
+        ->option_text("FILE")
+        ->excludes(scenario)
+        ->excludes(newMind);
 
     try {
         app.parse(argc, argv);
+        if (o.scenario.empty() && o.newMind.empty() && o.checkMind.empty())
+            throw CLI::RequiredError("a scenario file (or --new-mind, or --check-mind)");
         if (app.count("--ticks")) o.ticks = ticks;
         if (app.count("--seed")) o.seed = static_cast<uint32_t>(seed);
         // Checked here rather than by a validator: NaN passes every
@@ -54,6 +71,9 @@ TParsedOptions parseOptions(int argc, char** argv) {
         }
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
+        return {std::nullopt, 0};
+    } catch (const CLI::CallForVersion& e) {
+        std::printf("%s\n", e.what());
         return {std::nullopt, 0};
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "quarvex-run: %s\nRun with --help for the usage.\n", e.what());

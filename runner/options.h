@@ -24,6 +24,10 @@ struct TOptions {
     bool unguarded = false;         // minds in this process, with no guard
     double mindTimeout = 1.0;       // seconds a guarded library may take per tick
     std::string mindOutput;         // folder for what guarded plug-ins print; empty: dropped
+    // The mind kit, instead of a battle:
+    std::string newMind;            // --new-mind NAME: write the folder NAME
+    std::string lang = "c";         // its language: "c" or "c++"
+    std::string checkMind;          // --check-mind FILE: look the library over
 };
 
 struct TParsedOptions {
@@ -32,7 +36,7 @@ struct TParsedOptions {
 };
 
 // Usage errors are reported on standard error with exit code 2; --help
-// prints the usage on standard output with exit code 0.
+// and --version print on standard output with exit code 0.
 TParsedOptions parseOptions(int argc, char** argv);
 
 }  // namespace quarvex

@@ -1,24 +1,88 @@
 // quarvex: the desktop program. Plug-ins are listed from the working
-// directory; nothing is read from the command line or saved.
+// directory, or with --user-minds (the menu entry) from the user's folder of
+// minds; nothing is saved.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
+#include "installed/installed_paths.h"
 #include "mainform.h"
 #include "plugin/guard/std_streams.h"
 #include "message_boxes.h"
+#include "minds_folder.h"
+
+namespace {
+
+const QCommandLineOption kUserMinds(
+    QStringLiteral("user-minds"),
+    QStringLiteral("List plug-ins from $XDG_DATA_HOME/quarvex/minds (~/.local/share/quarvex/minds), made with "
+                   "copies of grellox on first start, instead of from the working folder. The menu entry "
+                   "starts Quarvex this way."));
+
+void describeOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Quarvex: a robot arena for minds written as plug-in libraries (*.so). The New dialog "
+                       "lists the *.so files of the folder Quarvex is started in."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(kUserMinds);
+}
+
+// --help and --version print and end; they need no display, so they are
+// answered before the window system is opened.
+bool asksForHelpOrVersion(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0) return true;
+        }
+    }
+    return false;
+}
+
+QString pluginFolder(const QCommandLineParser& parser) {
+    if (!parser.isSet(kUserMinds)) return QDir::currentPath();
+    const std::string folder = quarvex::userMindsFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    const quarvex::TMindsFolder made =
+        quarvex::prepareMindsFolder(folder, quarvex::sampleMindPath(), quarvex::sampleBattleFolder());
+    if (!made.problem.empty()) {
+        QMessageBox::warning(nullptr, QStringLiteral("Warning!"), QString::fromStdString(made.problem));
+    }
+    return QString::fromStdString(folder);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
     // Before anything opens a file: see std_streams.h.
     quarvex::ensureStandardStreams();
+    QCoreApplication::setApplicationName(QStringLiteral("quarvex"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(quarvex::quarvexVersion()));
+    if (asksForHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCommandLineParser parser;
+        describeOptions(parser);
+        parser.process(core);  // prints and exits
+        return 0;
+    }
     QApplication app(argc, argv);
+    QCommandLineParser parser;
+    describeOptions(parser);
+    parser.process(app);  // an unknown option: a message and exit status 1
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "quarvex: takes no file arguments (see quarvex --help)\n");
+        return 2;
+    }
     try {
         TMessageBoxes messages;
         // Creates the New dialog, the status window and the ranking window
         // after itself, all hidden.
-        TInitForm InitForm(messages, QDir::currentPath());
+        TInitForm InitForm(messages, pluginFolder(parser));
         InitForm.show();
         app.exec();
     } catch (const std::exception& e) {
