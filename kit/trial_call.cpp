@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "plugin/guard/guarded_minds.h"
+#include "plugin/guard/worker_process.h"
 #include "world/world.h"
 
 namespace quarvex {
@@ -43,6 +44,13 @@ void sampleRobot(TRobot& robot, const std::string& name, const TBinding& binding
 
 TTrialCall guardedTrialCall(const std::string& path, double timeLimit) {
     TTrialCall trial;
+    // Without its worker the guard can only say that nothing was bound.
+    std::error_code ec;
+    const std::string worker = defaultWorkerPath();
+    if (!std::filesystem::exists(worker, ec)) {
+        trial.bindError = "the guard's worker is missing (looked for " + worker + ")";
+        return trial;
+    }
     TGuardOptions options;
     options.timeLimit = timeLimit;
     TGuardedMinds minds(options);
