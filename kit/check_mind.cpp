@@ -13,10 +13,26 @@ namespace quarvex {
 
 namespace {
 
+// A name from the library as it may be shown on a terminal: its bytes are
+// the library's to choose, control characters and escapes included.
+std::string printable(const std::string& name) {
+    std::string out;
+    for (const unsigned char c : name) {
+        if (c >= 0x21 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
 std::string joined(const std::vector<std::string>& names) {
     if (names.empty()) return "none";
     std::string line;
-    for (const std::string& name : names) line += (line.empty() ? "" : ", ") + name;
+    for (const std::string& name : names) line += (line.empty() ? "" : ", ") + printable(name);
     return line;
 }
 
@@ -97,7 +113,7 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
         std::string missing = "it does not export `mind`";
         for (const std::string& name : symbols.exported) {
             if (name != "mind" && strcasecmp(name.c_str(), "mind") == 0)
-                missing += "; it exports `" + name + "`: the name must be all lower case";
+                missing += "; it exports `" + printable(name) + "`: the name must be all lower case";
         }
         problems.push_back(missing);
     }
@@ -109,7 +125,7 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
     const std::vector<TRefusedCall> refused = refusedCalls(symbols.undefined);
     std::string refusedLine;
     for (const TRefusedCall& call : refused)
-        refusedLine += (refusedLine.empty() ? "" : ", ") + call.name + " (" + call.what + ")";
+        refusedLine += (refusedLine.empty() ? "" : ", ") + printable(call.name) + " (" + call.what + ")";
     if (!refused.empty())
         problems.push_back("it calls what the guard refuses, and is ended when it does: " + refusedLine);
     details.push_back("calls the guard refuses: " + (refused.empty() ? std::string("none found") : refusedLine));

@@ -65,6 +65,19 @@ TEST_F(CheckMind, EachLibraryGetsItsVerdictAndTheReasons) {
     }
 }
 
+TEST_F(CheckMind, NamesFromTheLibraryCannotReachTheTerminal) {
+    // grellox with its export renamed to an escape sequence that would clear
+    // the screen.
+    std::string bytes = readFile(GRELLOX_PATH);
+    const std::size_t at = bytes.find(std::string("\0mind\0", 6));
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + 1, 4, "\x1b[2J");
+    const TRunResult r = check(dir.write("escape.so", bytes));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_TRUE(has(r.out, "other exports: \\x1b[2J")) << r.out;
+}
+
 class NewMind : public ::testing::Test {
 protected:
     TTempDir dir;
