@@ -12,7 +12,7 @@
  */
 #include <quarvex_brain.h>
 
-/* Pixels per tick; each pixel moved costs nothing, a sidestep 0.5 energy. */
+/* Pixels per tick; every pixel tried costs 0.5 energy, blocked or not. */
 #define STEP 2
 /* How far to turn (radians, 1 energy each) after a tick spent blocked: a
  * little more for every further blocked tick, so a corner does not trap it. */
@@ -29,14 +29,11 @@ QUARVEX_MIND_EXPORT void mind(void *block)
     int sighted = b->sendist < QUARVEX_NOTHING_SIGHTED;
 
     if (sighted && b->sencol != b->col) {
-        /* Another colour: bite it (an attack takes 6 energy from it, or all
-         * of it when it has 6 or less), and keep facing it. */
+        /* Another colour: bite it. An attack reaches whatever is in sight,
+         * takes 6 energy from it (all of it when it has 6 or less) and gives
+         * them to us; standing still meanwhile costs nothing and keeps it in
+         * sight, where turning or moving would cost energy. */
         b->act = QUARVEX_ACT_ATTACK;
-        if (b->senang > 0.0f)
-            b->turnp = b->senang;
-        else
-            b->turnm = -b->senang;
-        b->fwd = STEP;
         return;
     }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-// Pixels per tick.
+// Pixels per tick; every pixel tried costs 0.5 energy, blocked or not.
 constexpr int32_t kStep = 2;
 // How far to turn (radians, 1 energy each) after a tick spent blocked: a
 // little more for every further blocked tick, so a corner does not trap it.
@@ -22,15 +22,12 @@ constexpr float kTurnWhenBlocked = 0.5f;
 // The memory word that counts the ticks in a row this robot was blocked.
 constexpr int kBlockedTicks = 0;
 
-void chase(QuarvexBrain& b) {
-    // Bite it (an attack takes 6 energy from it, or all of it when it has 6
-    // or less), and keep facing it.
+void bite(QuarvexBrain& b) {
+    // An attack reaches whatever is in sight, takes 6 energy from it (all of
+    // it when it has 6 or less) and gives them to us; standing still
+    // meanwhile costs nothing and keeps it in sight, where turning or moving
+    // would cost energy.
     b.act = QUARVEX_ACT_ATTACK;
-    if (b.senang > 0.0f)
-        b.turnp = b.senang;
-    else
-        b.turnm = -b.senang;
-    b.fwd = kStep;
 }
 
 void wander(QuarvexBrain& b, bool sighted) {
@@ -55,7 +52,7 @@ QUARVEX_MIND_EXPORT void mind(void* block) {
     // sighting words then still hold an older sighting.
     const bool sighted = b.sendist < QUARVEX_NOTHING_SIGHTED;
     if (sighted && b.sencol != b.col)
-        chase(b);
+        bite(b);
     else
         wander(b, sighted);
 }
