@@ -33,15 +33,33 @@ void describeOptions(QCommandLineParser& parser) {
     parser.addOption(kUserMinds);
 }
 
-// --help and --version print and end; they need no display, so they are
-// answered before the window system is opened.
-bool asksForHelpOrVersion(int argc, char* argv[]) {
+bool hasArgument(int argc, char* argv[], std::initializer_list<const char*> names) {
     for (int i = 1; i < argc; ++i) {
-        for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"}) {
-            if (std::strcmp(argv[i], option) == 0) return true;
+        for (const char* name : names) {
+            if (std::strcmp(argv[i], name) == 0) return true;
         }
     }
     return false;
+}
+
+// --help and --version print and end. They need no display, so they are
+// answered before the window system is opened, whatever else the command
+// line holds (Qt's own options among it). Returns false when neither is asked.
+bool answerHelpOrVersion(int argc, char* argv[]) {
+    const bool help = hasArgument(argc, argv, {"-h", "--help", "--help-all"});
+    const bool version = hasArgument(argc, argv, {"-v", "--version"});
+    if (!help && !version) return false;
+    QCoreApplication core(argc, argv);
+    QCommandLineParser parser;
+    describeOptions(parser);
+    if (hasArgument(argc, argv, {"--help-all"})) {
+        // Prints Qt's options too, and exits.
+        parser.process(QStringList{QCoreApplication::arguments().value(0), QStringLiteral("--help-all")});
+    }
+    const QString text = help ? parser.helpText()
+                              : QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n';
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return true;
 }
 
 QString pluginFolder(const QCommandLineParser& parser) {
@@ -63,13 +81,7 @@ int main(int argc, char* argv[])
     quarvex::ensureStandardStreams();
     QCoreApplication::setApplicationName(QStringLiteral("quarvex"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(quarvex::quarvexVersion()));
-    if (asksForHelpOrVersion(argc, argv)) {
-        QCoreApplication core(argc, argv);
-        QCommandLineParser parser;
-        describeOptions(parser);
-        parser.process(core);  // prints and exits
-        return 0;
-    }
+    if (answerHelpOrVersion(argc, argv)) return 0;
     QApplication app(argc, argv);
     QCommandLineParser parser;
     describeOptions(parser);

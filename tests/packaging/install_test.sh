@@ -49,6 +49,9 @@ done
 step "quarvex --help prints its options without a display"
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quarvex" --help)
 [[ $out == *--user-minds* && $out == *--version* ]] || fail "quarvex --help said: $out"
+# Qt's own options may stand before it.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/quarvex" -platform offscreen --version)
+[[ $out =~ ^quarvex\ [0-9] ]] || fail "quarvex -platform offscreen --version said: $out"
 
 step "the installed runner on the installed battle, guarded, as in the build tree"
 (cd "$tmp" && "$prefix/bin/quarvex-run" "$prefix/share/quarvex/battle/battle.json" --seed 7 --ticks 400) \
