@@ -64,8 +64,13 @@ TEST_F(ElfSymbols, MindLibrariesShowTheirExportsImportsAndLibraries) {
     const TElfSymbols g = readElfSymbols(grellox);
     EXPECT_EQ(g.problem, "");
     EXPECT_EQ(g.exported, std::vector<std::string>{"mind"});
-    // Its only imports are the toolchain's weak hooks, which it can do without.
-    EXPECT_EQ(g.undefined, std::vector<std::string>{});
+    // Its only imports are the toolchain's weak hooks, which it can do
+    // without (and, in a sanitized build, the sanitizers' runtime).
+    std::vector<std::string> imports = g.undefined;
+    std::erase_if(imports, [](const std::string& name) {
+        return name.rfind("__asan_", 0) == 0 || name.rfind("__ubsan_", 0) == 0;
+    });
+    EXPECT_EQ(imports, std::vector<std::string>{});
 
     const TElfSymbols upper = readElfSymbolsFile(WRONG_CASE_MIND);
     EXPECT_EQ(upper.exported, std::vector<std::string>{"Mind"});
