@@ -12,7 +12,8 @@ namespace quarvex {
 
 TParsedOptions parseOptions(int argc, char** argv) {
     CLI::App app{"Runs a Quarvex battle without windows: one run with an optional trace, or a tournament "
-                 "of runs with consecutive seeds in worker processes."};
+                 "of runs with consecutive seeds in worker processes. Or starts a new mind (--new-mind), or "
+                 "looks a mind library over (--check-mind)."};
     app.name("quarvex-run");
 
     TOptions o;
