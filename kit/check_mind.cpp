@@ -148,6 +148,11 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
         }
     }
     report(out, path, problems, details);
+    // A verdict nobody could read is no verdict (a full disk, a closed pipe).
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(stderr, "quarvex-run: --check-mind: writing the report failed\n");
+        return 1;
+    }
     return problems.empty() ? 0 : 1;
 }
 

@@ -8,7 +8,8 @@
 namespace quarvex {
 
 // Writes the report on `out` and returns the exit status: 0 when the
-// library is a valid mind, 1 when it is not.
+// library is a valid mind, 1 when it is not or the report could not be
+// written.
 int checkMind(const std::string& path, double timeLimit, std::FILE* out);
 
 }  // namespace quarvex

@@ -85,6 +85,10 @@ int newMind(const std::string& name, const std::string& lang, const std::string&
                  "Build it and let it fight:\n"
                  "    cd %s && cmake -B build && cmake --build build && quarvex-run battle.json\n",
                  folder.c_str(), source.c_str(), name.c_str(), folder.c_str());
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "quarvex-run: --new-mind: %s was written, but writing so failed\n", folder.c_str());
+        return 1;
+    }
     return 0;
 }
 

@@ -78,6 +78,15 @@ TEST_F(CheckMind, NamesFromTheLibraryCannotReachTheTerminal) {
     EXPECT_TRUE(has(r.out, "other exports: \\x1b[2J")) << r.out;
 }
 
+TEST_F(CheckMind, AVerdictThatCannotBeWrittenIsAFailure) {
+    // grellox is valid, but its report goes to a full disk or a closed pipe.
+    for (const TStdout out : {TStdout::full, TStdout::closedPipe}) {
+        const TRunResult r = runProgram(QUARVEX_RUN, {"--check-mind", GRELLOX_PATH}, "", out);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(has(r.err, "writing the report failed")) << r.err;
+    }
+}
+
 class NewMind : public ::testing::Test {
 protected:
     TTempDir dir;
