@@ -122,13 +122,16 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
     details.push_back("libraries it needs: " + joined(symbols.needed));
     details.push_back("symbols it needs from them: " + joined(symbols.undefined));
 
-    const std::vector<TRefusedCall> refused = refusedCalls(symbols.undefined);
-    std::string refusedLine;
-    for (const TRefusedCall& call : refused)
-        refusedLine += (refusedLine.empty() ? "" : ", ") + printable(call.name) + " (" + call.what + ")";
-    if (!refused.empty())
-        problems.push_back("it calls what the guard refuses, and is ended when it does: " + refusedLine);
-    details.push_back("calls the guard refuses: " + (refused.empty() ? std::string("none found") : refusedLine));
+    // Calls that end the mind make it invalid; calls that merely fail under
+    // the guard are told, since the mind must cope with their errors.
+    std::string endsLine, failsLine;
+    for (const TRefusedCall& call : refusedCalls(symbols.undefined)) {
+        std::string& line = call.ends ? endsLine : failsLine;
+        line += (line.empty() ? "" : ", ") + printable(call.name) + " (" + call.what + ")";
+    }
+    if (!endsLine.empty()) problems.push_back("it calls what the guard ends a mind for: " + endsLine);
+    details.push_back("calls the guard ends it for: " + (endsLine.empty() ? std::string("none found") : endsLine));
+    details.push_back("calls that fail under the guard: " + (failsLine.empty() ? std::string("none found") : failsLine));
 
     if (!hasMind) {
         details.push_back("guarded call: not made, there is no mind to call");

@@ -1,7 +1,8 @@
-// Library functions whose system calls the guard's sandbox refuses: a mind
-// that calls one is ended. Told from the names a library imports, so it is a
-// best guess: an import may sit on a path the mind never takes, and a mind
-// can reach the kernel without importing anything.
+// Library functions the guard stands in the way of, told from the names a
+// library imports. Some end the mind (the sandbox answers them with SIGSYS:
+// a fault), others merely fail (the sandbox answers EPERM or EACCES, and the
+// mind goes on). A best guess: an import may sit on a path the mind never
+// takes, and a mind can reach the kernel without importing anything.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@ namespace quarvex {
 struct TRefusedCall {
     std::string name;  // as imported, "open"
     std::string what;  // "opens files"
+    bool ends = false; // true: calling it ends the mind; false: it fails
 };
 
 // The imports among `undefined` that the guard refuses, in their order.

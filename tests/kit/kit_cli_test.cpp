@@ -36,7 +36,7 @@ TEST_F(CheckMind, EachLibraryGetsItsVerdictAndTheReasons) {
         std::vector<std::string> says;  // in the report, in any order
     } cases[] = {
         {"grellox", GRELLOX_PATH, 0,
-         {": a valid mind\n", "export mind: yes", "other exports: none", "calls the guard refuses: none found",
+         {": a valid mind\n", "export mind: yes", "other exports: none", "calls the guard ends it for: none found",
           // from a sample block with nothing in sight, as grellox's rules say
           "guarded call on a sample block: ", " ms, wrote fwd 2, turnp 0.79\n"}},
         {"a second export", TWO_EXPORTS_MIND, 0, {": a valid mind\n", "other exports: helper_steps", "wrote back 3"}},
@@ -45,13 +45,16 @@ TEST_F(CheckMind, EachLibraryGetsItsVerdictAndTheReasons) {
         {"only Mind", WRONG_CASE_MIND, 1,
          {"problem: it does not export `mind`; it exports `Mind`: the name must be all lower case",
           "export mind: no", "other exports: Mind", "guarded call: not made"}},
-        {"opens a file in every call", OPEN_MIND, 1,
-         {"libraries it needs: libc.so.6", "symbols it needs from them: close, open",
-          "calls the guard refuses: open (opens files)",
+        // Opening a file fails under the guard; the mind goes on, and is told.
+        {"opens a file in every call", OPEN_MIND, 0,
+         {": a valid mind\n", "libraries it needs: libc.so.6", "symbols it needs from them: close, open",
+          "calls that fail under the guard: open (opens files)", "calls the guard ends it for: none found",
+          "wrote its memory"}},
+        {"opens a file when attacked", RARELY_OPENS_MIND, 0,
+         {": a valid mind\n", "calls that fail under the guard: open (opens files)", "wrote fwd 2"}},
+        {"starts a process", FORK_MIND, 1,
+         {"problem: it calls what the guard ends a mind for: fork (starts processes or programs)",
           "problem: its mind faulted on a sample block: SIGSYS"}},
-        {"opens a file when attacked", RARELY_OPENS_MIND, 1,
-         {"problem: it calls what the guard refuses, and is ended when it does: open (opens files)",
-          "guarded call on a sample block: ", "wrote fwd 2"}},
         {"crashes", NULL_MIND, 1, {"problem: its mind faulted on a sample block: SIG"}},
         {"never returns", LOOP_MIND, 1, {"problem: its mind faulted on a sample block: time limit"}},
     };

@@ -8,26 +8,34 @@ namespace {
 
 TEST(RefusedCalls, ImportsThatReachPastTheSandboxAreNamedWithWhatTheyDo) {
     const std::vector<std::string> imports = {"memcpy", "open",  "sinf",   "fork",   "printf",
-                                              "socket", "__open_2", "malloc", "kill", "nanosleep"};
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"open", "opens files"},
-        {"fork", "starts processes or threads"},
-        {"socket", "uses the network"},
-        {"__open_2", "opens files"},
-        {"kill", "reaches other processes or waits"},
-        {"nanosleep", "reaches other processes or waits"},
+                                              "socket", "__open_2", "malloc", "kill", "execvp"};
+    const struct {
+        const char* name;
+        const char* what;
+        bool ends;
+    } expected[] = {
+        {"open", "opens files", false},
+        {"fork", "starts processes or programs", true},
+        {"socket", "uses the network or devices", false},
+        {"__open_2", "opens files", false},
+        {"kill", "reaches other processes", true},
+        {"execvp", "starts processes or programs", true},
     };
     const std::vector<TRefusedCall> found = refusedCalls(imports);
-    ASSERT_EQ(found.size(), expected.size());
+    ASSERT_EQ(found.size(), std::size(expected));
     for (std::size_t i = 0; i < found.size(); ++i) {
-        EXPECT_EQ(found[i].name, expected[i].first);
-        EXPECT_EQ(found[i].what, expected[i].second);
+        EXPECT_EQ(found[i].name, expected[i].name);
+        EXPECT_EQ(found[i].what, expected[i].what);
+        EXPECT_EQ(found[i].ends, expected[i].ends) << found[i].name;
     }
 }
 
 TEST(RefusedCalls, WhatTheSandboxLetsThroughIsNotNamed) {
-    // Memory, the clock, maths and writing to standard output are allowed.
-    EXPECT_TRUE(refusedCalls({"malloc", "free", "clock_gettime", "sqrtf", "printf", "puts", "abort"}).empty());
+    // Memory, threads, sleeping, the clock, random numbers, maths and writing
+    // to standard output are allowed.
+    EXPECT_TRUE(refusedCalls({"malloc", "free", "pthread_create", "nanosleep", "clock_gettime", "getrandom", "sqrtf",
+                              "printf", "puts", "abort"})
+                    .empty());
 }
 
 }  // namespace
