@@ -6,6 +6,8 @@
 
 #include "command.h"
 
+#include "kit/check_mind.h"
+#include "kit/new_mind.h"
 #include "load.h"
 #include "options.h"
 #include "plugin/guard/std_streams.h"
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
     if (!parsed.options) return parsed.exitCode;
     const TOptions& options = *parsed.options;
     try {
+        if (!options.newMind.empty()) return newMind(options.newMind, options.lang, ".", stdout, stderr);
+        if (!options.checkMind.empty()) return checkMind(options.checkMind, options.mindTimeout, stdout);
         const TScenario scenario = loadScenario(options);
         return options.runs > 1 ? runTournament(options, scenario) : runSingle(options, scenario);
     } catch (const TScenarioError& e) {

@@ -6,18 +6,21 @@
 #include <limits>
 
 #include "clipped.h"
+#include "installed/installed_paths.h"
 
 namespace quarvex {
 
 TParsedOptions parseOptions(int argc, char** argv) {
     CLI::App app{"Runs a Quarvex battle without windows: one run with an optional trace, or a tournament "
-                 "of runs with consecutive seeds in worker processes."};
+                 "of runs with consecutive seeds in worker processes. Or starts a new mind (--new-mind), or "
+                 "looks a mind library over (--check-mind)."};
     app.name("quarvex-run");
 
     TOptions o;
     int64_t ticks = 0;
     int64_t seed = 0;
-    app.add_option("scenario", o.scenario, "Scenario file (JSON)")->required();
+    app.set_version_flag("--version", std::string("quarvex-run ") + quarvexVersion());
+    auto* scenario = app.add_option("scenario", o.scenario, "Scenario file (JSON)");
     app.add_option("--ticks", ticks, "Most ticks per run (overrides the scenario's \"ticks\")")
         ->check(CLI::Range(int64_t{0}, int64_t{std::numeric_limits<int32_t>::max()}));
     app.add_option("--seed", seed, "Seed of the (first) run (overrides the scenario's \"seed\")")
@@ -31,12 +34,27 @@ TParsedOptions parseOptions(int argc, char** argv) {
     app.add_option("--mind-timeout", o.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1), and five times that to load");
     app.add_option("--mind-output", o.mindOutput,
                    "Save what each guarded plug-in prints, per run, in folder DIR (default: dropped)");
+    auto* newMind = app.add_option("--new-mind", o.newMind,
+                                   "Write the folder NAME: a mind to start from, its CMakeLists.txt and a battle "
+                                   "against grellox")
+                        ->option_text("NAME")
+                        ->excludes(scenario);
+    app.add_option("--lang", o.lang, "Language of --new-mind's source: c (default) or c++")
+        ->check(CLI::IsMember({"c", "c++"}))
+        ->needs(newMind);
+    app.add_option("--check-mind", o.checkMind,
+                   "Say whether FILE.so is a mind Quarvex can use (exit status 0) or not (1), and why")
+        ->option_text("FILE")
+        ->excludes(scenario)
+        ->excludes(newMind);
 
     app.add_option("--record", o.record, "Record the run into replay FILE; with --runs, one file per run in folder DIR, named by its seed");
     app.add_flag("--record-brains", o.recordBrains, "With --record: every robot's whole brain block after each mind call");
 
     try {
         app.parse(argc, argv);
+        if (o.scenario.empty() && o.newMind.empty() && o.checkMind.empty())
+            throw CLI::RequiredError("a scenario file (or --new-mind, or --check-mind)");
         if (o.recordBrains && o.record.empty()) throw CLI::ValidationError("--record-brains", "needs --record");
         if (app.count("--ticks")) o.ticks = ticks;
         if (app.count("--seed")) o.seed = static_cast<uint32_t>(seed);
@@ -58,6 +76,9 @@ TParsedOptions parseOptions(int argc, char** argv) {
         }
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
+        return {std::nullopt, 0};
+    } catch (const CLI::CallForVersion& e) {
+        std::printf("%s\n", e.what());
         return {std::nullopt, 0};
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "quarvex-run: %s\nRun with --help for the usage.\n", e.what());

@@ -26,6 +26,10 @@ struct TOptions {
     std::string mindOutput;         // folder for what guarded plug-ins print; empty: dropped
     std::string record;             // replay file (one run) or folder (tournament); empty: none
     bool recordBrains = false;      // whole brain blocks in the replay
+    // The mind kit, instead of a battle:
+    std::string newMind;            // --new-mind NAME: write the folder NAME
+    std::string lang = "c";         // its language: "c" or "c++"
+    std::string checkMind;          // --check-mind FILE: look the library over
 };
 
 struct TParsedOptions {
@@ -34,7 +38,7 @@ struct TParsedOptions {
 };
 
 // Usage errors are reported on standard error with exit code 2; --help
-// prints the usage on standard output with exit code 0.
+// and --version print on standard output with exit code 0.
 TParsedOptions parseOptions(int argc, char** argv);
 
 }  // namespace quarvex

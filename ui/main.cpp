@@ -1,28 +1,107 @@
 // quarvex: the desktop program. Plug-ins are listed from the working
-// directory. Every battle is recorded into the replay folder (see
+// directory, or with --user-minds (the menu entry) from the user's folder of
+// minds. Every battle is recorded into the replay folder (see
 // replay/replay_folder.h) unless --no-record is given.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
+#include "installed/installed_paths.h"
 #include "mainform.h"
 #include "plugin/guard/std_streams.h"
 #include "message_boxes.h"
 #include "replay/replay_folder.h"
+#include "minds_folder.h"
+
+namespace {
+
+const QCommandLineOption kUserMinds(
+    QStringLiteral("user-minds"),
+    QStringLiteral("List plug-ins from $XDG_DATA_HOME/quarvex/minds (~/.local/share/quarvex/minds), made with "
+                   "copies of grellox on first start, instead of from the working folder. The menu entry "
+                   "starts Quarvex this way."));
+
+const QCommandLineOption kNoRecord(QStringLiteral("no-record"),
+                                  QStringLiteral("Do not record battles into the replay folder."));
+
+void describeOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Quarvex: a robot arena for minds written as plug-in libraries (*.so). The New dialog "
+                       "lists the *.so files of the folder Quarvex is started in."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(kUserMinds);
+    parser.addOption(kNoRecord);
+}
+
+bool hasArgument(int argc, char* argv[], std::initializer_list<const char*> names) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* name : names) {
+            if (std::strcmp(argv[i], name) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// --help and --version print and end. They need no display, so they are
+// answered before the window system is opened, whatever else the command
+// line holds (Qt's own options among it). Returns false when neither is asked.
+bool answerHelpOrVersion(int argc, char* argv[]) {
+    const bool help = hasArgument(argc, argv, {"-h", "--help", "--help-all"});
+    const bool version = hasArgument(argc, argv, {"-v", "--version"});
+    if (!help && !version) return false;
+    QCoreApplication core(argc, argv);
+    QCommandLineParser parser;
+    describeOptions(parser);
+    if (hasArgument(argc, argv, {"--help-all"})) {
+        // Prints Qt's options too, and exits.
+        parser.process(QStringList{QCoreApplication::arguments().value(0), QStringLiteral("--help-all")});
+    }
+    const QString text = help ? parser.helpText()
+                              : QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n';
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return true;
+}
+
+QString pluginFolder(const QCommandLineParser& parser) {
+    if (!parser.isSet(kUserMinds)) return QDir::currentPath();
+    const std::string folder = quarvex::userMindsFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    const quarvex::TMindsFolder made =
+        quarvex::prepareMindsFolder(folder, quarvex::sampleMindPath(), quarvex::sampleBattleFolder());
+    if (!made.problem.empty()) {
+        QMessageBox::warning(nullptr, QStringLiteral("Warning!"), QString::fromStdString(made.problem));
+    }
+    return QString::fromStdString(folder);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
     // Before anything opens a file: see std_streams.h.
     quarvex::ensureStandardStreams();
+    QCoreApplication::setApplicationName(QStringLiteral("quarvex"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(quarvex::quarvexVersion()));
+    if (answerHelpOrVersion(argc, argv)) return 0;
     QApplication app(argc, argv);
-    const bool record = !QCoreApplication::arguments().contains(QStringLiteral("--no-record"));
+    QCommandLineParser parser;
+    describeOptions(parser);
+    parser.process(app);  // an unknown option: a message and exit status 1
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "quarvex: takes no file arguments (see quarvex --help)\n");
+        return 2;
+    }
     try {
         TMessageBoxes messages;
         // Creates the New dialog, the status window and the ranking window
         // after itself, all hidden.
-        TInitForm InitForm(messages, QDir::currentPath());
-        if (record)
+        TInitForm InitForm(messages, pluginFolder(parser));
+        if (!parser.isSet(kNoRecord))
             InitForm.setReplayFolder(QString::fromStdString(quarvex::replay::defaultReplayFolder()));
         InitForm.show();
         app.exec();

@@ -8,20 +8,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <vector>
+
+#include "installed/installed_config.h"
+#include "installed/installed_paths.h"
 
 extern char** environ;
 
 namespace quarvex {
 
 std::string defaultWorkerPath() {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "quarvex-mindhost";
-    std::string path(self, static_cast<std::size_t>(n));
-    const auto slash = path.rfind('/');
-    return path.substr(0, slash + 1) + "quarvex-mindhost";
+    return findBesideOrInstalled("quarvex-mindhost", QUARVEX_BIN_TO_LIBEXEC);
 }
 
 TSharedArea createSharedArea(std::size_t bytes) {

@@ -8,7 +8,8 @@
 
 namespace quarvex {
 
-// The worker executable in the folder of the running program.
+// The worker executable: next to the running program (the build tree), else
+// where the install rules put it relative to the program.
 std::string defaultWorkerPath();
 
 // A shared area of the given size: an anonymous memory file (memfd), mapped

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "installed/installed_paths.h"
 #include "landlock.h"
 #include "plugin/guard/handshake.h"
 #include "plugin/guard/mind_area.h"
@@ -156,6 +157,10 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 int main(int argc, char** argv) {
     quarvex::ensureStandardStreams();
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quarvex-mindhost %s\n", quarvex::quarvexVersion());
+        return 0;
+    }
     if (argc != 4) return 2;
     const char* path = argv[1];
     const unsigned long long addressSpace = std::strtoull(argv[2], nullptr, 10);

@@ -1,0 +1,162 @@
+#include "check_mind.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "elf_symbols.h"
+#include "refused_calls.h"
+#include "trial_call.h"
+
+namespace quarvex {
+
+namespace {
+
+// A name from the library as it may be shown on a terminal: its bytes are
+// the library's to choose, control characters and escapes included.
+std::string printable(const std::string& name) {
+    std::string out;
+    for (const unsigned char c : name) {
+        if (c >= 0x21 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    if (names.empty()) return "none";
+    std::string line;
+    for (const std::string& name : names) line += (line.empty() ? "" : ", ") + printable(name);
+    return line;
+}
+
+bool has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The command words the mind changed, "fwd 2, turnp 0.79", or "nothing".
+std::string commandsWritten(const QuarvexBrain& before, const QuarvexBrain& after) {
+    struct TWord {
+        const char* name;
+        std::size_t offset;
+        bool isFloat;
+    };
+    static const TWord kCommands[] = {
+        {"fwd", offsetof(QuarvexBrain, fwd), false},         {"back", offsetof(QuarvexBrain, back), false},
+        {"strafep", offsetof(QuarvexBrain, strafep), false}, {"strafem", offsetof(QuarvexBrain, strafem), false},
+        {"turnp", offsetof(QuarvexBrain, turnp), true},      {"turnm", offsetof(QuarvexBrain, turnm), true},
+        {"newcol", offsetof(QuarvexBrain, newcol), false},   {"act", offsetof(QuarvexBrain, act), false},
+    };
+    const auto* b = reinterpret_cast<const unsigned char*>(&before);
+    const auto* a = reinterpret_cast<const unsigned char*>(&after);
+    std::string line;
+    char value[64];
+    for (const TWord& word : kCommands) {
+        if (std::memcmp(a + word.offset, b + word.offset, 4) == 0) continue;
+        if (word.isFloat) {
+            float f;
+            std::memcpy(&f, a + word.offset, 4);
+            // The shortest text that reads back as the same float.
+            char number[32];
+            const auto end = std::to_chars(number, number + sizeof number, f).ptr;
+            std::snprintf(value, sizeof value, "%s %.*s", word.name, static_cast<int>(end - number), number);
+        } else {
+            int32_t i;
+            std::memcpy(&i, a + word.offset, 4);
+            std::snprintf(value, sizeof value, "%s %d", word.name, static_cast<int>(i));
+        }
+        line += (line.empty() ? "" : ", ") + std::string(value);
+    }
+    const std::size_t memoryBytes = sizeof before.memory;
+    const std::size_t memoryAt = offsetof(QuarvexBrain, memory);
+    if (std::memcmp(a + memoryAt, b + memoryAt, memoryBytes) != 0)
+        line += std::string(line.empty() ? "" : ", ") + "its memory";
+    return line.empty() ? "nothing" : line;
+}
+
+void report(std::FILE* out, const std::string& path, const std::vector<std::string>& problems,
+            const std::vector<std::string>& details) {
+    if (problems.empty()) {
+        std::fprintf(out, "%s: a valid mind\n", path.c_str());
+    } else {
+        std::fprintf(out, "%s: not a valid mind\n", path.c_str());
+        for (const std::string& p : problems) std::fprintf(out, "  problem: %s\n", p.c_str());
+    }
+    for (const std::string& d : details) std::fprintf(out, "  %s\n", d.c_str());
+}
+
+}  // namespace
+
+int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
+    std::vector<std::string> problems;
+    std::vector<std::string> details;
+
+    const TElfSymbols symbols = readElfSymbolsFile(path);
+    if (!symbols.problem.empty()) {
+        problems.push_back("the file is " + symbols.problem);
+        report(out, path, problems, details);
+        return 1;
+    }
+
+    const bool hasMind = has(symbols.exported, "mind");
+    std::vector<std::string> others;
+    for (const std::string& name : symbols.exported) {
+        if (name != "mind") others.push_back(name);
+    }
+    if (!hasMind) {
+        std::string missing = "it does not export `mind`";
+        for (const std::string& name : symbols.exported) {
+            if (name != "mind" && strcasecmp(name.c_str(), "mind") == 0)
+                missing += "; it exports `" + printable(name) + "`: the name must be all lower case";
+        }
+        problems.push_back(missing);
+    }
+    details.push_back(std::string("export mind: ") + (hasMind ? "yes" : "no"));
+    details.push_back("other exports: " + joined(others));
+    details.push_back("libraries it needs: " + joined(symbols.needed));
+    details.push_back("symbols it needs from them: " + joined(symbols.undefined));
+
+    // Calls that end the mind make it invalid; calls that merely fail under
+    // the guard are told, since the mind must cope with their errors.
+    std::string endsLine, failsLine;
+    for (const TRefusedCall& call : refusedCalls(symbols.undefined)) {
+        std::string& line = call.ends ? endsLine : failsLine;
+        line += (line.empty() ? "" : ", ") + printable(call.name) + " (" + call.what + ")";
+    }
+    if (!endsLine.empty()) problems.push_back("it calls what the guard ends a mind for: " + endsLine);
+    details.push_back("calls the guard ends it for: " + (endsLine.empty() ? std::string("none found") : endsLine));
+    details.push_back("calls that fail under the guard: " + (failsLine.empty() ? std::string("none found") : failsLine));
+
+    if (!hasMind) {
+        details.push_back("guarded call: not made, there is no mind to call");
+    } else {
+        const TTrialCall trial = guardedTrialCall(path, timeLimit);
+        char timing[64];
+        std::snprintf(timing, sizeof timing, "%.3f ms", trial.seconds * 1e3);
+        if (!trial.bound) {
+            problems.push_back("the guard could not bind it: " + trial.bindError);
+            details.push_back("guarded call: not made, the library was not bound");
+        } else if (trial.faulted) {
+            problems.push_back("its mind faulted on a sample block: " + trial.cause);
+            details.push_back("guarded call on a sample block: " + std::string(timing) + ", faulted: " + trial.cause);
+        } else {
+            details.push_back("guarded call on a sample block: " + std::string(timing) + ", wrote " +
+                              commandsWritten(trial.before, trial.after));
+        }
+    }
+    report(out, path, problems, details);
+    // A verdict nobody could read is no verdict (a full disk, a closed pipe).
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(stderr, "quarvex-run: --check-mind: writing the report failed\n");
+        return 1;
+    }
+    return problems.empty() ? 0 : 1;
+}
+
+}  // namespace quarvex

@@ -1,0 +1,175 @@
+#include "elf_symbols.h"
+
+#include <elf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace quarvex {
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr std::uint16_t kThisMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint16_t kThisMachine = EM_AARCH64;
+#else
+#error "the machine number of this architecture is missing"
+#endif
+
+// A view of the file that only hands out ranges that lie inside it.
+class TBytes {
+public:
+    explicit TBytes(const std::vector<unsigned char>& file) : file_(file) {}
+
+    bool holds(std::uint64_t offset, std::uint64_t size) const {
+        return offset <= file_.size() && size <= file_.size() - offset;
+    }
+
+    template <class T>
+    std::optional<T> read(std::uint64_t offset) const {
+        if (!holds(offset, sizeof(T))) return std::nullopt;
+        T value;
+        std::memcpy(&value, file_.data() + offset, sizeof(T));
+        return value;
+    }
+
+    // The NUL-terminated string at `at` inside the table [offset, offset + size).
+    std::optional<std::string> string(std::uint64_t offset, std::uint64_t size, std::uint64_t at) const {
+        if (!holds(offset, size) || at >= size) return std::nullopt;
+        const auto* begin = reinterpret_cast<const char*>(file_.data() + offset + at);
+        const void* end = std::memchr(begin, '\0', size - at);
+        if (end == nullptr) return std::nullopt;
+        return std::string(begin, static_cast<const char*>(end));
+    }
+
+private:
+    const std::vector<unsigned char>& file_;
+};
+
+TElfSymbols failed(std::string why) {
+    TElfSymbols out;
+    out.problem = std::move(why);
+    return out;
+}
+
+std::optional<Elf64_Shdr> section(const TBytes& bytes, const Elf64_Ehdr& eh, std::uint64_t index) {
+    if (index >= eh.e_shnum) return std::nullopt;
+    return bytes.read<Elf64_Shdr>(eh.e_shoff + index * sizeof(Elf64_Shdr));
+}
+
+// The string table a section links to, checked to be one and to fit.
+std::optional<Elf64_Shdr> linkedStrings(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh) {
+    const auto strings = section(bytes, eh, sh.sh_link);
+    if (!strings || strings->sh_type != SHT_STRTAB || !bytes.holds(strings->sh_offset, strings->sh_size))
+        return std::nullopt;
+    return strings;
+}
+
+bool readSymbols(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh, TElfSymbols& out) {
+    const auto strings = linkedStrings(bytes, eh, sh);
+    if (!strings || !bytes.holds(sh.sh_offset, sh.sh_size)) return false;
+    if (sh.sh_entsize != 0 && sh.sh_entsize != sizeof(Elf64_Sym)) return false;
+    const std::uint64_t count = sh.sh_size / sizeof(Elf64_Sym);
+    // Entry 0 is the null symbol.
+    for (std::uint64_t k = 1; k < count; ++k) {
+        const auto sym = bytes.read<Elf64_Sym>(sh.sh_offset + k * sizeof(Elf64_Sym));
+        if (!sym) return false;
+        const int bind = ELF64_ST_BIND(sym->st_info);
+        if (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) continue;
+        const auto name = bytes.string(strings->sh_offset, strings->sh_size, sym->st_name);
+        if (!name) return false;
+        if (name->empty()) continue;
+        if (sym->st_shndx == SHN_UNDEF) {
+            // A weak reference that nothing defines stays null: the
+            // library does without it (the toolchain's own hooks).
+            if (bind != STB_WEAK) out.undefined.push_back(*name);
+        } else {
+            const int visibility = ELF64_ST_VISIBILITY(sym->st_other);
+            if (visibility == STV_DEFAULT || visibility == STV_PROTECTED) out.exported.push_back(*name);
+        }
+    }
+    return true;
+}
+
+bool readNeeded(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh, TElfSymbols& out) {
+    const auto strings = linkedStrings(bytes, eh, sh);
+    if (!strings || !bytes.holds(sh.sh_offset, sh.sh_size)) return false;
+    const std::uint64_t count = sh.sh_size / sizeof(Elf64_Dyn);
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const auto dyn = bytes.read<Elf64_Dyn>(sh.sh_offset + k * sizeof(Elf64_Dyn));
+        if (!dyn) return false;
+        if (dyn->d_tag == DT_NULL) break;
+        if (dyn->d_tag != DT_NEEDED) continue;
+        const auto name = bytes.string(strings->sh_offset, strings->sh_size, dyn->d_un.d_val);
+        if (!name) return false;
+        out.needed.push_back(*name);
+    }
+    return true;
+}
+
+void sortUnique(std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
+}  // namespace
+
+TElfSymbols readElfSymbols(const std::vector<unsigned char>& file) {
+    const TBytes bytes(file);
+    const auto eh = bytes.read<Elf64_Ehdr>(0);
+    if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0) return failed("not an ELF file");
+    if (eh->e_ident[EI_CLASS] != ELFCLASS64 || eh->e_ident[EI_DATA] != ELFDATA2LSB ||
+        eh->e_machine != kThisMachine)
+        return failed("an ELF file for another kind of machine");
+    if (eh->e_type != ET_DYN) return failed("an ELF file, but not a shared library");
+    if (eh->e_shoff == 0 || eh->e_shnum == 0) return failed("a shared library without a section table");
+    if (eh->e_shentsize != sizeof(Elf64_Shdr) ||
+        !bytes.holds(eh->e_shoff, std::uint64_t{eh->e_shnum} * sizeof(Elf64_Shdr)))
+        return failed("a damaged shared library: its section table lies outside the file");
+
+    TElfSymbols out;
+    bool haveSymbols = false;
+    for (std::uint64_t i = 0; i < eh->e_shnum; ++i) {
+        const auto sh = section(bytes, *eh, i);
+        if (!sh) return failed("a damaged shared library: a section header lies outside the file");
+        if (sh->sh_type == SHT_DYNSYM) {
+            if (haveSymbols || !readSymbols(bytes, *eh, *sh, out))
+                return failed("a damaged shared library: its dynamic symbol table cannot be read");
+            haveSymbols = true;
+        } else if (sh->sh_type == SHT_DYNAMIC) {
+            if (!readNeeded(bytes, *eh, *sh, out))
+                return failed("a damaged shared library: its dynamic section cannot be read");
+        }
+    }
+    if (!haveSymbols) return failed("a shared library without dynamic symbols");
+    sortUnique(out.exported);
+    sortUnique(out.undefined);
+    return out;
+}
+
+TElfSymbols readElfSymbolsFile(const std::string& path, std::uint64_t maxBytes) {
+    // Only plain files: a folder cannot be read, a device or a pipe may never end.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return failed("not there");
+    if (std::filesystem::is_directory(status)) return failed("a folder");
+    if (!std::filesystem::is_regular_file(status)) return failed("not a plain file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return failed("cannot be opened");
+    std::vector<unsigned char> file;
+    char chunk[1 << 16];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        const auto got = static_cast<std::uint64_t>(in.gcount());
+        if (file.size() + got > maxBytes) return failed("larger than a mind library can be");
+        file.insert(file.end(), chunk, chunk + got);
+    }
+    if (in.bad()) return failed("cannot be read");
+    return readElfSymbols(file);
+}
+
+}  // namespace quarvex

@@ -1,0 +1,58 @@
+// @NAME@ - a Quarvex mind.
+//
+// Quarvex calls mind() once per tick for each robot of this kind, with the
+// robot's brain block: senses to read, memory to keep, commands to write
+// (see quarvex_brain.h for every word). This one walks, turns when it is
+// blocked, and attacks any robot of another colour it sees.
+//
+// One loaded copy of this library serves every robot of its kind, so keep
+// whatever a robot must remember in its own block's memory words, never in
+// global or static variables. Exceptions must not leave mind().
+#include <quarvex_brain.h>
+
+#include <algorithm>
+
+namespace {
+
+// Pixels per tick; every pixel tried costs 0.5 energy, blocked or not.
+constexpr int32_t kStep = 2;
+// How far to turn (radians, 1 energy each) after a tick spent blocked: a
+// little more for every further blocked tick, so a corner does not trap it.
+constexpr float kTurnWhenBlocked = 0.5f;
+// The memory word that counts the ticks in a row this robot was blocked.
+constexpr int kBlockedTicks = 0;
+
+void bite(QuarvexBrain& b) {
+    // An attack reaches whatever is in sight, takes 6 energy from it (all of
+    // it when it has 6 or less) and gives them to us; standing still
+    // meanwhile costs nothing and keeps it in sight, where turning or moving
+    // would cost energy.
+    b.act = QUARVEX_ACT_ATTACK;
+}
+
+void wander(QuarvexBrain& b, bool sighted) {
+    // vel is how far the last move went: 0 means blocked (or the first tick).
+    if (b.vel == 0.0f) {
+        const int32_t blocked = b.memory[kBlockedTicks].i + 1;
+        b.memory[kBlockedTicks].i = blocked;
+        b.turnp = kTurnWhenBlocked * static_cast<float>(std::min(blocked, int32_t{4}));
+    } else {
+        b.memory[kBlockedTicks].i = 0;
+    }
+    // Someone attacked us last tick and we cannot see them: look round.
+    if (b.hit != 0.0f && !sighted) b.turnm = 0.3f;
+    b.fwd = kStep;
+}
+
+}  // namespace
+
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain& b = *static_cast<QuarvexBrain*>(block);
+    // sendist is 50000 when nothing is in sight this tick; the other
+    // sighting words then still hold an older sighting.
+    const bool sighted = b.sendist < QUARVEX_NOTHING_SIGHTED;
+    if (sighted && b.sencol != b.col)
+        bite(b);
+    else
+        wander(b, sighted);
+}

@@ -1,0 +1,159 @@
+// quarvex-run --check-mind, --new-mind and --version, run as a user would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "subprocess.h"
+#include "temp_dir.h"
+
+namespace quarvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class CheckMind : public ::testing::Test {
+protected:
+    TTempDir dir;
+    TRunResult check(const std::string& path, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"--check-mind", path};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runProgram(QUARVEX_RUN, args);
+    }
+};
+
+TEST_F(CheckMind, EachLibraryGetsItsVerdictAndTheReasons) {
+    const std::string text = dir.write("notes.so", "just some text\n");
+    const std::string grellox = readFile(GRELLOX_PATH);
+    const std::string truncated = dir.write("truncated.so", grellox.substr(0, grellox.size() / 2));
+    const struct {
+        const char* what;
+        std::string path;
+        int exit;
+        std::vector<std::string> says;  // in the report, in any order
+    } cases[] = {
+        {"grellox", GRELLOX_PATH, 0,
+         {": a valid mind\n", "export mind: yes", "other exports: none", "calls the guard ends it for: none found",
+          // from a sample block with nothing in sight, as grellox's rules say
+          "guarded call on a sample block: ", " ms, wrote fwd 2, turnp 0.79\n"}},
+        {"a second export", TWO_EXPORTS_MIND, 0, {": a valid mind\n", "other exports: helper_steps", "wrote back 3"}},
+        {"a text file", text, 1, {": not a valid mind\n", "problem: the file is not an ELF file"}},
+        {"half of grellox", truncated, 1, {": not a valid mind\n", "problem: the file is a damaged shared library"}},
+        {"only Mind", WRONG_CASE_MIND, 1,
+         {"problem: it does not export `mind`; it exports `Mind`: the name must be all lower case",
+          "export mind: no", "other exports: Mind", "guarded call: not made"}},
+        // Opening a file fails under the guard; the mind goes on, and is told.
+        {"opens a file in every call", OPEN_MIND, 0,
+         {": a valid mind\n", "libraries it needs: libc.so.6", "symbols it needs from them: close, open",
+          "calls that fail under the guard: open (opens files)", "calls the guard ends it for: none found",
+          "wrote its memory"}},
+        {"opens a file when attacked", RARELY_OPENS_MIND, 0,
+         {": a valid mind\n", "calls that fail under the guard: open (opens files)", "wrote fwd 2"}},
+        {"starts a process", FORK_MIND, 1,
+         {"problem: it calls what the guard ends a mind for: fork (starts processes or programs)",
+          "problem: its mind faulted on a sample block: SIGSYS"}},
+        {"crashes", NULL_MIND, 1, {"problem: its mind faulted on a sample block: SIG"}},
+        {"never returns", LOOP_MIND, 1, {"problem: its mind faulted on a sample block: time limit"}},
+    };
+    for (const auto& c : cases) {
+        const TRunResult r = check(c.path, {"--mind-timeout", "0.5"});
+        EXPECT_EQ(r.exitCode, c.exit) << c.what << "\n" << r.out << r.err;
+        EXPECT_TRUE(r.out.rfind(c.path + ":", 0) == 0) << c.what << "\n" << r.out;
+        for (const std::string& part : c.says) EXPECT_TRUE(has(r.out, part)) << c.what << ": " << part << "\n" << r.out;
+        // One verdict: a valid mind has no problem line.
+        EXPECT_EQ(has(r.out, "problem: "), c.exit != 0) << c.what;
+    }
+}
+
+TEST_F(CheckMind, NamesFromTheLibraryCannotReachTheTerminal) {
+    // grellox with its export renamed to an escape sequence that would clear
+    // the screen.
+    std::string bytes = readFile(GRELLOX_PATH);
+    const std::size_t at = bytes.find(std::string("\0mind\0", 6));
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + 1, 4, "\x1b[2J");
+    const TRunResult r = check(dir.write("escape.so", bytes));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_TRUE(has(r.out, "other exports: \\x1b[2J")) << r.out;
+}
+
+TEST_F(CheckMind, AVerdictThatCannotBeWrittenIsAFailure) {
+    // grellox is valid, but its report goes to a full disk or a closed pipe.
+    for (const TStdout out : {TStdout::full, TStdout::closedPipe}) {
+        const TRunResult r = runProgram(QUARVEX_RUN, {"--check-mind", GRELLOX_PATH}, "", out);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(has(r.err, "writing the report failed")) << r.err;
+    }
+}
+
+class NewMind : public ::testing::Test {
+protected:
+    TTempDir dir;
+    TRunResult run(const std::vector<std::string>& args) { return runProgram(QUARVEX_RUN, args, dir.path().string()); }
+};
+
+TEST_F(NewMind, WritesTheSourceTheBuildAndABattleAgainstGrellox) {
+    for (const auto& [lang, source] : {std::pair{"c", "robo.c"}, std::pair{"c++", "robo_cpp.cpp"}}) {
+        const std::string name = fs::path(source).stem().string();
+        const TRunResult r = run({"--new-mind", name, "--lang", lang});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(has(r.out, "cd " + name + " && cmake -B build")) << r.out;
+        const fs::path folder = dir.path() / name;
+        const std::string code = readFile((folder / source).string());
+        EXPECT_TRUE(has(code, "#include <quarvex_brain.h>"));
+        EXPECT_TRUE(has(code, "QUARVEX_MIND_EXPORT void mind("));
+        EXPECT_TRUE(has(code, "QUARVEX_ACT_ATTACK")) << "it attacks";
+        EXPECT_FALSE(has(code, "@NAME@"));
+        const std::string cmake = readFile((folder / "CMakeLists.txt").string());
+        EXPECT_TRUE(has(cmake, "find_package(Quarvex REQUIRED)"));
+        EXPECT_TRUE(has(cmake, "add_library(" + name + " MODULE " + source + ")"));
+        EXPECT_TRUE(has(cmake, "Quarvex::brain"));
+        const auto battle = nlohmann::json::parse(readFile((folder / "battle.json").string()));
+        ASSERT_EQ(battle["roster"].size(), 2u);
+        EXPECT_EQ(battle["roster"][0]["plugin"], "build/" + name + ".so");
+        // grellox by a path that works from any folder: this build's own.
+        EXPECT_EQ(fs::canonical(battle["roster"][1]["plugin"].get<std::string>()), fs::canonical(GRELLOX_PATH));
+    }
+}
+
+TEST_F(NewMind, RefusesWhatWouldNotBuildOrWouldOverwrite) {
+    dir.write("taken/keep.txt", "mine");
+    const struct {
+        std::vector<std::string> args;
+        int exit;
+        const char* says;
+    } cases[] = {
+        {{"--new-mind", "9lives"}, 1, "a mind's name is a letter or _"},
+        {{"--new-mind", "../escape"}, 1, "a mind's name is a letter or _"},
+        {{"--new-mind", "has space"}, 1, "a mind's name is a letter or _"},
+        {{"--new-mind", "grellox"}, 1, "that is the sample mind it fights"},
+        {{"--new-mind", "taken"}, 1, "taken is already there; nothing written"},
+        {{"--new-mind", "ok", "--lang", "rust"}, 2, "--lang"},
+        {{"--lang", "c++"}, 2, "--lang requires --new-mind"},
+        {{"--new-mind", "ok", "scenario.json"}, 2, "excludes"},
+    };
+    for (const auto& c : cases) {
+        const TRunResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.exit) << c.args[0] << " " << c.args[1] << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, c.says)) << r.err;
+    }
+    EXPECT_EQ(readFile(dir / "taken/keep.txt"), "mine");
+    EXPECT_FALSE(fs::exists(dir / "ok"));
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape"));
+}
+
+TEST(Version, EveryProgramSaysItsVersion) {
+    for (const auto& [program, name] : {std::pair{QUARVEX_RUN, "quarvex-run "}, std::pair{QUARVEX_MINDHOST, "quarvex-mindhost "}}) {
+        const TRunResult r = runProgram(program, {"--version"});
+        EXPECT_EQ(r.exitCode, 0) << program;
+        EXPECT_EQ(r.out.rfind(name, 0), 0u) << r.out;
+        EXPECT_EQ(r.out.back(), '\n');
+    }
+}
+
+}  // namespace
+}  // namespace quarvex::testing

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and uses it from there as a
+# user would: the programs find their worker and data relative to
+# themselves, the menu's folder of minds is made on first start, and a new
+# mind builds against the installed header with CMake and with pkg-config.
+# Usage: install_test.sh BUILD_DIR CMAKE
+set -euo pipefail
+build=$1
+cmake=$2
+
+tmp=$(mktemp -d /tmp/quarvex-install-test-XXXXXX)
+gui=
+cleanup() {
+    [[ -n $gui ]] && kill "$gui" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+step "install under a temporary prefix"
+prefix=$tmp/prefix
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/quarvex bin/quarvex-run libexec/quarvex/quarvex-mindhost \
+         share/quarvex/grellox.so share/quarvex/battle/battle.json \
+         share/quarvex/battle/grellox_rosso.so share/quarvex/battle/grellox_blu.so \
+         share/quarvex/battle/grellox_verde.so include/quarvex/quarvex_brain.h \
+         share/cmake/Quarvex/QuarvexConfig.cmake share/cmake/Quarvex/QuarvexConfigVersion.cmake \
+         share/pkgconfig/quarvex.pc share/applications/quarvex.desktop \
+         share/icons/hicolor/scalable/apps/quarvex.svg \
+         share/man/man1/quarvex.1.gz share/man/man1/quarvex-run.1.gz; do
+    [[ -f $prefix/$f ]] || fail "not installed: $f"
+done
+# Each PNG is the size its folder says (width and height from the IHDR chunk).
+for size in 16 24 32 48 64 128 256; do
+    png=$prefix/share/icons/hicolor/${size}x${size}/apps/quarvex.png
+    [[ -f $png ]] || fail "no ${size}x${size} icon"
+    dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3*256+$4 "x" $7*256+$8}')
+    [[ $dims == "${size}x${size}" ]] || fail "the ${size}x${size} icon is $dims"
+done
+
+step "--version on every program"
+for p in bin/quarvex bin/quarvex-run libexec/quarvex/quarvex-mindhost; do
+    name=$(basename "$p")
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/$p" --version)
+    [[ $out =~ ^$name\ [0-9]+\.[0-9]+ ]] || fail "$p --version said: $out"
+done
+
+step "quarvex --help prints its options without a display"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quarvex" --help)
+[[ $out == *--user-minds* && $out == *--version* ]] || fail "quarvex --help said: $out"
+# Qt's own options may stand before it.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/quarvex" -platform offscreen --version)
+[[ $out =~ ^quarvex\ [0-9] ]] || fail "quarvex -platform offscreen --version said: $out"
+
+step "the installed runner on the installed battle, guarded, as in the build tree"
+(cd "$tmp" && "$prefix/bin/quarvex-run" "$prefix/share/quarvex/battle/battle.json" --seed 7 --ticks 400) \
+    > "$tmp/installed.txt"
+(cd "$build/bin" && ./quarvex-run battle.json --seed 7 --ticks 400) > "$tmp/built.txt"
+grep -q "grellox_verde.so" "$tmp/installed.txt" || fail "no ranking: $(cat "$tmp/installed.txt")"
+# The first line names the scenario as given; the rest must match.
+diff <(tail -n +2 "$tmp/installed.txt") <(tail -n +2 "$tmp/built.txt") || fail "installed and built runs differ"
+
+step "the man pages"
+for page in quarvex quarvex-run; do
+    zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^$page - " || fail "$page.1 has no NAME line"
+done
+
+step "the menu entry starts the program with the user's folder of minds"
+desktop=$prefix/share/applications/quarvex.desktop
+grep -qx 'Exec=quarvex --user-minds' "$desktop" || fail "Exec line"
+grep -qx 'Icon=quarvex' "$desktop" || fail "Icon line"
+if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop"; fi
+
+step "started so, quarvex makes that folder with copies of grellox, once"
+export XDG_DATA_HOME=$tmp/data
+minds=$XDG_DATA_HOME/quarvex/minds
+start_gui() {
+    (cd "$tmp" && QT_QPA_PLATFORM=offscreen exec "$prefix/bin/quarvex" --user-minds) &
+    gui=$!
+}
+stop_gui() {
+    kill "$gui" 2>/dev/null || fail "quarvex ended by itself"
+    wait "$gui" 2>/dev/null || true
+    gui=
+}
+start_gui
+for _ in $(seq 300); do [[ -f $minds/grellox_verde.so ]] && break; sleep 0.1; done
+sleep 1
+stop_gui
+for f in grellox.so grellox_rosso.so grellox_blu.so grellox_verde.so; do
+    cmp -s "$minds/$f" "$prefix/share/quarvex/grellox.so" || fail "$f in the folder of minds is not grellox"
+done
+[[ ! -e $minds.partial ]] || fail "a partial folder was left behind"
+# What the user removes stays removed.
+rm "$minds/grellox_verde.so"
+start_gui
+sleep 2
+stop_gui
+[[ ! -e $minds/grellox_verde.so ]] || fail "the folder was filled again"
+unset XDG_DATA_HOME
+
+step "a new mind in C and in C++ builds against the installed Quarvex and fights"
+for lang in c c++; do
+    name=kit_${lang/++/xx}
+    (cd "$tmp" && "$prefix/bin/quarvex-run" --new-mind "$name" --lang "$lang") >/dev/null
+    (
+        cd "$tmp/$name"
+        "$cmake" -B build -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+        "$cmake" --build build >/dev/null
+        "$prefix/bin/quarvex-run" battle.json --seed 3 --ticks 500 > run.txt
+        grep -q " $name.so\$" run.txt || fail "$name is not in the ranking: $(cat run.txt)"
+        grep -q " grellox.so\$" run.txt || fail "grellox is not in the ranking: $(cat run.txt)"
+        "$prefix/bin/quarvex-run" --check-mind "build/$name.so" > check.txt ||
+            fail "$name is not a valid mind: $(cat check.txt)"
+        grep -q "other exports: none" check.txt || fail "$name exports more than mind: $(cat check.txt)"
+    )
+done
+
+step "pkg-config gives the header"
+cat > "$tmp/pc_mind.c" <<'MIND'
+#include <quarvex_brain.h>
+QUARVEX_MIND_EXPORT void mind(void *block) { ((QuarvexBrain *)block)->fwd = 1; }
+MIND
+cflags=$(PKG_CONFIG_PATH=$prefix/share/pkgconfig pkg-config --cflags quarvex)
+[[ $cflags == *"-I$prefix/include/quarvex"* ]] || fail "pkg-config --cflags said: $cflags"
+# shellcheck disable=SC2086
+cc -std=c11 -fPIC -shared -fvisibility=hidden $cflags -o "$tmp/pc_mind.so" "$tmp/pc_mind.c"
+"$prefix/bin/quarvex-run" --check-mind "$tmp/pc_mind.so" >/dev/null || fail "the pkg-config mind is not valid"
+
+step "the programs need not stay under the prefix they were installed to"
+mv "$prefix" "$tmp/moved"
+(cd "$tmp" && "$tmp/moved/bin/quarvex-run" "$tmp/moved/share/quarvex/battle/battle.json" --seed 7 --ticks 400) \
+    > "$tmp/moved.txt"
+diff <(tail -n +2 "$tmp/moved.txt") <(tail -n +2 "$tmp/built.txt") || fail "the moved tree's run differs"
+
+echo "installed tree works"
