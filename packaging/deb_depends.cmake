@@ -11,5 +11,11 @@ set(QUARVEX_DEB_DEPENDS
   libqt6widgets6
   qt6-qpa-plugins
   libseccomp2
+  libsqlite3-0
+  libzstd1
+  libwebp7
+  libwebpmux3
+  libcairo2
+  libfontconfig1
   fonts-liberation2
 )

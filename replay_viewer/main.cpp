@@ -5,7 +5,10 @@
 #include <QCommandLineParser>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
+#include "installed/installed_paths.h"
 #include "replay/replay_error.h"
 #include "replay/replay_folder.h"
 #include "replay_form.h"
@@ -38,16 +41,42 @@ int exportPng(const QString& path, const QString& cycleText, const QString& out)
     return 0;
 }
 
+// The viewer's options, for --help and for the window alike.
+void describeOptions(QCommandLineParser& parser, const QCommandLineOption& png) {
+    parser.setApplicationDescription(QStringLiteral("Watches a recorded Quarvex battle."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Replay to open (default: choose from the recorded battles)"), QStringLiteral("[FILE]"));
+    parser.addOption(png);
+}
+
+bool asks(int argc, char* argv[], std::initializer_list<const char*> names) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* name : names)
+            if (std::strcmp(argv[i], name) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QCoreApplication::setApplicationName(QStringLiteral("quarvex-replay"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(quarvex::quarvexVersion()));
+    const QCommandLineOption png(QStringLiteral("png"), QStringLiteral("Save the tick of CYCLE as OUT.png and exit (the output file follows CYCLE)"), QStringLiteral("CYCLE"));
+    // --help and --version need no display: answered before the window system opens.
+    const bool help = asks(argc, argv, {"-h", "--help"});
+    if (help || asks(argc, argv, {"-v", "--version"})) {
+        QCoreApplication core(argc, argv);
+        QCommandLineParser parser;
+        describeOptions(parser, png);
+        const QString text = help ? parser.helpText()
+                                  : QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n';
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Watches a recorded Quarvex battle."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Replay to open (default: choose from the recorded battles)"), QStringLiteral("[FILE]"));
-    QCommandLineOption png(QStringLiteral("png"), QStringLiteral("Save the tick of CYCLE as OUT.png and exit (the output file follows CYCLE)"), QStringLiteral("CYCLE"));
-    parser.addOption(png);
+    describeOptions(parser, png);
     parser.process(app);
     QStringList files = parser.positionalArguments();
 

@@ -21,7 +21,7 @@ step() { echo "== $*"; }
 step "install under a temporary prefix"
 prefix=$tmp/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/quarvex bin/quarvex-run libexec/quarvex/quarvex-mindhost \
+for f in bin/quarvex bin/quarvex-run bin/quarvex-replay libexec/quarvex/quarvex-mindhost \
          share/quarvex/grellox.so share/quarvex/battle/battle.json \
          share/quarvex/battle/grellox_rosso.so share/quarvex/battle/grellox_blu.so \
          share/quarvex/battle/grellox_verde.so include/quarvex/quarvex_brain.h \
@@ -40,7 +40,7 @@ for size in 16 24 32 48 64 128 256; do
 done
 
 step "--version on every program"
-for p in bin/quarvex bin/quarvex-run libexec/quarvex/quarvex-mindhost; do
+for p in bin/quarvex bin/quarvex-run bin/quarvex-replay libexec/quarvex/quarvex-mindhost; do
     name=$(basename "$p")
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/$p" --version)
     [[ $out =~ ^$name\ [0-9]+\.[0-9]+ ]] || fail "$p --version said: $out"
