@@ -25,9 +25,14 @@ TSharedArea createSharedArea(std::size_t bytes) {
     TSharedArea area;
     // Close-on-exec here; the worker gets its own copy through dup2, which
     // also keeps it out of any other child this program starts.
-    const int fd = memfd_create("quarvex-mind-area", MFD_CLOEXEC);
+    const int fd = memfd_create("quarvex-mind-area", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return area;
-    if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    // The worker holds the file too: sealed at its size, it can neither
+    // grow it (memory no limit of the worker counts, kept for as long as
+    // this program keeps the area) nor shrink it under this program's
+    // mapping (which would fault here), nor seal it against the next worker.
+    if (ftruncate(fd, static_cast<off_t>(bytes)) != 0 ||
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
         close(fd);
         return area;
     }

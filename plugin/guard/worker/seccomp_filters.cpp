@@ -55,11 +55,17 @@ void addCommon(TFilter& f) {
              SCMP_SYS(tkill), SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_send_signal), SCMP_SYS(pidfd_getfd),
              SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev), SCMP_SYS(process_madvise),
              SCMP_SYS(kcmp)});
-    // A thread is part of the worker; anything else clone makes is a process.
-    f.rule(SCMP_ACT_ALLOW, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
     f.rule(SCMP_ACT_TRAP, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
-    // clone3 hides its flags in memory a filter cannot read; glibc falls
-    // back to clone when it is missing.
+    // Threads neither: minds are called one at a time and need none, and a
+    // library allowed them could make threads until the system runs out of
+    // process numbers, which every other program shares; no limit of the
+    // worker stops that (RLIMIT_NPROC spares root). The library is told
+    // what a full thread table tells it, and goes on. (glibc blocks every
+    // signal around the clone of a new thread, so a trap there would kill
+    // the worker without its report.)
+    f.rule(SCMP_ACT_ERRNO(EAGAIN), SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
+    // clone3 hides its flags in memory a filter cannot read; told it is
+    // missing, glibc falls back to clone.
     f.fail(ENOSYS, {SCMP_SYS(clone3)});
     // Signals to itself only (abort, raise).
     for (int nr : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)}) {
@@ -80,7 +86,7 @@ void addCommon(TFilter& f) {
              SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(sigaltstack), SCMP_SYS(getpid),
              SCMP_SYS(gettid),
              SCMP_SYS(exit), SCMP_SYS(exit_group),
-             // what a new thread sets up; the processors it may run on
+             // what glibc's thread bookkeeping calls; the processors it may run on
              SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(set_tid_address),
              SCMP_SYS(sched_getaffinity), SCMP_SYS(getcpu), SCMP_SYS(close)});
     // Reading its own limits (glibc's thread start does), never setting any.
