@@ -1,6 +1,7 @@
 #include "seccomp_filters.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/prctl.h>
@@ -108,8 +109,15 @@ bool enterLoadSandbox() {
     // dependencies. Which files it can open, Landlock decides.
     f.allow({SCMP_SYS(openat), SCMP_SYS(open), SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(lseek),
              SCMP_SYS(newfstatat), SCMP_SYS(fstat), SCMP_SYS(statx), SCMP_SYS(access), SCMP_SYS(faccessat),
-             SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(getcwd), SCMP_SYS(fcntl),
-             SCMP_SYS(arch_prctl), SCMP_SYS(uname)});
+             SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(getcwd), SCMP_SYS(arch_prctl),
+             SCMP_SYS(uname)});
+    // Of fcntl, only the descriptor flags: the rest lets a constructor reach
+    // past its worker. F_SETOWN with O_ASYNC on the output pipe has the
+    // kernel signal the program (any signal, F_SETSIG) whenever it reads the
+    // pipe, which only Landlock 6 and later would stop; F_DUPFD puts the
+    // shared area where output is written.
+    for (int cmd : {F_GETFD, F_SETFD, F_GETFL})
+        f.rule(SCMP_ACT_ALLOW, SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(cmd)));
     // The worker's own second filter. A library may add filters of its own
     // too: they can only refuse more.
     f.allow({SCMP_SYS(seccomp)});

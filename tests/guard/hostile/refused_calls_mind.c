@@ -5,6 +5,7 @@
  * it. */
 #define _GNU_SOURCE
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/io_uring.h>
 #include <pthread.h>
 #include <sched.h>
@@ -83,6 +84,15 @@ static void try_all(void)
         syscall(SYS_fallocate, 3, 0, 0, 1 << 30),
         syscall(SYS_ioctl, STDOUT_FILENO, 0x5412 /* TIOCSTI */, "x"),
         syscall(SYS_clone3, NULL, 0),
+        /* Signals from the kernel on the output pipe's behalf (aimed at the
+         * worker itself: harmless should they go through), and the area
+         * put in place of an output stream. */
+        fcntl(STDOUT_FILENO, F_SETOWN, getpid()),
+        fcntl(STDOUT_FILENO, F_SETSIG, SIGIO),
+        fcntl(STDOUT_FILENO, F_SETFL, O_ASYNC),
+        fcntl(3, F_DUPFD, 10),
+        fcntl(3, F_ADD_SEALS, F_SEAL_FUTURE_WRITE),
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096),
         start_thread(),
     };
     for (unsigned i = 0; i < sizeof attempts / sizeof attempts[0]; ++i)
