@@ -187,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       THostile{"grow_area", "", "", false},
                       THostile{"refused_calls", "", "", false},
                       THostile{"sigio_parent", "", "", false},
+                      THostile{"unmap_area", "SIGSEGV", "", false},
                       THostile{"trapped_kill_group", "SIGSYS", "kill", false},
                       THostile{"trapped_kill_all", "SIGSYS", "kill", false},
                       THostile{"trapped_tgkill_parent", "SIGSYS", "tgkill", false},

@@ -70,6 +70,9 @@ static void try_all(void)
         syscall(SYS_name_to_handle_at, AT_FDCWD, "/etc/passwd", handle, &mount_id, 0),
         syscall(SYS_open_by_handle_at, 3, handle, 0),
         syscall(SYS_openat2, AT_FDCWD, "/proc/self/mem", NULL, 0),
+        /* The worker's own memory, to undo its checks; the area by name. */
+        syscall(SYS_openat, AT_FDCWD, "/proc/self/mem", O_RDWR),
+        syscall(SYS_openat, AT_FDCWD, "/proc/self/fd/3", O_RDWR | O_TRUNC),
         abstract_connect(),
         syscall(SYS_setrlimit, RLIMIT_AS, &more),
         syscall(SYS_prlimit64, 0, RLIMIT_AS, &more, NULL),
