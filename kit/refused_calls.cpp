@@ -15,14 +15,15 @@ struct TGroup {
 
 // What plugin/guard/worker/seccomp_filters.cpp does with a mind's calls:
 // creating processes, running programs, tracing and signalling other
-// processes end it; files, the network and devices fail. Memory, threads,
+// processes end it; threads, files, the network and devices fail. Memory,
 // sleeping, clocks, random numbers and writing to standard output and error
 // are allowed.
-const std::array<TGroup, 5> kGroups = {{
+const std::array<TGroup, 6> kGroups = {{
     {"starts processes or programs", true,
      {"fork", "vfork", "execve", "execv", "execvp", "execvpe", "execl", "execlp", "execle", "fexecve", "system",
       "popen", "posix_spawn", "posix_spawnp", "daemon"}},
     {"reaches other processes", true, {"kill", "ptrace", "killpg", "sigqueue"}},
+    {"starts threads", false, {"pthread_create", "thrd_create"}},
     {"opens files", false,
      {"open", "open64", "openat", "openat64", "creat", "creat64", "fopen", "fopen64", "freopen", "freopen64",
       "opendir", "dlopen", "shm_open", "mkfifo", "tmpfile", "tmpfile64", "__open_2", "__open64_2", "__openat_2",

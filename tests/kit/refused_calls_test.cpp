@@ -8,7 +8,8 @@ namespace {
 
 TEST(RefusedCalls, ImportsThatReachPastTheSandboxAreNamedWithWhatTheyDo) {
     const std::vector<std::string> imports = {"memcpy", "open",  "sinf",   "fork",   "printf",
-                                              "socket", "__open_2", "malloc", "kill", "execvp"};
+                                              "socket", "__open_2", "malloc", "kill", "execvp",
+                                              "pthread_create"};
     const struct {
         const char* name;
         const char* what;
@@ -20,6 +21,7 @@ TEST(RefusedCalls, ImportsThatReachPastTheSandboxAreNamedWithWhatTheyDo) {
         {"__open_2", "opens files", false},
         {"kill", "reaches other processes", true},
         {"execvp", "starts processes or programs", true},
+        {"pthread_create", "starts threads", false},
     };
     const std::vector<TRefusedCall> found = refusedCalls(imports);
     ASSERT_EQ(found.size(), std::size(expected));
@@ -31,9 +33,9 @@ TEST(RefusedCalls, ImportsThatReachPastTheSandboxAreNamedWithWhatTheyDo) {
 }
 
 TEST(RefusedCalls, WhatTheSandboxLetsThroughIsNotNamed) {
-    // Memory, threads, sleeping, the clock, random numbers, maths and writing
-    // to standard output are allowed.
-    EXPECT_TRUE(refusedCalls({"malloc", "free", "pthread_create", "nanosleep", "clock_gettime", "getrandom", "sqrtf",
+    // Memory, sleeping, the clock, random numbers, maths and writing to
+    // standard output are allowed.
+    EXPECT_TRUE(refusedCalls({"malloc", "free", "nanosleep", "clock_gettime", "getrandom", "sqrtf",
                               "printf", "puts", "abort"})
                     .empty());
 }
