@@ -153,7 +153,9 @@ TEST_P(Hostile, EscapesNothingAndFaultsOnlyItself) {
         EXPECT_EQ(faults[0]["plugin"], name);
         EXPECT_EQ(faults[0]["cause"], h.cause);
         EXPECT_THAT(faults[0].value("worker_report", ""), MatchesRegex(h.report));
-        if (h.whileLoading) EXPECT_EQ(faults[0]["cycle"], 0);
+        if (h.whileLoading) {
+            EXPECT_EQ(faults[0]["cycle"], 0);
+        }
         EXPECT_NE(single.err.find("quarvex-run: " + name + ": cycle "), std::string::npos) << single.err;
     }
 
