@@ -62,8 +62,7 @@ bool populate(TWorld& world, TMindHost& host, const char* kind, int libraries, i
 }
 
 template <class Host>
-void battle(benchmark::State& state, const char* kind, int libraries, int perLibrary) {
-    Host host;
+void battle(benchmark::State& state, Host& host, const char* kind, int libraries, int perLibrary) {
     auto start = std::make_unique<TWorld>();
     std::string failure;
     if (!populate(*start, host, kind, libraries, perLibrary, failure)) {
@@ -87,10 +86,19 @@ void battle(benchmark::State& state, const char* kind, int libraries, int perLib
 }
 
 void unguarded(benchmark::State& state, const char* kind, int libraries, int perLibrary) {
-    battle<TInProcessMinds>(state, kind, libraries, perLibrary);
+    TInProcessMinds host;
+    battle(state, host, kind, libraries, perLibrary);
 }
 void guarded(benchmark::State& state, const char* kind, int libraries, int perLibrary) {
-    battle<TGuardedMinds>(state, kind, libraries, perLibrary);
+    TGuardedMinds host;
+    battle(state, host, kind, libraries, perLibrary);
+}
+// As a tournament with every core busy runs them: nobody spins.
+void guarded_asleep(benchmark::State& state, const char* kind, int libraries, int perLibrary) {
+    TGuardOptions options;
+    options.spin = false;
+    TGuardedMinds host(options);
+    battle(state, host, kind, libraries, perLibrary);
 }
 
 // 200 grellox robots of one library, then the same split over four.
@@ -98,6 +106,8 @@ BENCHMARK_CAPTURE(unguarded, grellox_1x200, "grellox", 1, 200)->Unit(benchmark::
 BENCHMARK_CAPTURE(guarded, grellox_1x200, "grellox", 1, 200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(unguarded, grellox_4x50, "grellox", 4, 50)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(guarded, grellox_4x50, "grellox", 4, 50)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(guarded_asleep, grellox_1x200, "grellox", 1, 200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(guarded_asleep, grellox_4x50, "grellox", 4, 50)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Four heavy libraries of five robots: the workers think side by side.
 BENCHMARK_CAPTURE(unguarded, heavy_4x5, "heavy", 4, 5)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(guarded, heavy_4x5, "heavy", 4, 5)->Unit(benchmark::kMicrosecond)->UseRealTime();

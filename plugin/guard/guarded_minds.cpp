@@ -177,12 +177,17 @@ void TGuardedMinds::callMinds(TWorld& world) {
     for (TMindWorker* w : active_) w->post(world, workerSpin);
     for (int i : local_) world.robots[i].mindfn(&world.robots[i].brain);
 
-    const int64_t deadline = monotonicNanos() + toNanos(options_.timeLimit);
+    // The workers think side by side: the host's spin is one window for
+    // all of them, not one per worker.
+    const int64_t posted = monotonicNanos();
+    const int64_t deadline = posted + toNanos(options_.timeLimit);
+    const int64_t spinEnd = posted + spinNanos_;
     bool allSpun = true;
     for (TMindWorker* w : active_) {
         TMindFault fault;
         bool spun = false;
-        if (w->await(deadline, spinNanos_, world.cycle, fault, spun)) w->collect(world);
+        const int64_t spinLeft = spinNanos_ > 0 ? std::max<int64_t>(spinEnd - monotonicNanos(), 1) : 0;
+        if (w->await(deadline, spinLeft, world.cycle, fault, spun)) w->collect(world);
         else faults_.push_back(std::move(fault));
         allSpun = allSpun && spun;
     }

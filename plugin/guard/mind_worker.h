@@ -67,16 +67,17 @@ public:
     // The robots of this library in the current tick, in table order.
     std::vector<int> tickSlots;
 
-    // Copies the robots' blocks into the area and wakes the worker. The
-    // worker may spin up to spinNanos for the next request.
+    // Brings the robots' blocks in the area up to date with the world and
+    // wakes the worker. The worker may spin up to spinNanos for the next
+    // request.
     void post(const TWorld& world, uint32_t spinNanos);
     // Waits for the worker's answer to the last post, until the absolute
     // monotonic time `deadline` (ns), spinning at most spinNanos first.
     // False when the worker faulted: it has then been ended and `fault`
     // describes why. `spun` tells whether the answer came while spinning.
     bool await(int64_t deadline, int64_t spinNanos, int32_t cycle, TMindFault& fault, bool& spun);
-    // Copies the blocks back into the robots of `tickSlots`.
-    void collect(TWorld& world) const;
+    // Copies the blocks back into the robots of `tickSlots`, every word.
+    void collect(TWorld& world);
 
     // What the library printed since the last call.
     TMindOutput takeOutput();
@@ -105,6 +106,12 @@ private:
     uint64_t addressSpace_ = 0;
     int landlock_ = 0;
     uint32_t seq_ = 1;  // the bind answer is 1; calls count on from there
+    // What this process last put into, or read back from, each block of
+    // the area, in this process's own memory (see post). Only the first
+    // `left_` entries describe the area; a fresh worker has none.
+    std::vector<QuarvexBrain> left_;
+    std::size_t leftCount_ = 0;
+    int64_t lastDrain_ = 0;  // monotonic ns of the last read of the output pipe
     bool faulted_ = false;
 };
 
