@@ -23,6 +23,8 @@ constexpr uint32_t kWorkerSpinNanos = 1'000'000;
 // core of their own), and tries again now and then.
 constexpr int kMissesBeforeSleeping = 8;
 constexpr int kRetrySpinEvery = 256;
+// How often the host looks whether the machine has idle cores to spin on.
+constexpr int64_t kLoadCheckNanos = 50'000'000;
 // The least address space a worker can load a library in.
 constexpr uint64_t kMinAddressSpace = uint64_t{64} << 20;
 
@@ -69,7 +71,7 @@ uint64_t workerMemoryBudget() {
 }
 
 TGuardedMinds::TGuardedMinds(TGuardOptions options)
-    : options_(std::move(options)), spinNanos_(options_.spin ? kHostSpinNanos : 0) {
+    : options_(std::move(options)), spinNanos_(options_.spin ? kHostSpinNanos : 0), idleCores_(kLoadCheckNanos) {
     settings_.executable = options_.workerPath.empty() ? defaultWorkerPath() : options_.workerPath;
     settings_.bindLimitNanos = toNanos(options_.bindTimeLimit);
     settings_.whileBinding = options_.whileBinding;
@@ -173,7 +175,16 @@ void TGuardedMinds::callMinds(TWorld& world) {
     // Spinning pays only while host and workers each have a core. When the
     // answers keep coming after the spin has given up, the cores are busy
     // elsewhere: sleep on the futex instead, and try spinning again later.
-    const uint32_t workerSpin = spinNanos_ > 0 ? kWorkerSpinNanos : 0;
+    // Nobody spins, host or worker, unless the machine has a core free for
+    // each of them: this process and its workers count themselves out of
+    // the machine's runnable tasks while they spin.
+    int spinners = 1;
+    for (const TMindWorker* w : active_) spinners += w->saysAsleep() ? 0 : 1;
+    const bool coresFree =
+        !active_.empty() && options_.spin &&
+        idleCores_.allows(1 + static_cast<int>(active_.size()), spinners, monotonicNanos());
+    const int64_t hostSpin = coresFree ? spinNanos_ : 0;
+    const uint32_t workerSpin = hostSpin > 0 ? kWorkerSpinNanos : 0;
     for (TMindWorker* w : active_) w->post(world, workerSpin);
     for (int i : local_) world.robots[i].mindfn(&world.robots[i].brain);
 
@@ -181,17 +192,17 @@ void TGuardedMinds::callMinds(TWorld& world) {
     // all of them, not one per worker.
     const int64_t posted = monotonicNanos();
     const int64_t deadline = posted + toNanos(options_.timeLimit);
-    const int64_t spinEnd = posted + spinNanos_;
+    const int64_t spinEnd = posted + hostSpin;
     bool allSpun = true;
     for (TMindWorker* w : active_) {
         TMindFault fault;
         bool spun = false;
-        const int64_t spinLeft = spinNanos_ > 0 ? std::max<int64_t>(spinEnd - monotonicNanos(), 1) : 0;
+        const int64_t spinLeft = hostSpin > 0 ? std::max<int64_t>(spinEnd - monotonicNanos(), 1) : 0;
         if (w->await(deadline, spinLeft, world.cycle, fault, spun)) w->collect(world);
         else faults_.push_back(std::move(fault));
         allSpun = allSpun && spun;
     }
-    if (options_.spin && !active_.empty()) {
+    if (coresFree) {
         if (spinNanos_ > 0) {
             spinMisses_ = allSpun ? 0 : spinMisses_ + 1;
             if (spinMisses_ >= kMissesBeforeSleeping) spinNanos_ = 0, spinMisses_ = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "idle_cores.h"
 #include "mind_worker.h"
 #include "plugin/mind_host.h"
 
@@ -91,6 +92,7 @@ private:
     int32_t cycle_ = 0;                                  // the last tick's cycle
     int64_t spinNanos_;                                  // the host's current spin, see callMinds
     int spinMisses_ = 0;
+    TIdleCoreCheck idleCores_;                           // whether anyone may spin at all
 };
 
 }  // namespace quarvex

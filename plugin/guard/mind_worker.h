@@ -64,6 +64,10 @@ public:
     // The Landlock ABI the worker reported, 0 for none.
     int landlock() const { return landlock_; }
 
+    // Whether the worker says it sleeps on its futex rather than spinning
+    // (its word: it only steers whether the host lets it spin).
+    bool saysAsleep() const { return area().workerSleeps.load(std::memory_order_relaxed) != 0; }
+
     // The robots of this library in the current tick, in table order.
     std::vector<int> tickSlots;
 

@@ -98,6 +98,69 @@ TEST(GuardedMinds, MatchInProcessMindsBitForBitAcrossPopulations) {
     EXPECT_EQ(guardedWorld->robots[6].brain.memory[1].i, 60);
 }
 
+// Changes both tables get between ticks: the guard sends a worker only the
+// parts of a block that differ from what it left there, so every way a
+// block can come to hold something else must still reach the worker.
+struct TTableChange {
+    const char* name;
+    // step: 0 at the first change, 1 at the second.
+    void (*apply)(TWorld& world, const TWorld& early, int step);
+};
+
+void dropRobots(TWorld& world, int from, int count) {
+    for (int i = from; i + count < kMaxRobots; ++i) world.robots[i] = world.robots[i + count];
+    for (int i = kMaxRobots - count; i < kMaxRobots; ++i) world.robots[i].reset();
+}
+
+const TTableChange kTableChanges[] = {
+    // Every block goes back to what it held ticks ago.
+    {"rewind", [](TWorld& world, const TWorld& early, int) { world = early; }},
+    // Robots move down the table over the dead, into other robots' blocks.
+    {"robots move down", [](TWorld& world, const TWorld&, int) { dropRobots(world, 1, 3); }},
+    // Fewer robots for a while, then more again: blocks left unused in
+    // between come back into use.
+    {"shrink then grow",
+     [](TWorld& world, const TWorld& early, int step) {
+         if (step == 0) {
+             for (int i = 2; i < kMaxRobots; ++i) world.robots[i].reset();
+         } else {
+             world = early;
+         }
+     }},
+    // A word the mind never writes, changed by the host alone.
+    {"host writes the senses", [](TWorld& world, const TWorld&, int) {
+         for (int i = 0; i < kMaxRobots && world.robots[i].occupied(); ++i) world.robots[i].brain.ear = 17.0f + i;
+     }},
+};
+
+TEST(GuardedMinds, MatchInProcessMindsWhenTheTableChangesBetweenTicks) {
+    for (const TTableChange& change : kTableChanges) {
+        SCOPED_TRACE(change.name);
+        TInProcessMinds direct;
+        TGuardedMinds guarded(testOptions());
+        TKinds directKinds(direct), guardedKinds(guarded);
+        auto directWorld = std::make_unique<TWorld>();
+        auto guardedWorld = std::make_unique<TWorld>();
+        populateMixed(*directWorld, directKinds);
+        populateMixed(*guardedWorld, guardedKinds);
+        std::unique_ptr<TWorld> directEarly, guardedEarly;
+        for (int tick = 0; tick < 30; ++tick) {
+            if (tick == 3) {
+                directEarly = std::make_unique<TWorld>(*directWorld);
+                guardedEarly = std::make_unique<TWorld>(*guardedWorld);
+            }
+            if (tick == 10 || tick == 20) {
+                change.apply(*directWorld, *directEarly, tick / 10 - 1);
+                change.apply(*guardedWorld, *guardedEarly, tick / 10 - 1);
+            }
+            runTicks(*directWorld, direct, 1);
+            runTicks(*guardedWorld, guarded, 1);
+            for (const TMindFault& fault : guarded.takeFaults()) ADD_FAILURE() << describeFault(fault);
+            ASSERT_EQ(tableDifference(*directWorld, *guardedWorld), "") << "cycle " << guardedWorld->cycle;
+        }
+    }
+}
+
 TEST(GuardedMinds, RebindingKeepsTheWorkerAndTheLibrarysVariables) {
     TGuardedMinds guarded(testOptions());
     const std::string path = freshCopy(mindPath("counter"), "counter_mind.so");
