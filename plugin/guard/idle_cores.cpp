@@ -40,7 +40,8 @@ bool coresFreeFor(int wanted, int spinners, int runnable, int cores) {
 }
 
 bool TIdleCoreCheck::allows(int wanted, int spinners, int64_t now) {
-    if (now - askedAt_ < everyNanos_) return allowed_;
+    if (asked_ && now - askedAt_ < everyNanos_) return allowed_;
+    asked_ = true;
     askedAt_ = now;
     if (cores_ == 0) cores_ = usableCores();
     const std::optional<int> runnable = runnableTasks();

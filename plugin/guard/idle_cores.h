@@ -30,7 +30,8 @@ public:
 
 private:
     int64_t everyNanos_;
-    int64_t askedAt_ = INT64_MIN;
+    bool asked_ = false;
+    int64_t askedAt_ = 0;
     bool allowed_ = true;
     int cores_ = 0;
 };
