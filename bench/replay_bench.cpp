@@ -46,7 +46,7 @@ void tickBattle(benchmark::State& state, bool record) {
     TFrame frame;
     if (record) {
         recorder = std::make_unique<replay::TReplayRecorder>(path, *start, "bench", 1u, false);
-        replay::TReplayRecorder::prepare(frame);
+        recorder->prepare(frame);
     }
     for (auto _ : state) {
         *world = *start;
@@ -79,7 +79,7 @@ const std::string& longRecording() {
         for (int i = 0; i < robotCount(*world); ++i) world->robots[i].energy = 1e9f;  // nobody dies
         replay::TReplayRecorder recorder(p, *world, "bench", 1u, false);
         TFrame frame;
-        replay::TReplayRecorder::prepare(frame);
+        recorder.prepare(frame);
         for (int t = 0; t < 10000; ++t) {
             runTick(*world, frame, minds);
             recorder.addTick(frame);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "world/world.h"
@@ -38,6 +39,9 @@ struct TFrame {
     // runner without a recording asks for neither.
     bool wantsPicture = false;  // fill `drawn`
     bool wantsBrains = false;   // fill `brains`
+    // The brain words to fill `brainWords` with; empty for none. Copying a
+    // few words costs far less than copying whole blocks.
+    std::span<const int> wantsBrainWords;
 
     int32_t cycle = 0;
     TRect arena;                        // cleared at the start of the tick
@@ -52,11 +56,19 @@ struct TFrame {
     TRect selectionFrame;
     // Every robot's brain block right after the minds were called, table order.
     std::vector<TBrain> brains;
+    // The words named by wantsBrainWords of every robot's brain block right
+    // after the minds were called, word by word: word wantsBrainWords[k] of
+    // the robot in slot i is brainWords[k * robotCount + i].
+    std::vector<uint32_t> brainWords;
     bool ended = false;                 // no thinking robot was met
     TClassifica ranking;                // sorted; filled when the run ended
 
     // Empties what a tick fills, keeping the requests and the capacity.
     void clear();
 };
+
+// Fills frame.brainWords from the robots in the table, as the tick does
+// right after the minds were called. A word outside the block reads as 0.
+void keepBrainWords(const TWorld& world, TFrame& frame);
 
 }  // namespace quarvex

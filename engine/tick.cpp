@@ -52,6 +52,7 @@ bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds, TFrame* fr
     if (frame && frame->wantsBrains) {
         for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) frame->brains.push_back(world.robots[i].brain);
     }
+    if (frame && !frame->wantsBrainWords.empty()) keepBrainWords(world, *frame);
     TMoveIndex index;
     index.build(world);
     bool acted = false;

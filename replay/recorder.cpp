@@ -119,11 +119,11 @@ void TReplayRecorder::addTick(const TFrame& frame) {
     frameWords(frame, ids_, wordsPerBrain_, raw_);
 
     TJob job{TJob::Tick, TJob::Waiting, spareWords(), {}, frame.cycle, ticks_ % kKeyframeInterval == 0, {}, {}};
-    job.words.assign(raw_.begin(), raw_.end());
-    if (!job.keyframe) {
-        const size_t common = std::min(raw_.size(), previousRaw_.size());
-        for (size_t i = 0; i < common; ++i) job.words[i] ^= previousRaw_[i];
-    }
+    // Copied and XORed in one pass over the words.
+    job.words.resize(raw_.size());
+    const size_t common = job.keyframe ? 0 : std::min(raw_.size(), previousRaw_.size());
+    for (size_t i = 0; i < common; ++i) job.words[i] = raw_[i] ^ previousRaw_[i];
+    std::copy(raw_.begin() + ptrdiff_t(common), raw_.end(), job.words.begin() + ptrdiff_t(common));
     std::swap(raw_, previousRaw_);
     push(std::move(job));
     for (TReplayEvent& e : deaths) push({TJob::Event, TJob::Ready, {}, {}, 0, false, std::move(e), {}});

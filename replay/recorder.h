@@ -40,10 +40,12 @@ public:
     TReplayRecorder(const TReplayRecorder&) = delete;
     TReplayRecorder& operator=(const TReplayRecorder&) = delete;
 
-    // Asks the tick for what the file keeps.
-    static void prepare(TFrame& frame) {
+    // Asks the tick for what the file keeps: the picture and the kept brain
+    // words, never the whole blocks (a copy of every block costs the tick
+    // more than all the rest of the recording).
+    void prepare(TFrame& frame) const {
         frame.wantsPicture = true;
-        frame.wantsBrains = true;
+        frame.wantsBrainWords = keptBrainWords(wordsPerBrain_);
     }
 
     // After every tick, with its frame (prepared) and the world after it.

@@ -27,15 +27,22 @@ float floatOf(uint32_t u) {
     return f;
 }
 
-const int* keptWords(int wordsPerBrain) {
+}  // namespace
+
+std::span<const int> keptBrainWords(int wordsPerBrain) {
     static int all[kWordsPerBrain];
     static const bool filled = [] {
         for (int w = 0; w < kWordsPerBrain; ++w) all[w] = w;
         return true;
     }();
     (void)filled;
-    return wordsPerBrain == kWordsPerBrain ? all : kInspectorWords;
+    if (wordsPerBrain == kWordsPerBrain) return all;
+    return kInspectorWords;
 }
+
+namespace {
+
+const int* keptWords(int wordsPerBrain) { return keptBrainWords(wordsPerBrain).data(); }
 
 [[noreturn]] void corrupt(const std::string& what) { throw TReplayError("the file is damaged: " + what); }
 
@@ -73,9 +80,14 @@ void frameWords(const TFrame& f, const std::vector<int32_t>& ids, int wordsPerBr
     for (const TDrawnRobot& r : f.drawn) w.push_back(bitsOf(r.targetX));
     for (const TDrawnRobot& r : f.drawn) w.push_back(bitsOf(r.targetY));
     for (int32_t id : ids) w.push_back(uint32_t(id));
-    const int* kept = keptWords(wordsPerBrain);
     const size_t n = ids.size();
     const size_t base = w.size();
+    const std::span<const int> kept = keptBrainWords(wordsPerBrain);
+    if (f.brainWords.size() == n * kept.size() && std::ranges::equal(f.wantsBrainWords, kept)) {
+        // Already laid out word by word by the tick.
+        w.insert(w.end(), f.brainWords.begin(), f.brainWords.end());
+        return;
+    }
     w.resize(base + n * size_t(wordsPerBrain), 0u);
     const size_t have = std::min(n, f.brains.size());
     for (int k = 0; k < wordsPerBrain; ++k) {

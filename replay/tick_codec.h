@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "replay_error.h"
@@ -21,10 +22,14 @@ namespace quarvex::replay {
 
 using TWords = std::vector<uint32_t>;
 
+// The brain words a file keeps of every robot, in the order it keeps them;
 // wordsPerBrain is kInspectorWordCount or kWordsPerBrain.
+std::span<const int> keptBrainWords(int wordsPerBrain);
+
 TWords tickWords(const TTickRecord& tick, int wordsPerBrain);
 // The same straight from a tick's frame and the identities after it, into
-// a buffer whose capacity is kept.
+// a buffer whose capacity is kept. The brain words come from the frame's
+// brainWords when it holds the kept words, else from its whole blocks.
 void frameWords(const TFrame& frame, const std::vector<int32_t>& ids, int wordsPerBrain, TWords& out);
 TTickRecord tickFromWords(const TWords& words, int wordsPerBrain);
 

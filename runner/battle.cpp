@@ -28,7 +28,7 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
     if (recording) {
         recorder = std::make_unique<replay::TReplayRecorder>(recording->path, *world, scenario.file, seed,
                                                              recording->brains);
-        replay::TReplayRecorder::prepare(frame);
+        recorder->prepare(frame);
     }
     TBattleOutcome outcome;
     // A plug-in that stopped working (while it loaded, or in a tick): its

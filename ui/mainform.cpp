@@ -279,7 +279,7 @@ void TInitForm::clockTimer()
         if (frame_.ended) {
             recorder_->finish(frame_.ranking);
             recorder_.reset();
-            frame_.wantsBrains = false;
+            frame_.wantsBrainWords = {};
         }
     }
     quarvex::showFaults(faults, messages_);
@@ -292,7 +292,7 @@ void TInitForm::startRecording()
     try {
         recorder_ = std::make_unique<quarvex::replay::TReplayRecorder>(replayPath_.toStdString(), world_,
                                                                        "quarvex", 0u, false);
-        quarvex::replay::TReplayRecorder::prepare(frame_);
+        recorder_->prepare(frame_);
         quarvex::replay::keepNewestReplays(replayFolder_.toStdString());
     } catch (const std::exception& e) {
         // The battle goes on unrecorded.

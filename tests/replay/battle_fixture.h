@@ -77,7 +77,10 @@ inline std::vector<replay::TTickRecord> runBattle(const std::string& path, bool 
     TFrame frame;
     std::unique_ptr<replay::TReplayRecorder> recorder;
     if (!path.empty()) recorder = std::make_unique<replay::TReplayRecorder>(path, *world, "test", 5u, brains);
-    replay::TReplayRecorder::prepare(frame);
+    // The expected records take the whole blocks; the recorder its own words.
+    frame.wantsPicture = true;
+    frame.wantsBrains = true;
+    if (recorder) recorder->prepare(frame);
     std::vector<replay::TTickRecord> records;
     for (int t = 0; t < ticks; ++t) {
         const bool ended = runTick(*world, frame, minds);

@@ -119,8 +119,8 @@ TEST_F(ReplayFile, CrashedRecordingReadsUpToItsLastCommittedTick) {
         populateBattle(*world);
         FnMinds minds(busyMind);
         TFrame frame;
-        replay::TReplayRecorder::prepare(frame);
         auto* recorder = new replay::TReplayRecorder(path, *world, "test", 5u, false);
+        recorder->prepare(frame);
         for (int t = 0; t < 150; ++t) {
             runTick(*world, frame, minds);
             recorder->addTick(frame);
@@ -220,7 +220,8 @@ TEST(TickCodec, RejectsTicksThatCannotBe) {
     populateBattle(*world);
     FnMinds minds(busyMind);
     TFrame frame;
-    replay::TReplayRecorder::prepare(frame);
+    frame.wantsPicture = true;
+    frame.wantsBrains = true;
     runTick(*world, frame, minds);
     std::vector<int32_t> ids(size_t(frame.robotCount));
     replay::TWords good;
