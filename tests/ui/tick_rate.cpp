@@ -1,5 +1,6 @@
 // Measures the desktop program under its heaviest load: 200 sample minds at
-// the 1 ms interval. Reports ticks per second, repaints per second and the
+// the 1 ms interval. Reports what drawing a tick costs next to simulating it
+// (whole-arena redraw against changed-area redraw), ticks per second, repaints per second and the
 // longest time the event loop kept a 10 ms heartbeat waiting (a frozen
 // window would show up there). Run with QT_QPA_PLATFORM=offscreen or on a
 // display; the first argument is the measuring time in seconds (default 5).
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/tick.h"
@@ -65,25 +67,43 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    // The simulation alone, on a copy of the world, drawing nothing; the
-    // program's own (guarded) minds think for it.
-    {
+    // Three costs a tick, in alternating rounds so that the machine's load
+    // weighs on each alike: the simulation alone, on a copy of the world,
+    // drawing nothing (the program's own guarded minds think for it); the
+    // window's tick with its drawing and the repaint it asks for, once
+    // clearing and copying the whole arena and once only what changed.
+    const auto simulate = [&form] {
         quarvex::TWorld copy = form.world();
         quarvex::TFrame frame;
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 1000; ++i)
             quarvex::runTick(copy, frame, form.minds());
-        std::printf("one tick without drawing: %.1f us\n", double(t.nsecsElapsed()) / 1000 / 1000);
-    }
-    // The tick with its drawing into the image, without the event loop.
-    {
+        return double(t.nsecsElapsed()) / 1000 / 1000;
+    };
+    const auto tickAndPaint = [&form, &app](bool whole) {
+        form.setRedrawsWholeArena(whole);
+        form.repaint();  // the mode's first tick starts from a whole picture
         QElapsedTimer t;
         t.start();
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 1000; ++i) {
             form.clockTimer();
-        std::printf("one tick with its drawing: %.1f us\n", double(t.nsecsElapsed()) / 1000 / 1000);
+            app.processEvents();  // the repaint
+        }
+        return double(t.nsecsElapsed()) / 1000 / 1000;
+    };
+    double simulation = 1e300, wholeArena = 1e300, changedOnly = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        simulation = std::min(simulation, simulate());
+        wholeArena = std::min(wholeArena, tickAndPaint(true));
+        changedOnly = std::min(changedOnly, tickAndPaint(false));
     }
+    std::printf("one tick without drawing: %.1f us (best of 3 rounds of 1000)\n", simulation);
+    std::printf("one tick drawn and repainted, whole arena: %.1f us, drawing %.1f us = %.2f x the simulation\n",
+                wholeArena, wholeArena - simulation, (wholeArena - simulation) / simulation);
+    std::printf("one tick drawn and repainted, changed area: %.1f us, drawing %.1f us = %.2f x the simulation\n",
+                changedOnly, changedOnly - simulation, (changedOnly - simulation) / simulation);
+    std::printf("%d robots alive after the rounds\n", quarvex::robotCount(form.world()));
 
     QElapsedTimer clock;
     qint64 lastBeat = 0, longestWait = 0;
