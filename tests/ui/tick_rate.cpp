@@ -11,12 +11,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "engine/tick.h"
 #include "recorder.h"
 #include "ui/file_list_box.h"
 #include "ui/mainform.h"
 #include "ui/newcod.h"
+#include "view/canvas_display.h"
 
 namespace {
 
@@ -81,28 +83,65 @@ int main(int argc, char* argv[])
             quarvex::runTick(copy, frame, form.minds());
         return double(t.nsecsElapsed()) / 1000 / 1000;
     };
-    const auto tickAndPaint = [&form, &app](bool whole) {
+    // The drawing alone: the ticks' frames drawn into a canvas of the window's
+    // size the way the window draws them, and the repaint each tick asks for.
+    struct Drawing : quarvex::view::TCanvasDisplay {
+        using TCanvasDisplay::TCanvasDisplay;
+        quarvex::view::TArenaCanvas* canvas = nullptr;
+        bool whole = false;
+        void clearArena(const quarvex::TRect& arena) override
+        {
+            if (whole)
+                canvas->clearArena(arena);
+            else
+                canvas->eraseLastPicture(arena);
+        }
+    };
+    const auto tickAndPaint = [&form, &app](bool whole, double& drawing, double& repaint) {
         form.setRedrawsWholeArena(whole);
         form.repaint();  // the mode's first tick starts from a whole picture
+        std::vector<quarvex::TFrame> frames;
         QElapsedTimer t;
+        qint64 painting = 0;
         t.start();
         for (int i = 0; i < 1000; ++i) {
             form.clockTimer();
+            const qint64 before = t.nsecsElapsed();
             app.processEvents();  // the repaint
+            painting += t.nsecsElapsed() - before;
+            frames.push_back(form.lastFrame());
         }
-        return double(t.nsecsElapsed()) / 1000 / 1000;
+        const double all = double(t.nsecsElapsed()) / 1000 / 1000;
+        quarvex::view::TArenaCanvas canvas(form.arenaImage().size());
+        Drawing display(canvas);
+        display.canvas = &canvas;
+        display.whole = whole;
+        t.restart();
+        for (const quarvex::TFrame& frame : frames) {
+            quarvex::drawFrame(frame, display);
+            (void)canvas.takeChangedArea();
+        }
+        drawing = double(t.nsecsElapsed()) / 1000 / 1000;
+        repaint = double(painting) / 1000 / 1000;
+        return all;
     };
     double simulation = 1e300, wholeArena = 1e300, changedOnly = 1e300;
+    double wholeDraw = 1e300, wholePaint = 1e300, changedDraw = 1e300, changedPaint = 1e300;
     for (int round = 0; round < 3; ++round) {
+        double d = 0, p = 0;
         simulation = std::min(simulation, simulate());
-        wholeArena = std::min(wholeArena, tickAndPaint(true));
-        changedOnly = std::min(changedOnly, tickAndPaint(false));
+        wholeArena = std::min(wholeArena, tickAndPaint(true, d, p));
+        wholeDraw = std::min(wholeDraw, d);
+        wholePaint = std::min(wholePaint, p);
+        changedOnly = std::min(changedOnly, tickAndPaint(false, d, p));
+        changedDraw = std::min(changedDraw, d);
+        changedPaint = std::min(changedPaint, p);
     }
     std::printf("one tick without drawing: %.1f us (best of 3 rounds of 1000)\n", simulation);
-    std::printf("one tick drawn and repainted, whole arena: %.1f us, drawing %.1f us = %.2f x the simulation\n",
-                wholeArena, wholeArena - simulation, (wholeArena - simulation) / simulation);
-    std::printf("one tick drawn and repainted, changed area: %.1f us, drawing %.1f us = %.2f x the simulation\n",
-                changedOnly, changedOnly - simulation, (changedOnly - simulation) / simulation);
+    std::printf("whole arena: tick, drawing and repaint %.1f us; drawing %.1f + repaint %.1f us = %.2f x the simulation\n",
+                wholeArena, wholeDraw, wholePaint, (wholeDraw + wholePaint) / simulation);
+    std::printf("changed area: tick, drawing and repaint %.1f us; drawing %.1f + repaint %.1f us = %.2f x the simulation\n",
+                changedOnly, changedDraw, changedPaint, (changedDraw + changedPaint) / simulation);
     std::printf("%d robots alive after the rounds\n", quarvex::robotCount(form.world()));
 
     QElapsedTimer clock;
