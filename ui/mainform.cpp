@@ -199,7 +199,11 @@ void TInitForm::showRobotCount(int32_t count)
 
 void TInitForm::clearArena(const quarvex::TRect& arena)
 {
-    canvas_.clearArena(arena);
+    // Clearing the whole picture every tick would cost more than the tick.
+    if (redrawsWholeArena_)
+        canvas_.clearArena(arena);
+    else
+        canvas_.eraseLastPicture(arena);
 }
 
 void TInitForm::drawRobot(const quarvex::TRobotFigure& figure)
@@ -268,7 +272,12 @@ void TInitForm::clockTimer()
         startRecording();
     quarvex::runTick(world_, frame_, minds_);
     quarvex::showFrame(frame_, *this);
-    update();  // the paint event shows what the tick drew
+    // The paint event shows what the tick drew.
+    const QRegion changed = canvas_.takeChangedArea();
+    if (redrawsWholeArena_)
+        update();
+    else
+        update(changed);
     // Once per library and run: a faulted library is not called again until
     // a new population binds it. Shown after the tick, never inside it.
     const std::vector<quarvex::TMindFault> faults = minds_.takeFaults();
@@ -354,17 +363,19 @@ void TInitForm::FormMouseDown(int X, int Y)
 void TInitForm::paintEvent(QPaintEvent* event)
 {
     // Between ticks the last picture stays: a repaint only copies it.
+    // Only the rectangles asked for: a tick asks for what it changed.
     QPainter painter(this);
-    const QRect r = event->rect();
-    // The toolbar's strip shows the window's black, never the picture: a
-    // robot or a selection frame near the arena's top edge reaches into it,
-    // and no tick clears it again, so it would stay under the buttons.
-    const QRect strip = r & QRect(0, 0, width(), kToolbarHeight);
-    if (!strip.isEmpty())
-        painter.fillRect(strip, Qt::black);
-    const QRect arena = r & QRect(0, kToolbarHeight, width(), height() - kToolbarHeight);
-    if (!arena.isEmpty())
-        painter.drawImage(arena.topLeft(), canvas_.image(), arena);
+    for (const QRect& r : event->region()) {
+        // The toolbar's strip shows the window's black, never the picture: a
+        // robot or a selection frame near the arena's top edge reaches into it,
+        // and no tick clears it again, so it would stay under the buttons.
+        const QRect strip = r & QRect(0, 0, width(), kToolbarHeight);
+        if (!strip.isEmpty())
+            painter.fillRect(strip, Qt::black);
+        const QRect arena = r & QRect(0, kToolbarHeight, width(), height() - kToolbarHeight);
+        if (!arena.isEmpty())
+            painter.drawImage(arena.topLeft(), canvas_.image(), arena);
+    }
 }
 
 void TInitForm::resizeEvent(QResizeEvent* event)

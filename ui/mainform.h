@@ -52,6 +52,9 @@ public:
     QString replayPath() const { return replayPath_; }
     // Ctrl+R: the replay viewer on the battle on screen.
     void openReplay();
+    // Each tick clears and copies the whole arena instead of only what
+    // changed; the picture is the same. Lets a measurement compare the two.
+    void setRedrawsWholeArena(bool whole) { redrawsWholeArena_ = whole; }
 
     // TDisplay
     void showCycle(int32_t cycle) override;
@@ -93,6 +96,7 @@ private:
     quarvex::TGuardedMinds minds_;  // each plug-in in a worker process of its own
     quarvex::TMessages& messages_;
     quarvex::view::TArenaCanvas canvas_;
+    bool redrawsWholeArena_ = false;
 
     QToolButton* NewButton;
     QToolButton* PlayButton;

@@ -1,5 +1,6 @@
 // Measures the desktop program under its heaviest load: 200 sample minds at
-// the 1 ms interval. Reports ticks per second, repaints per second and the
+// the 1 ms interval. Reports what drawing a tick costs next to simulating it
+// (whole-arena redraw against changed-area redraw), ticks per second, repaints per second and the
 // longest time the event loop kept a 10 ms heartbeat waiting (a frozen
 // window would show up there). Run with QT_QPA_PLATFORM=offscreen or on a
 // display; the first argument is the measuring time in seconds (default 5).
@@ -8,13 +9,16 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "engine/tick.h"
 #include "recorder.h"
 #include "ui/file_list_box.h"
 #include "ui/mainform.h"
 #include "ui/newcod.h"
+#include "view/canvas_display.h"
 
 namespace {
 
@@ -65,25 +69,80 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    // The simulation alone, on a copy of the world, drawing nothing; the
-    // program's own (guarded) minds think for it.
-    {
+    // Three costs a tick, in alternating rounds so that the machine's load
+    // weighs on each alike: the simulation alone, on a copy of the world,
+    // drawing nothing (the program's own guarded minds think for it); the
+    // window's tick with its drawing and the repaint it asks for, once
+    // clearing and copying the whole arena and once only what changed.
+    const auto simulate = [&form] {
         quarvex::TWorld copy = form.world();
         quarvex::TFrame frame;
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 1000; ++i)
             quarvex::runTick(copy, frame, form.minds());
-        std::printf("one tick without drawing: %.1f us\n", double(t.nsecsElapsed()) / 1000 / 1000);
-    }
-    // The tick with its drawing into the image, without the event loop.
-    {
+        return double(t.nsecsElapsed()) / 1000 / 1000;
+    };
+    // The drawing alone: the ticks' frames drawn into a canvas of the window's
+    // size the way the window draws them, and the repaint each tick asks for.
+    struct Drawing : quarvex::view::TCanvasDisplay {
+        using TCanvasDisplay::TCanvasDisplay;
+        quarvex::view::TArenaCanvas* canvas = nullptr;
+        bool whole = false;
+        void clearArena(const quarvex::TRect& arena) override
+        {
+            if (whole)
+                canvas->clearArena(arena);
+            else
+                canvas->eraseLastPicture(arena);
+        }
+    };
+    const auto tickAndPaint = [&form, &app](bool whole, double& drawing, double& repaint) {
+        form.setRedrawsWholeArena(whole);
+        form.repaint();  // the mode's first tick starts from a whole picture
+        std::vector<quarvex::TFrame> frames;
         QElapsedTimer t;
+        qint64 painting = 0;
         t.start();
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 1000; ++i) {
             form.clockTimer();
-        std::printf("one tick with its drawing: %.1f us\n", double(t.nsecsElapsed()) / 1000 / 1000);
+            const qint64 before = t.nsecsElapsed();
+            app.processEvents();  // the repaint
+            painting += t.nsecsElapsed() - before;
+            frames.push_back(form.lastFrame());
+        }
+        const double all = double(t.nsecsElapsed()) / 1000 / 1000;
+        quarvex::view::TArenaCanvas canvas(form.arenaImage().size());
+        Drawing display(canvas);
+        display.canvas = &canvas;
+        display.whole = whole;
+        t.restart();
+        for (const quarvex::TFrame& frame : frames) {
+            quarvex::drawFrame(frame, display);
+            (void)canvas.takeChangedArea();
+        }
+        drawing = double(t.nsecsElapsed()) / 1000 / 1000;
+        repaint = double(painting) / 1000 / 1000;
+        return all;
+    };
+    double simulation = 1e300, wholeArena = 1e300, changedOnly = 1e300;
+    double wholeDraw = 1e300, wholePaint = 1e300, changedDraw = 1e300, changedPaint = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        double d = 0, p = 0;
+        simulation = std::min(simulation, simulate());
+        wholeArena = std::min(wholeArena, tickAndPaint(true, d, p));
+        wholeDraw = std::min(wholeDraw, d);
+        wholePaint = std::min(wholePaint, p);
+        changedOnly = std::min(changedOnly, tickAndPaint(false, d, p));
+        changedDraw = std::min(changedDraw, d);
+        changedPaint = std::min(changedPaint, p);
     }
+    std::printf("one tick without drawing: %.1f us (best of 3 rounds of 1000)\n", simulation);
+    std::printf("whole arena: tick, drawing and repaint %.1f us; drawing %.1f + repaint %.1f us = %.2f x the simulation\n",
+                wholeArena, wholeDraw, wholePaint, (wholeDraw + wholePaint) / simulation);
+    std::printf("changed area: tick, drawing and repaint %.1f us; drawing %.1f + repaint %.1f us = %.2f x the simulation\n",
+                changedOnly, changedDraw, changedPaint, (changedDraw + changedPaint) / simulation);
+    std::printf("%d robots alive after the rounds\n", quarvex::robotCount(form.world()));
 
     QElapsedTimer clock;
     qint64 lastBeat = 0, longestWait = 0;

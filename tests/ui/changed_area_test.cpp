@@ -1,0 +1,223 @@
+// The main window redraws and copies only what a tick changed. Over whole
+// battles its picture, and what reaches the screen, must equal the picture
+// drawn the plain way: the arena cleared whole every tick, then every figure.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScreen>
+#include <QtTest>
+
+#include "engine/display.h"
+#include "recorder.h"
+#include "ui/file_list_box.h"
+#include "ui/mainform.h"
+#include "ui/newcod.h"
+#include "view/arena_canvas.h"
+#include "view/canvas_display.h"
+
+using quarvex::TPoint;
+using quarvex::TRect;
+using quarvex::view::TArenaCanvas;
+
+namespace {
+
+constexpr int kToolbarHeight = 25;
+
+// The first pixel where the two pictures differ, as text, or empty.
+QString firstDifference(const QImage& got, const QImage& want, const QRect& area)
+{
+    if (got.size() != want.size())
+        return QStringLiteral("size %1x%2 against %3x%4")
+            .arg(got.width()).arg(got.height()).arg(want.width()).arg(want.height());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (got.pixel(x, y) != want.pixel(x, y))
+                return QStringLiteral("pixel (%1, %2): %3 against %4")
+                    .arg(x).arg(y).arg(got.pixel(x, y), 0, 16).arg(want.pixel(x, y), 0, 16);
+    return {};
+}
+
+}  // namespace
+
+class ChangedAreaTest : public QObject {
+    Q_OBJECT
+private slots:
+    void battleMatchesWholeRedraw_data();
+    void battleMatchesWholeRedraw();
+    void changedAreaCoversEveryChangedPixel();
+    void unrecordedDrawingIsClearedWhole();
+};
+
+void ChangedAreaTest::battleMatchesWholeRedraw_data()
+{
+    QTest::addColumn<int>("perKind");
+    QTest::addColumn<bool>("select");     // a selection frame moving with a robot
+    QTest::addColumn<int>("resizeAt");    // tick of a window resize, -1 none
+    QTest::newRow("crowd") << 100 << false << -1;
+    QTest::newRow("selected robot") << 20 << true << -1;
+    QTest::newRow("resized mid-battle") << 30 << true << 40;
+}
+
+void ChangedAreaTest::battleMatchesWholeRedraw()
+{
+    QFETCH(int, perKind);
+    QFETCH(bool, select);
+    QFETCH(int, resizeAt);
+
+    QTemporaryDir folder;
+    QVERIFY(copyGrellox(folder, QStringLiteral("grellox.so")));
+    QVERIFY(copyGrellox(folder, QStringLiteral("grellox2.so")));
+    TMessageRecorder messages;
+    TInitForm form(messages, folder.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    TNewDialog* dialog = form.newDialog();
+    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
+    const QStringList colours{QStringLiteral("Rosso"), QStringLiteral("Blu")};
+    for (int i = 0; i < 2; ++i) {
+        list->setCurrentRow(i);
+        dialog->DllListClick();
+        dialog->findChild<QLineEdit*>(QStringLiteral("numedit"))->setText(QString::number(perKind));
+        dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit"))->setText(QStringLiteral("300"));
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("ComboColor"));
+        combo->setCurrentIndex(combo->findText(colours[i]));
+    }
+    dialog->OKButtonClick();
+    QVERIFY(messages.messages.empty());
+    QCOMPARE(quarvex::robotCount(form.world()), 2 * perKind);
+
+    // The plain drawing, kept across ticks as the window keeps its own.
+    TArenaCanvas whole(form.arenaImage().size());
+    quarvex::view::TCanvasDisplay wholeDisplay(whole);
+
+    int ticks = 0;
+    int framesSeen = 0;
+    while (!form.lastFrame().ended && ticks < 3000) {
+        if (select && form.world().selected == -1 && quarvex::robotCount(form.world()) > 0)
+            form.world().selected = quarvex::robotCount(form.world()) / 2;
+        if (ticks == resizeAt) {
+            form.resize(600, 420);
+            QCoreApplication::processEvents();
+            whole.resize(form.arenaImage().size());
+        }
+        form.StepButtonClick();
+        ++ticks;
+        quarvex::drawFrame(form.lastFrame(), wholeDisplay);
+        framesSeen += form.lastFrame().hasStatus ? 1 : 0;
+
+        const QRect all(QPoint(0, 0), whole.image().size());
+        const QString off = firstDifference(form.arenaImage(), whole.image(), all);
+        if (!off.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("tick %1, picture: %2").arg(ticks).arg(off)));
+
+        // What the screen shows after the repaint the tick asked for.
+        QCoreApplication::processEvents();
+        const QImage screen = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect arena(0, kToolbarHeight, form.width(), form.height() - kToolbarHeight);
+        const QString shown = firstDifference(screen, whole.image(), arena);
+        if (!shown.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("tick %1, screen: %2").arg(ticks).arg(shown)));
+    }
+    QVERIFY(form.lastFrame().ended);
+    QVERIFY(ticks > 20);
+    QCOMPARE(framesSeen > 0, select);
+}
+
+// Erasing and drawing again at the canvas level, with figures that overlap
+// one another and the arena's edge: every pixel that changes lies in the
+// changed area the canvas reports.
+void ChangedAreaTest::changedAreaCoversEveryChangedPixel()
+{
+    const TRect arena{0, 25, 300, 200};
+    TArenaCanvas canvas(QSize(300, 200));
+    TArenaCanvas plain(QSize(300, 200));
+    canvas.clearArena(arena);
+    plain.clearArena(arena);
+    (void)canvas.takeChangedArea();
+
+    const auto figure = [](int x, int y, int toX, int toY, int width, int32_t colour) {
+        quarvex::TRobotFigure f;
+        f.colour = colour;
+        f.body = {x - 5, y - 5, x + 6, y + 6};
+        f.whisker[0] = {x, y};
+        f.whisker[1] = {x + 7, y};
+        f.whisker[2] = {x + 7, y + 3};
+        f.hasActionLine = true;
+        f.actionLineWidth = width;
+        f.actionFrom = {x, y};
+        f.actionTo = {toX, toY};
+        return f;
+    };
+    // Each tick: robots that cross each other, reach into the toolbar strip
+    // and past the image, and a selection frame; then a tick with fewer.
+    const std::vector<std::vector<quarvex::TRobotFigure>> ticks{
+        {figure(50, 60, 250, 180, 2, 0x0000FF), figure(60, 60, 10, 10, 1, 0xFF0000),
+         figure(290, 190, 400, 30, 2, 0x00FF00)},
+        {figure(52, 58, 240, 170, 1, 0x0000FF), figure(62, 30, 0, 0, 2, 0xFF0000)},
+        {figure(150, 100, 150, 100, 2, 0x00FFFF)},
+        {},
+    };
+    for (size_t t = 0; t < ticks.size(); ++t) {
+        const QImage before = canvas.image().copy();
+        canvas.eraseLastPicture(arena);
+        plain.clearArena(arena);
+        for (const auto& f : ticks[t]) {
+            canvas.drawRobot(f);
+            plain.drawRobot(f);
+        }
+        canvas.drawSelectionFrame({140, 90, 160, 110});
+        plain.drawSelectionFrame({140, 90, 160, 110});
+        const QRegion changed = canvas.takeChangedArea();
+        QCOMPARE(canvas.image(), plain.image());
+        int changedPixels = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (before.pixel(x, y) != canvas.image().pixel(x, y)) {
+                    ++changedPixels;
+                    if (!changed.contains(QPoint(x, y)))
+                        QFAIL(qPrintable(QStringLiteral("tick %1: (%2, %3) changed outside the area")
+                                             .arg(t).arg(x).arg(y)));
+                }
+        QVERIFY(changedPixels > 0);
+        // Far from every figure nothing is asked to be copied.
+        QVERIFY(!changed.contains(QPoint(20, 190)));
+    }
+}
+
+// Drawing before any clear, after a resize or for another arena is not in
+// the record the erase works from: the erase must clear the arena whole, like
+// the plain clear, and never touch pixels of an image that shrank.
+void ChangedAreaTest::unrecordedDrawingIsClearedWhole()
+{
+    const TRect arena{0, 0, 100, 100};
+    TArenaCanvas canvas(QSize(100, 100));
+    canvas.drawSelectionFrame({10, 10, 30, 30});
+    canvas.eraseLastPicture(arena);
+    QCOMPARE(canvas.image().pixel(10, 10), qRgb(0, 0, 0));
+
+    // Lines recorded near the far corner, then the image shrinks under them.
+    quarvex::TRobotFigure f;
+    f.colour = 0x0000FF;
+    f.body = {80, 80, 90, 90};
+    f.whisker[0] = {85, 85};
+    f.whisker[1] = {98, 85};
+    f.whisker[2] = {98, 98};
+    canvas.clearArena(arena);
+    canvas.drawRobot(f);
+    canvas.resize(QSize(60, 60));
+    canvas.drawSelectionFrame({50, 50, 59, 59});
+    canvas.eraseLastPicture(arena);
+    QCOMPARE(canvas.image().pixel(50, 50), qRgb(0, 0, 0));
+    canvas.resize(QSize(100, 100));
+    QCOMPARE(canvas.image().pixel(98, 90), qRgb(0, 0, 0));
+
+    // Another arena: the old one's record does not describe it.
+    canvas.clearArena(arena);
+    canvas.drawSelectionFrame({0, 0, 20, 20});
+    canvas.clearArena({0, 30, 100, 100});
+    canvas.eraseLastPicture(arena);
+    QCOMPARE(canvas.image().pixel(0, 0), qRgb(0, 0, 0));
+}
+
+QTEST_MAIN(ChangedAreaTest)
+#include "changed_area_test.moc"
