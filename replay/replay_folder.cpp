@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 std::string defaultReplayFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
-    // The base directory specification ignores relative paths.
+    // XDG base directories must be absolute: a relative one is ignored.
     if (data && data[0] == '/') return std::string(data) + "/quarvex/replays";
     const char* home = std::getenv("HOME");
     if (home && home[0] != '\0') return std::string(home) + "/.local/share/quarvex/replays";
