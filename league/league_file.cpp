@@ -14,6 +14,7 @@
 #include <sstream>
 #include <type_traits>
 
+#include "runner/json_whole.h"
 #include "world/world.h"
 
 namespace quarvex {
@@ -31,13 +32,7 @@ constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
 std::string field(const std::string& file, const std::string& name) { return file + ": field \"" + name + "\""; }
 
 int64_t wholeNumber(const json& value, int64_t lo, int64_t hi, const std::string& where) {
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<uint64_t>();
-        if (v <= static_cast<uint64_t>(hi) && static_cast<int64_t>(v) >= lo) return static_cast<int64_t>(v);
-    } else if (value.is_number_integer()) {
-        const auto v = value.get<int64_t>();
-        if (v >= lo && v <= hi) return v;
-    }
+    if (const auto v = wholeInRange(value, lo, hi)) return *v;
     // The value itself is not printed: it may be nested without bound.
     fail(where, "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " +
                     (value.is_primitive() ? value.dump() : std::string("a ") + value.type_name()));

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "json_whole.h"
 #include "clipped.h"
 #include "world/world.h"
 
@@ -31,13 +32,7 @@ const json& member(const json& object, const char* name) {
 // A whole JSON number in [lo, hi]: the conversion of anything else would be
 // undefined or wrong.
 int64_t whole(const json& value, int64_t lo, int64_t hi, const char* what) {
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<uint64_t>();
-        if (v <= static_cast<uint64_t>(hi) && static_cast<int64_t>(v) >= lo) return static_cast<int64_t>(v);
-    } else if (value.is_number_integer()) {
-        const auto v = value.get<int64_t>();
-        if (v >= lo && v <= hi) return v;
-    }
+    if (const auto v = wholeInRange(value, lo, hi)) return *v;
     throw TRefused(std::string(what) + " out of range or not a whole number");
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "json_whole.h"
 #include "clipped.h"
 #include "scenario_file.h"
 #include "world/classifica.h"
@@ -45,13 +46,7 @@ std::string describe(const json& value) {
 int64_t wholeNumber(const json& value, int64_t lo, int64_t hi, const std::string& where) {
     const std::string expected =
         "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<uint64_t>();
-        if (v <= static_cast<uint64_t>(hi) && static_cast<int64_t>(v) >= lo) return static_cast<int64_t>(v);
-    } else if (value.is_number_integer()) {
-        const auto v = value.get<int64_t>();
-        if (v >= lo && v <= hi) return v;
-    }
+    if (const auto v = wholeInRange(value, lo, hi)) return *v;
     fail(where, expected + ", got " + describe(value));
 }
 
