@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "battle_index.h"
-#include "inspector.h"
+#include "robot_panel.h"
 #include "population_chart.h"
 #include "replay/replay_file.h"
 #include "timeline.h"

@@ -1,4 +1,4 @@
-#include "inspector.h"
+#include "robot_panel.h"
 
 #include <QFormLayout>
 #include <QHeaderView>
