@@ -1,22 +1,19 @@
 #include "replay_folder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+
+#include "installed/user_data_folder.h"
 
 namespace quarvex::replay {
 
 namespace fs = std::filesystem;
 
 std::string defaultReplayFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    // XDG base directories must be absolute: a relative one is ignored.
-    if (data && data[0] == '/') return std::string(data) + "/quarvex/replays";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0') return std::string(home) + "/.local/share/quarvex/replays";
-    return {};
+    const std::string data = userDataFolder();
+    return data.empty() ? data : data + "/replays";
 }
 
 std::string newReplayPath(const std::string& folder) {

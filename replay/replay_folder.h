@@ -12,7 +12,8 @@ namespace quarvex::replay {
 inline constexpr int kReplaysKept = 20;
 inline constexpr const char* kReplayExtension = ".qreplay";
 
-// Empty when neither XDG_DATA_HOME nor HOME is set.
+// The replays folder in the user's data folder (see userDataFolder); empty
+// when neither XDG_DATA_HOME nor HOME tells an absolute folder.
 std::string defaultReplayFolder();
 
 // Creates the folder when needed; a name not yet taken in it.

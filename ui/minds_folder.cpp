@@ -3,20 +3,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "installed/user_data_folder.h"
+
 namespace quarvex {
 
 namespace fs = std::filesystem;
 
 std::string userMindsFolder(const char* xdgDataHome, const char* home) {
-    fs::path data;
-    if (xdgDataHome != nullptr && fs::path(xdgDataHome).is_absolute()) {
-        data = xdgDataHome;
-    } else if (home != nullptr && fs::path(home).is_absolute()) {
-        data = fs::path(home) / ".local/share";
-    } else {
-        return {};
-    }
-    return (data / "quarvex/minds").string();
+    const std::string data = userDataFolder(xdgDataHome, home);
+    return data.empty() ? data : data + "/minds";
 }
 
 TMindsFolder prepareMindsFolder(const std::string& folder, const std::string& sampleMind,

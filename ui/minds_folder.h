@@ -10,9 +10,8 @@
 
 namespace quarvex {
 
-// $XDG_DATA_HOME/quarvex/minds; ~/.local/share stands in for XDG_DATA_HOME
-// when it is unset, empty or not absolute (the base directory rules ignore
-// a relative one). Empty when neither tells an absolute folder.
+// The minds folder in the user's data folder (see userDataFolder); empty
+// when neither variable tells an absolute folder.
 std::string userMindsFolder(const char* xdgDataHome, const char* home);
 
 struct TMindsFolder {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "battle_fixture.h"
 #include "replay/format.h"
@@ -61,7 +62,9 @@ TEST_F(ReplayFile, ReadsBackEveryFrameBitForBit) {
         expectSameRecords(replay, live);
         // Backwards, and jumping about, decodes the same ticks.
         for (const int t : {399, 200, 31, 32, 33, 0, 64, 63}) {
-            if (t < replay.tickCount()) EXPECT_TRUE(replay::sameTicks(replay.tick(t), live[size_t(t)])) << "tick " << t;
+            if (t < replay.tickCount()) {
+                EXPECT_TRUE(replay::sameTicks(replay.tick(t), live[size_t(t)])) << "tick " << t;
+            }
         }
     }
 }
@@ -275,6 +278,39 @@ TEST_F(ReplayFile, FolderKeepsTheNewestTwenty) {
     const std::string next = replay::newReplayPath(folder);
     EXPECT_FALSE(fs::exists(next));
     EXPECT_EQ(next.rfind(folder + "/", 0), 0u);
+}
+
+// The desktop program's replays sit in the same user data folder as its
+// minds, by the same rule: relative XDG_DATA_HOME and HOME are ignored.
+TEST(ReplayFolder, FollowsTheUserDataFolderRule) {
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const std::optional<std::string> xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+    const struct {
+        const char* xdg;
+        const char* home;
+        std::string folder;
+    } cases[] = {
+        {"/data", "/home/ada", "/data/quarvex/replays"},
+        {nullptr, "/home/ada", "/home/ada/.local/share/quarvex/replays"},
+        {"relative/data", "/home/ada", "/home/ada/.local/share/quarvex/replays"},
+        {nullptr, "not/absolute", ""},
+        {nullptr, nullptr, ""},
+    };
+    const auto put = [](const char* name, const char* value) {
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    };
+    for (const auto& c : cases) {
+        put("XDG_DATA_HOME", c.xdg);
+        put("HOME", c.home);
+        EXPECT_EQ(replay::defaultReplayFolder(), c.folder)
+            << (c.xdg ? c.xdg : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+    }
+    put("XDG_DATA_HOME", xdg ? xdg->c_str() : nullptr);
+    put("HOME", home ? home->c_str() : nullptr);
 }
 
 }  // namespace
