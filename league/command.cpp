@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "database.h"
+#include "error_exit.h"
 #include "league_file.h"
 #include "plot.h"
 #include "progress.h"
@@ -141,7 +142,7 @@ int runLeagueCommand(int argc, char** argv) {
         return 2;
     }
 
-    try {
+    return exitStatusOf<TLeagueError, TScenarioError>([&]() -> int {
         const TLeague league = readLeague(file);
         const std::optional<int64_t> lineups =
             lineupCount(static_cast<int>(league.minds.size()), league.kindsPerBattle);
@@ -237,16 +238,7 @@ int runLeagueCommand(int argc, char** argv) {
             return failed > 0 ? 1 : 0;
         }
         return report(db, out, jobs, results);
-    } catch (const TLeagueError& e) {
-        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
-        return 2;
-    } catch (const TScenarioError& e) {
-        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
-        return 2;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
-        return 1;
-    }
+    });
 }
 
 int runLeagueMergeCommand(int argc, char** argv) {
@@ -270,21 +262,12 @@ int runLeagueMergeCommand(int argc, char** argv) {
         std::fprintf(stderr, "quarvex-run league-merge: %s\nRun with --help for the usage.\n", e.what());
         return 2;
     }
-    try {
+    return exitStatusOf<TLeagueError, TScenarioError>([&]() -> int {
         TResultsFile results(out.results);
         mergeLeagues(shards, dbPath);
         const TLeagueDb db(dbPath);
         return report(db, out, jobs > 0 ? jobs : availableCores(), results);
-    } catch (const TLeagueError& e) {
-        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
-        return 2;
-    } catch (const TScenarioError& e) {
-        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
-        return 2;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
-        return 1;
-    }
+    });
 }
 
 }  // namespace quarvex

@@ -2,9 +2,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 
 #include "command.h"
+#include "error_exit.h"
 
 #include "kit/check_mind.h"
 #include "kit/new_mind.h"
@@ -27,16 +27,10 @@ int main(int argc, char** argv) {
     const TParsedOptions parsed = parseOptions(argc, argv);
     if (!parsed.options) return parsed.exitCode;
     const TOptions& options = *parsed.options;
-    try {
+    return exitStatusOf<TScenarioError>([&] {
         if (!options.newMind.empty()) return newMind(options.newMind, options.lang, ".", stdout, stderr);
         if (!options.checkMind.empty()) return checkMind(options.checkMind, options.mindTimeout, stdout);
         const TScenario scenario = loadScenario(options);
         return options.runs > 1 ? runTournament(options, scenario) : runSingle(options, scenario);
-    } catch (const TScenarioError& e) {
-        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
-        return 2;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quarvex-run: %s\n", e.what());
-        return 1;
-    }
+    });
 }

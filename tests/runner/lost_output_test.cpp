@@ -96,14 +96,15 @@ TEST_F(LostOutput, SignalledTournamentEndsItsRunsAndKeepsEarlierResults) {
         const std::string results = dir.write("results.json", "earlier results");
         TRunningProgram tournament(QUARVEX_RUN, {endless, "--runs", "6", "--jobs", "2", "--results", results});
 
-        // Both jobs started, each in a group of its own.
+        // Both jobs started, each in a group of its own. A job caught just
+        // after its fork is still in ours for a moment: wait for the move.
         std::set<pid_t> groups;
-        for (int tries = 0; tries < 1000 && groups.size() < 2; ++tries) {
+        for (int tries = 0; tries < 1000 && (groups.size() < 2 || groups.count(getpgrp()) != 0); ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             groups = childGroups(tournament.pid());
         }
         ASSERT_EQ(groups.size(), 2u);
-        for (const pid_t g : groups) EXPECT_NE(g, getpgrp());
+        for (const pid_t g : groups) ASSERT_NE(g, getpgrp());
 
         ASSERT_EQ(kill(tournament.pid(), sig), 0);
         const TRunResult r = tournament.wait();
