@@ -2,13 +2,18 @@
 
 #include <cmath>
 
+#include "float_trig.h"
+
 namespace quarvex {
 
 namespace {
 
 inline void refreshDirection(TRobot& r) {
-    r.cosdir = static_cast<float>(std::cos(static_cast<double>(r.heading)));
-    r.sindir = static_cast<float>(std::sin(static_cast<double>(r.heading)));
+    // (float)cos((double)heading) and the sine likewise, without the
+    // library calls where it can.
+    const float_trig::TDirection d = float_trig::directionOf(r.heading);
+    r.cosdir = d.cos;
+    r.sindir = d.sin;
 }
 
 // Moves n pixels along (ux, uy) if allowed; pays 0.5 per pixel either way

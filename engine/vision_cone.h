@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "float_trig.h"
 #include "world/world.h"
 
 namespace quarvex::vision_cone {
@@ -14,7 +15,8 @@ namespace quarvex::vision_cone {
 // Absolute bearing from one robot to another, radians in [0, 6.28].
 inline float bearingOf(float dx, float dy) {
     if (dx == 0.0f) return dy > 0.0f ? static_cast<float>(1.57) : static_cast<float>(4.71);
-    float bearing = static_cast<float>(std::atan2(static_cast<double>(dy), static_cast<double>(dx)));
+    // (float)atan2((double)dy, (double)dx), without the library call where it can.
+    float bearing = float_trig::atan2AsFloat(dy, dx);
     if (bearing < 0.0f) bearing = static_cast<float>(bearing + 6.28);
     return bearing;
 }
