@@ -205,3 +205,11 @@ TDirection libraryDirection(float heading) {
 }
 
 }  // namespace quarvex::float_trig::detail
+
+namespace quarvex::float_trig {
+
+void atan2AsFloatMany(const float* y, const float* x, float* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = atan2AsFloat(y[i], x[i]);
+}
+
+}  // namespace quarvex::float_trig

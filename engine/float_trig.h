@@ -111,6 +111,9 @@ inline float atan2AsFloat(float y, float x) {
     return fastAtan2(y, x, out) ? out : detail::libraryAtan2(y, x);
 }
 
+// out[i] = atan2AsFloat(y[i], x[i]) for i < n.
+void atan2AsFloatMany(const float* y, const float* x, float* out, int n);
+
 inline TDirection directionOf(float heading) {
     TDirection out;
     return fastDirection(heading, out) ? out : detail::libraryDirection(heading);

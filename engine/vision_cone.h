@@ -12,13 +12,18 @@
 
 namespace quarvex::vision_cone {
 
-// Absolute bearing from one robot to another, radians in [0, 6.28].
-inline float bearingOf(float dx, float dy) {
+// Absolute bearing from one robot to another, radians in [0, 6.28], given
+// the arc tangent as the rules take it, (float)atan2((double)dy, (double)dx)
+// (not used for a vertical line).
+inline float bearingFrom(float dx, float dy, float arcTangent) {
     if (dx == 0.0f) return dy > 0.0f ? static_cast<float>(1.57) : static_cast<float>(4.71);
-    // (float)atan2((double)dy, (double)dx), without the library call where it can.
-    float bearing = float_trig::atan2AsFloat(dy, dx);
+    float bearing = arcTangent;
     if (bearing < 0.0f) bearing = static_cast<float>(bearing + 6.28);
     return bearing;
+}
+
+inline float bearingOf(float dx, float dy) {
+    return bearingFrom(dx, dy, dx == 0.0f ? 0.0f : float_trig::atan2AsFloat(dy, dx));
 }
 
 inline float oppositeOf(float bearing) {

@@ -75,6 +75,16 @@ struct TWideScratch {
     int32_t columnStart[kColumns + 1];  // the counting sort's tallies
     TCandidate undecided[kSlots];
     int count;  // robots in the table
+    // Sightings whose winner needs no more than its bearing, taken
+    // together after the walks: seer, seen, squared distance, and the
+    // difference of positions the bearing is the arc tangent of.
+    int deferred;
+    int16_t deferredSeer[kSlots];
+    int16_t deferredSeen[kSlots];
+    float deferredD2[kSlots];
+    float deferredDx[kSlots];
+    float deferredDy[kSlots];
+    float deferredArcTangent[kSlots];
 };
 
 // What the dot-product test can decide for a seer, by its heading.
@@ -288,6 +298,33 @@ bool sortByColumn(const TWorld& world, TWideScratch& v, int n) {
     return true;
 }
 
+void defer(const TWorld& world, TWideScratch& v, int seer, TCandidate winner) {
+    const int i = v.deferred++;
+    const TRobot& lo = world.robots[std::min(seer, winner.slot)];
+    const TRobot& hi = world.robots[std::max(seer, winner.slot)];
+    v.deferredSeer[i] = static_cast<int16_t>(seer);
+    v.deferredSeen[i] = static_cast<int16_t>(winner.slot);
+    v.deferredD2[i] = winner.d2;
+    v.deferredDx[i] = hi.x - lo.x;
+    v.deferredDy[i] = hi.y - lo.y;
+}
+
+// The deferred sightings: their arc tangents all at once (they do not
+// depend on each other, so the processor overlaps them), then the bearings
+// and sense words as relativeBearing and sight() form them.
+void sightDeferred(TWorld& world, TWideScratch& v) {
+    const int n = v.deferred;
+    float_trig::atan2AsFloatMany(v.deferredDy, v.deferredDx, v.deferredArcTangent, n);
+    for (int i = 0; i < n; ++i) {
+        const int seer = v.deferredSeer[i];
+        const int seen = v.deferredSeen[i];
+        const float bearing = bearingFrom(v.deferredDx[i], v.deferredDy[i], v.deferredArcTangent[i]);
+        const float relative = (seer < seen ? bearing : oppositeOf(bearing)) - world.robots[seer].heading;
+        assert(inCone(relative));
+        sight(world.robots[seer], v.deferredD2[i], relative, seen, world.robots[seen]);
+    }
+}
+
 // The seer's sighting: its best certain one, unless an undecided direction
 // that comes before it turns out to lie inside the cone.
 void judge(TWorld& world, TWideScratch& v, int k) {
@@ -298,6 +335,11 @@ void judge(TWorld& world, TWideScratch& v, int k) {
     TCandidate* last = std::remove_if(first, first + undecidedCount, [&](const TCandidate& c) {
         return winner.slot >= 0 ? !(c < winner) : !(c.d2 < winner.d2);
     });
+    if (first == last) {
+        // Only the winner's bearing is left to take: with the others.
+        if (winner.slot >= 0) defer(world, v, k, winner);
+        return;
+    }
     std::sort(first, last);
     bool found = false;
     for (TCandidate* c = first; c != last && !found; ++c) {
@@ -339,7 +381,9 @@ void visionWide(TWorld& world) {
         visionPairs(world);
         return;
     }
+    v.deferred = 0;
     for (int k = 0; k < n; ++k) judge(world, v, k);
+    sightDeferred(world, v);
 }
 
 #else
