@@ -8,12 +8,28 @@ namespace quarvex {
 
 namespace {
 
-inline void refreshDirection(TRobot& r) {
+// The heading after the turn command, wrapped once.
+inline float turnedHeading(const TRobot& r) {
+    const TBrain& b = r.brain;
+    float heading = r.heading;
+    if (b.turnp > 0.0f) {
+        heading = heading + b.turnp;
+        if (heading > 6.28) heading = static_cast<float>(heading - 6.28);  // once only
+    } else if (b.turnm > 0.0f) {
+        heading = heading - b.turnm;
+        if (heading < 0.0f) heading = static_cast<float>(heading + 6.28);
+    }
+    return heading;
+}
+
+inline bool turns(const TRobot& r) { return r.brain.turnp > 0.0f || r.brain.turnm > 0.0f; }
+
+inline TTurnAhead aheadOf(const TRobot& r) {
+    const float heading = turnedHeading(r);
     // (float)cos((double)heading) and the sine likewise, without the
     // library calls where it can.
-    const float_trig::TDirection d = float_trig::directionOf(r.heading);
-    r.cosdir = d.cos;
-    r.sindir = d.sin;
+    const float_trig::TDirection d = float_trig::directionOf(heading);
+    return {heading, d.cos, d.sin};
 }
 
 // Moves n pixels along (ux, uy) if allowed; pays 0.5 per pixel either way
@@ -36,21 +52,26 @@ void carryOut(TWorld& world, int slot, int32_t& command, float ux, float uy, TSi
 
 }  // namespace
 
-void turn(TRobot& r) {
+void turnsAhead(const TWorld& world, int n, TTurnAhead* ahead) {
+    for (int i = 0; i < n; ++i)
+        if (turns(world.robots[i])) ahead[i] = aheadOf(world.robots[i]);
+}
+
+void turn(TRobot& r, const TTurnAhead& ahead) {
     TBrain& b = r.brain;
-    if (b.turnp > 0.0f) {
-        r.heading = r.heading + b.turnp;
-        if (r.heading > 6.28) r.heading = static_cast<float>(r.heading - 6.28);  // once only
-        refreshDirection(r);
-        r.energy = r.energy - b.turnp;
-        b.turnp = 0.0f;
-    } else if (b.turnm > 0.0f) {
-        r.heading = r.heading - b.turnm;
-        if (r.heading < 0.0f) r.heading = static_cast<float>(r.heading + 6.28);
-        refreshDirection(r);
-        r.energy = r.energy - b.turnm;
-        b.turnm = 0.0f;
-    }
+    if (!turns(r)) return;
+    r.heading = ahead.heading;
+    r.cosdir = ahead.cosdir;
+    r.sindir = ahead.sindir;
+    // The cost is the command that was carried out: turnp when it is set,
+    // else turnm.
+    float& command = b.turnp > 0.0f ? b.turnp : b.turnm;
+    r.energy = r.energy - command;
+    command = 0.0f;
+}
+
+void turn(TRobot& r) {
+    if (turns(r)) turn(r, aheadOf(r));
 }
 
 bool moveAllowed(const TWorld& world, float x, float y, float nx, float ny, TSize client,

@@ -55,6 +55,8 @@ bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds, TFrame* fr
     if (frame && !frame->wantsBrainWords.empty()) keepBrainWords(world, *frame);
     TMoveIndex index;
     index.build(world);
+    TTurnAhead turns[kSlots];
+    turnsAhead(world, robotCount(world), turns);
     bool acted = false;
     for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) {
         TRobot& r = world.robots[i];
@@ -68,7 +70,7 @@ bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds, TFrame* fr
         r.brain.sendist = kNoSighting;
         r.brain.vel = 0.0f;
         r.brain.hit = 0.0f;
-        turn(r);
+        turn(r, turns[i]);
         firstMove(world, i, client, &index);
         secondMove(world, i, client, &index);
         action(world, i);

@@ -102,7 +102,21 @@ bool plainMindsAndActions(TWorld& world, TSize client, TMindCaller& minds) {
         b.sendist = 50000;
         b.vel = 0;
         b.hit = 0;
-        turn(r);
+        if (b.turnp > 0) {
+            r.heading = r.heading + b.turnp;
+            if (r.heading > 6.28) r.heading = static_cast<float>(r.heading - 6.28);
+            r.cosdir = static_cast<float>(std::cos(static_cast<double>(r.heading)));
+            r.sindir = static_cast<float>(std::sin(static_cast<double>(r.heading)));
+            r.energy = r.energy - b.turnp;
+            b.turnp = 0;
+        } else if (b.turnm > 0) {
+            r.heading = r.heading - b.turnm;
+            if (r.heading < 0) r.heading = static_cast<float>(r.heading + 6.28);
+            r.cosdir = static_cast<float>(std::cos(static_cast<double>(r.heading)));
+            r.sindir = static_cast<float>(std::sin(static_cast<double>(r.heading)));
+            r.energy = r.energy - b.turnm;
+            b.turnm = 0;
+        }
         if (b.fwd > 0)
             plainMove(world, i, b.fwd, r.x + b.fwd * r.cosdir, r.y + b.fwd * r.sindir, client);
         else if (b.back > 0)
