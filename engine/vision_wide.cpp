@@ -75,16 +75,19 @@ struct TWideScratch {
     int32_t columnStart[kColumns + 1];  // the counting sort's tallies
     TCandidate undecided[kSlots];
     int count;  // robots in the table
-    // Sightings whose winner needs no more than its bearing, taken
-    // together after the walks: seer, seen, squared distance, and the
-    // difference of positions the bearing is the arc tangent of.
-    int deferred;
-    int16_t deferredSeer[kSlots];
-    int16_t deferredSeen[kSlots];
-    float deferredD2[kSlots];
-    float deferredDx[kSlots];
-    float deferredDy[kSlots];
-    float deferredArcTangent[kSlots];
+    // The bearings left to take after the walks, in one queue so that their
+    // arc tangents overlap: for each seer in turn, its undecided directions
+    // nearest first, then its certain winner (if any). Seers whose
+    // directions would overflow it are judged at once instead.
+    static constexpr int kQueue = 4 * kSlots;
+    int queued;
+    int16_t queueSeer[kQueue];
+    int16_t queueSeen[kQueue];
+    bool queueCertain[kQueue];  // the winner: in the cone, no need to look
+    float queueD2[kQueue];
+    float queueDx[kQueue];  // the pair's difference of positions, lower slot to higher
+    float queueDy[kQueue];
+    float queueArcTangent[kQueue];
 };
 
 // What the dot-product test can decide for a seer, by its heading.
@@ -298,51 +301,47 @@ bool sortByColumn(const TWorld& world, TWideScratch& v, int n) {
     return true;
 }
 
-void defer(const TWorld& world, TWideScratch& v, int seer, TCandidate winner) {
-    const int i = v.deferred++;
-    const TRobot& lo = world.robots[std::min(seer, winner.slot)];
-    const TRobot& hi = world.robots[std::max(seer, winner.slot)];
-    v.deferredSeer[i] = static_cast<int16_t>(seer);
-    v.deferredSeen[i] = static_cast<int16_t>(winner.slot);
-    v.deferredD2[i] = winner.d2;
-    v.deferredDx[i] = hi.x - lo.x;
-    v.deferredDy[i] = hi.y - lo.y;
+void enqueue(const TWorld& world, TWideScratch& v, int seer, TCandidate c, bool certain) {
+    const int i = v.queued++;
+    const TRobot& lo = world.robots[std::min(seer, c.slot)];
+    const TRobot& hi = world.robots[std::max(seer, c.slot)];
+    v.queueSeer[i] = static_cast<int16_t>(seer);
+    v.queueSeen[i] = static_cast<int16_t>(c.slot);
+    v.queueCertain[i] = certain;
+    v.queueD2[i] = c.d2;
+    v.queueDx[i] = hi.x - lo.x;
+    v.queueDy[i] = hi.y - lo.y;
 }
 
-// The deferred sightings: their arc tangents all at once (they do not
-// depend on each other, so the processor overlaps them), then the bearings
-// and sense words as relativeBearing and sight() form them.
-void sightDeferred(TWorld& world, TWideScratch& v) {
-    const int n = v.deferred;
-    float_trig::atan2AsFloatMany(v.deferredDy, v.deferredDx, v.deferredArcTangent, n);
-    for (int i = 0; i < n; ++i) {
-        const int seer = v.deferredSeer[i];
-        const int seen = v.deferredSeen[i];
-        const float bearing = bearingFrom(v.deferredDx[i], v.deferredDy[i], v.deferredArcTangent[i]);
-        const float relative = (seer < seen ? bearing : oppositeOf(bearing)) - world.robots[seer].heading;
-        assert(inCone(relative));
-        sight(world.robots[seer], v.deferredD2[i], relative, seen, world.robots[seen]);
+// The queued bearings: the arc tangents all at once, then for each seer
+// the first of its directions that lies inside the cone, as
+// relativeBearing and sight() form them.
+void sightQueued(TWorld& world, TWideScratch& v) {
+    const int n = v.queued;
+    float_trig::atan2AsFloatMany(v.queueDy, v.queueDx, v.queueArcTangent, n);
+    for (int i = 0; i < n;) {
+        const int seer = v.queueSeer[i];
+        bool seen = false;
+        for (; i < n && v.queueSeer[i] == seer; ++i) {
+            if (seen) continue;
+            const int other = v.queueSeen[i];
+            const float bearing = bearingFrom(v.queueDx[i], v.queueDy[i], v.queueArcTangent[i]);
+            const float relative = (seer < other ? bearing : oppositeOf(bearing)) - world.robots[seer].heading;
+            assert(!v.queueCertain[i] || inCone(relative));
+            if (v.queueCertain[i] || inCone(relative)) {
+                sight(world.robots[seer], v.queueD2[i], relative, other, world.robots[other]);
+                seen = true;
+            }
+        }
     }
 }
 
-// The seer's sighting: its best certain one, unless an undecided direction
-// that comes before it turns out to lie inside the cone.
-void judge(TWorld& world, TWideScratch& v, int k) {
-    int undecidedCount = 0;
-    TCandidate winner = walk(world, v, k, undecidedCount);
+// The same judgement at once, for a seer with too many undecided
+// directions to queue (never in a battle).
+void judgeNow(TWorld& world, int k, TCandidate winner, const TCandidate* first, const TCandidate* last) {
     float relative = 0.0f;
-    TCandidate* first = v.undecided;
-    TCandidate* last = std::remove_if(first, first + undecidedCount, [&](const TCandidate& c) {
-        return winner.slot >= 0 ? !(c < winner) : !(c.d2 < winner.d2);
-    });
-    if (first == last) {
-        // Only the winner's bearing is left to take: with the others.
-        if (winner.slot >= 0) defer(world, v, k, winner);
-        return;
-    }
-    std::sort(first, last);
     bool found = false;
-    for (TCandidate* c = first; c != last && !found; ++c) {
+    for (const TCandidate* c = first; c != last && !found; ++c) {
         relative = relativeBearing(world, k, c->slot);
         if (inCone(relative)) {
             winner = *c;
@@ -355,6 +354,25 @@ void judge(TWorld& world, TWideScratch& v, int k) {
         assert(inCone(relative));
     }
     sight(world.robots[k], winner.d2, relative, winner.slot, world.robots[winner.slot]);
+}
+
+// The seer's sighting: its best certain one, unless an undecided direction
+// that comes before it turns out to lie inside the cone. Only the
+// directions that could still win are kept, nearest first.
+void judge(TWorld& world, TWideScratch& v, int k) {
+    int undecidedCount = 0;
+    const TCandidate winner = walk(world, v, k, undecidedCount);
+    TCandidate* first = v.undecided;
+    TCandidate* last = std::remove_if(first, first + undecidedCount, [&](const TCandidate& c) {
+        return winner.slot >= 0 ? !(c < winner) : !(c.d2 < winner.d2);
+    });
+    std::sort(first, last);
+    if (v.queued + (last - first) + 1 > TWideScratch::kQueue) {
+        judgeNow(world, k, winner, first, last);
+        return;
+    }
+    for (const TCandidate* c = first; c != last; ++c) enqueue(world, v, k, *c, false);
+    if (winner.slot >= 0) enqueue(world, v, k, winner, true);
 }
 
 }  // namespace
@@ -381,9 +399,9 @@ void visionWide(TWorld& world) {
         visionPairs(world);
         return;
     }
-    v.deferred = 0;
+    v.queued = 0;
     for (int k = 0; k < n; ++k) judge(world, v, k);
-    sightDeferred(world, v);
+    sightQueued(world, v);
 }
 
 #else
