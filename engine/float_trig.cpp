@@ -72,6 +72,10 @@
 // spans a float rounding boundary for about one input in 2^18.
 #include "float_trig.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace quarvex::float_trig::detail {
 
 const double kAtanOf32nds[33] = {
@@ -208,8 +212,84 @@ TDirection libraryDirection(float heading) {
 
 namespace quarvex::float_trig {
 
-void atan2AsFloatMany(const float* y, const float* x, float* out, int n) {
+namespace {
+
+void atan2ManyScalar(const float* y, const float* x, float* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = atan2AsFloat(y[i], x[i]);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// fastAtan2 four at a time, operation by operation the same: every
+// operation is a single rounding of the same operands (no fused
+// multiply-add), so each lane computes the bits the scalar code computes.
+// A lane the certificate does not cover takes the library call.
+// A mask of four float lanes widened to four double lanes.
+__attribute__((target("avx2"))) inline __m256d wide(__m128 mask) {
+    return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(mask)));
+}
+
+__attribute__((target("avx2"))) void atan2ManyWide(const float* y, const float* x, float* out, int n) {
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 largest = _mm_set1_ps(0x1.fffffep127f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 yf = _mm_loadu_ps(y + i);
+        const __m128 xf = _mm_loadu_ps(x + i);
+        __m128 ax = _mm_and_ps(xf, magnitude);
+        __m128 ay = _mm_and_ps(yf, magnitude);
+        const __m128 usable = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(ax, zero), _mm_cmpgt_ps(ay, zero)),
+                                         _mm_and_ps(_mm_cmple_ps(ax, largest), _mm_cmple_ps(ay, largest)));
+        // Lanes the library will take compute on 1 and 1, to keep the
+        // table index in range.
+        ax = _mm_blendv_ps(one, ax, usable);
+        ay = _mm_blendv_ps(one, ay, usable);
+        const __m128 steep = _mm_cmpgt_ps(ay, ax);
+        const __m128 lo = _mm_blendv_ps(ay, ax, steep);
+        const __m128 hi = _mm_blendv_ps(ax, ay, steep);
+        const __m128i k = _mm_cvttps_epi32(
+            _mm_add_ps(_mm_mul_ps(_mm_div_ps(lo, hi), _mm_set1_ps(32.0f)), _mm_set1_ps(0.5f)));
+        const __m256d c = _mm256_mul_pd(_mm256_cvtepi32_pd(k), _mm256_set1_pd(1.0 / 32.0));
+        const __m256d dlo = _mm256_cvtps_pd(lo);
+        const __m256d dhi = _mm256_cvtps_pd(hi);
+        const __m256d u = _mm256_div_pd(_mm256_sub_pd(dlo, _mm256_mul_pd(c, dhi)),
+                                        _mm256_add_pd(dhi, _mm256_mul_pd(c, dlo)));
+        const __m256d u2 = _mm256_mul_pd(u, u);
+        const __m256d inner = _mm256_add_pd(
+            _mm256_set1_pd(-1.0 / 3.0),
+            _mm256_mul_pd(u2, _mm256_add_pd(_mm256_set1_pd(1.0 / 5.0), _mm256_mul_pd(u2, _mm256_set1_pd(-1.0 / 7.0)))));
+        const __m256d atanU = _mm256_add_pd(u, _mm256_mul_pd(_mm256_mul_pd(u, u2), inner));
+        const __m256d table = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), detail::kAtanOf32nds, k,
+                                                       _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+        __m256d a = _mm256_add_pd(table, atanU);
+        a = _mm256_blendv_pd(a, _mm256_sub_pd(_mm256_set1_pd(0x1.921fb54442d18p0), a), wide(steep));
+        a = _mm256_blendv_pd(a, _mm256_sub_pd(_mm256_set1_pd(0x1.921fb54442d18p1), a), wide(_mm_cmplt_ps(xf, zero)));
+        a = _mm256_blendv_pd(a, _mm256_xor_pd(a, sign), wide(_mm_cmplt_ps(yf, zero)));
+        const __m256d e = _mm256_mul_pd(_mm256_andnot_pd(sign, a), _mm256_set1_pd(detail::kRelativeBracket));
+        const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(a, e));
+        const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(a, e));
+        const __m128 certain =
+            _mm_and_ps(usable, _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))));
+        _mm_storeu_ps(out + i, low);
+        for (unsigned rest = ~static_cast<unsigned>(_mm_movemask_ps(certain)) & 15u; rest != 0; rest &= rest - 1) {
+            const int lane = __builtin_ctz(rest);
+            out[i + lane] = detail::libraryAtan2(y[i + lane], x[i + lane]);
+        }
+    }
+    atan2ManyScalar(y + i, x + i, out + i, n - i);
+}
+#endif
+
+}  // namespace
+
+void atan2AsFloatMany(const float* y, const float* x, float* out, int n) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return atan2ManyWide(y, x, out, n);
+#endif
+    atan2ManyScalar(y, x, out, n);
 }
 
 }  // namespace quarvex::float_trig

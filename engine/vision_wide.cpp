@@ -47,6 +47,11 @@ constexpr int kLanes = 8;
 // such pairs take the exact test (they lie far beyond the range of vision).
 constexpr float kHugeD2 = 1.0e30f;
 
+// sin 0.81, rounded up with room for the rounding of cosdir: a heading
+// whose |cos| (or |sin|) exceeds it has a cone that stays on one side of
+// the y axis (or of the x axis).
+constexpr float kFacingAxis = 0.7250f;
+
 struct TCandidate {
     float d2;
     int slot;
@@ -210,10 +215,32 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
     // bound may still win a tie, hence the strict test. The bound is
     // tightened after each round of a block on either side (a bound from
     // before a block only lets more through).
+    //
+    // The cone narrows the walk further. A direction inside it lies within
+    // 0.81 rad of the heading (see vision_cone.h), so its |dx| / distance is
+    // at most the largest |cos| over the heading +- 0.81: a robot whose x
+    // gap is g lies at least g / that away. And a seer facing within
+    // pi/2 - 0.81 of +x (cos h > sin 0.81 = 0.72429) has everything left of
+    // its own column behind it (robots there have a strictly smaller x),
+    // and likewise to the right when facing -x. Only the exact judging,
+    // whose cos and sin cannot be used, walks the whole width.
     const int column = v.column[p];
+    float reach2 = 1.0f;  // the largest cos^2 over the cone, rounded up
+    bool behindLeft = false;
+    bool behindRight = false;
+    if constexpr (kJudging != TJudging::exact) {
+        const float c = std::fabs(seer.cosdir);
+        const float s = std::fabs(seer.sindir);
+        behindLeft = seer.cosdir > kFacingAxis;
+        behindRight = seer.cosdir < -kFacingAxis;
+        // Off the horizontal axis the cone's |cos| peaks at one edge:
+        // |c| cos 0.81 + |s| sin 0.81 (0.68950, 0.72429), with room for
+        // the float rounding of cosdir, sindir and the squares.
+        if (s > kFacingAxis) reach2 = std::min(1.0f, (c * 0.6900f + s * 0.7250f + 0.001f) * (c * 0.6900f + s * 0.7250f + 0.001f));
+    }
     const auto beyond = [&](int columns) {
         const float gap = static_cast<float>((columns - 1) * kColumn);
-        return columns > 1 && gap * gap > bound;
+        return columns > 1 && gap * gap > bound * reach2;
     };
     const int end = TWideScratch::kPad + n;
     int right = p + 1;  // next block starts here
@@ -222,7 +249,7 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
     bool goLeft = left > TWideScratch::kPad;
     while (goRight || goLeft) {
         if (goRight) {
-            if (beyond(v.column[right] - column)) {
+            if ((behindRight && v.column[right] > column) || beyond(v.column[right] - column)) {
                 goRight = false;
             } else {
                 block(right);
@@ -231,7 +258,7 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
             }
         }
         if (goLeft) {
-            if (beyond(column - v.column[left - 1])) {
+            if ((behindLeft && v.column[left - 1] < column) || beyond(column - v.column[left - 1])) {
                 goLeft = false;
             } else {
                 left -= kLanes;

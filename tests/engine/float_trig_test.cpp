@@ -223,6 +223,39 @@ TEST(FloatTrig, Atan2NextToRoundingBoundariesIsTheLibrarys) {
     EXPECT_GE(sweep.nearBoundary, built);
 }
 
+// The batch form (four lanes at a time where the processor has AVX2)
+// gives the library's float in every lane: lanes the certificate cannot
+// cover, mixed with lanes it can, and lengths that leave a remainder.
+TEST(FloatTrig, Atan2ManyMatchesTheLibraryInEveryLane) {
+    std::mt19937_64 random(90);
+    std::uniform_real_distribution<float> position(0.0f, 1200.0f);
+    std::vector<float> ys, xs;
+    for (const float y : kSpecial)
+        for (const float x : kSpecial) ys.push_back(y), xs.push_back(x);
+    const long n = 4'000'000 / kShare;
+    for (long i = 0; i < n; ++i) {
+        ys.push_back(position(random) - position(random));
+        xs.push_back(position(random) - position(random));
+        if (i % 7 == 0) {  // any bit pattern now and then, among the ordinary ones
+            ys.push_back(std::bit_cast<float>(static_cast<uint32_t>(random())));
+            xs.push_back(std::bit_cast<float>(static_cast<uint32_t>(random())));
+        }
+    }
+    for (const int length : {static_cast<int>(ys.size()), 1, 3, 5, 6, 7}) {
+        std::vector<float> out(length, -1.0f);
+        float_trig::atan2AsFloatMany(ys.data(), xs.data(), out.data(), length);
+        long wrong = 0;
+        int first = -1;
+        for (int i = 0; i < length; ++i) {
+            if (bitsOf(out[i]) != bitsOf(libraryAtan2(ys[i], xs[i]))) {
+                if (wrong++ == 0) first = i;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "length " << length << ", first at atan2(" << (first >= 0 ? ys[first] : 0.0f)
+                            << ", " << (first >= 0 ? xs[first] : 0.0f) << ")";
+    }
+}
+
 TEST(FloatTrig, DirectionOfSpecialValuesIsTheLibrarys) {
     TDirectionSweep sweep;
     for (const float h : kSpecial) sweep.check(h);
