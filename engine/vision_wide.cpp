@@ -178,6 +178,11 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
         const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(&v.y[q]), yk);
         const __m256i slot = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&v.slot[q]));
         const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        // A robot beyond the bound cannot be the winner, whatever its lane
+        // keeps: the winner is the nearest of the lanes, at most the bound
+        // (which only falls). Most blocks out in the walk are all beyond.
+        const __m256 withinBound = _mm256_cmp_ps(d2, _mm256_set1_ps(bound), _CMP_LE_OQ);
+        if (_mm256_testz_ps(withinBound, withinBound)) return;
         const TLaneVerdict verdict = judgeLanes<kJudging>(dx, dy, d2, ck, sk);
         // Before the lane's best by (d2, slot); false for NaN.
         const __m256 equal = _mm256_cmp_ps(d2, best.d2, _CMP_EQ_OQ);
