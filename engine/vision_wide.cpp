@@ -77,6 +77,8 @@ struct TWideScratch {
     int32_t column[kPadded];            // the column of each sorted robot
     int position[kSlots];               // where each slot stands in the sorted order
     int32_t slotColumn[kSlots];         // the column of each slot
+    float slotX[kSlots];                // the positions by slot, read once from the records
+    float slotY[kSlots];
     int32_t columnStart[kColumns + 1];  // the counting sort's tallies
     TCandidate undecided[kSlots];
     int count;  // robots in the table
@@ -314,6 +316,8 @@ bool sortByColumn(const TWorld& world, TWideScratch& v, int n) {
     for (int k = 0; k < n; ++k) {
         const TRobot& r = world.robots[k];
         if (!(r.x >= 0.0f && r.x < kSortableX && std::isfinite(r.y))) return false;
+        v.slotX[k] = r.x;
+        v.slotY[k] = r.y;
         v.slotColumn[k] = static_cast<int32_t>(r.x) / kColumn;
         last = std::max(last, v.slotColumn[k]);
     }
@@ -322,10 +326,9 @@ bool sortByColumn(const TWorld& world, TWideScratch& v, int n) {
     for (int k = 0; k < n; ++k) ++start[v.slotColumn[k] + 1];
     for (int c = 1; c <= last + 1; ++c) start[c] += start[c - 1];
     for (int k = 0; k < n; ++k) {
-        const TRobot& r = world.robots[k];
         const int q = TWideScratch::kPad + start[v.slotColumn[k]]++;
-        v.x[q] = r.x;
-        v.y[q] = r.y;
+        v.x[q] = v.slotX[k];
+        v.y[q] = v.slotY[k];
         v.slot[q] = k;
         v.column[q] = v.slotColumn[k];
         v.position[k] = q;
@@ -333,16 +336,16 @@ bool sortByColumn(const TWorld& world, TWideScratch& v, int n) {
     return true;
 }
 
-void enqueue(const TWorld& world, TWideScratch& v, int seer, TCandidate c, bool certain) {
+void enqueue(TWideScratch& v, int seer, TCandidate c, bool certain) {
     const int i = v.queued++;
-    const TRobot& lo = world.robots[std::min(seer, c.slot)];
-    const TRobot& hi = world.robots[std::max(seer, c.slot)];
+    const int lo = std::min(seer, c.slot);
+    const int hi = std::max(seer, c.slot);
     v.queueSeer[i] = static_cast<int16_t>(seer);
     v.queueSeen[i] = static_cast<int16_t>(c.slot);
     v.queueCertain[i] = certain;
     v.queueD2[i] = c.d2;
-    v.queueDx[i] = hi.x - lo.x;
-    v.queueDy[i] = hi.y - lo.y;
+    v.queueDx[i] = v.slotX[hi] - v.slotX[lo];
+    v.queueDy[i] = v.slotY[hi] - v.slotY[lo];
 }
 
 // The queued bearings: the arc tangents all at once, then for each seer
@@ -403,8 +406,8 @@ void judge(TWorld& world, TWideScratch& v, int k) {
         judgeNow(world, k, winner, first, last);
         return;
     }
-    for (const TCandidate* c = first; c != last; ++c) enqueue(world, v, k, *c, false);
-    if (winner.slot >= 0) enqueue(world, v, k, winner, true);
+    for (const TCandidate* c = first; c != last; ++c) enqueue(v, k, *c, false);
+    if (winner.slot >= 0) enqueue(v, k, winner, true);
 }
 
 }  // namespace
