@@ -282,7 +282,83 @@ __attribute__((target("avx2"))) void atan2ManyWide(const float* y, const float* 
 }
 #endif
 
+void directionsScalar(const float* headings, TDirection* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = directionOf(headings[i]);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// detail::certify in four lanes, with the cosine and sine's bracket: the
+// float of each lane, and all ones where the bracket proves it.
+__attribute__((target("avx2"))) inline __m128 certifyDirection(__m256d a, __m128& value) {
+    const __m256d e =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), a), _mm256_set1_pd(detail::kRelativeBracket)),
+                      _mm256_set1_pd(detail::kAbsoluteBracket));
+    value = _mm256_cvtpd_ps(_mm256_sub_pd(a, e));
+    const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(a, e));
+    return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(value), _mm_castps_si128(high)));
+}
+
+// fastDirection four at a time, operation by operation the same, with the
+// library call for every lane the certificate does not cover.
+__attribute__((target("avx2"))) void directionsWide(const float* headings, TDirection* out, int n) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d shifter = _mm256_set1_pd(0x1.8p52);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m256d h = _mm256_cvtps_pd(_mm_loadu_ps(headings + i));
+        const __m256d magnitude = _mm256_andnot_pd(sign, h);
+        const __m256d usable = _mm256_and_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(512.0), _CMP_LE_OQ),
+                                             _mm256_cmp_pd(h, _mm256_setzero_pd(), _CMP_NEQ_OQ));
+        // Lanes the library will take compute on 1, to keep the table index
+        // in range.
+        h = _mm256_blendv_pd(_mm256_set1_pd(1.0), h, usable);
+        const __m256d j =
+            _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(h, _mm256_set1_pd(0x1.45f306dc9c883p3)), shifter), shifter);
+        const __m256d r = _mm256_sub_pd(_mm256_sub_pd(h, _mm256_mul_pd(j, _mm256_set1_pd(0x1.921fb54442p-4))),
+                                        _mm256_mul_pd(j, _mm256_set1_pd(0x1.a308d313198a3p-45)));
+        const __m256d r2 = _mm256_mul_pd(r, r);
+        const __m256d sinInner = _mm256_add_pd(
+            _mm256_set1_pd(-1.0 / 6.0),
+            _mm256_mul_pd(r2, _mm256_add_pd(_mm256_set1_pd(1.0 / 120.0), _mm256_mul_pd(r2, _mm256_set1_pd(-1.0 / 5040.0)))));
+        const __m256d sinR = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, r2), sinInner));
+        const __m256d cosInner = _mm256_add_pd(
+            _mm256_set1_pd(-1.0 / 2.0),
+            _mm256_mul_pd(r2, _mm256_add_pd(_mm256_set1_pd(1.0 / 24.0),
+                                            _mm256_mul_pd(r2, _mm256_add_pd(_mm256_set1_pd(-1.0 / 720.0),
+                                                                            _mm256_mul_pd(r2, _mm256_set1_pd(1.0 / 40320.0)))))));
+        const __m256d cosRMinus1 = _mm256_mul_pd(r2, cosInner);
+        const __m128i q = _mm_and_si128(_mm256_cvttpd_epi32(j), _mm_set1_epi32(63));
+        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        const __m256d sinJ = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), detail::kSinOf32ndPi, q, all, 8);
+        const __m256d cosJ = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), detail::kSinOf32ndPi + 16, q, all, 8);
+        const __m256d s =
+            _mm256_add_pd(sinJ, _mm256_add_pd(_mm256_mul_pd(sinJ, cosRMinus1), _mm256_mul_pd(cosJ, sinR)));
+        const __m256d c =
+            _mm256_add_pd(cosJ, _mm256_sub_pd(_mm256_mul_pd(cosJ, cosRMinus1), _mm256_mul_pd(sinJ, sinR)));
+        __m128 cosValue, sinValue;
+        const __m128 certain = _mm_and_ps(certifyDirection(c, cosValue), certifyDirection(s, sinValue));
+        alignas(16) float cosOut[4], sinOut[4];
+        _mm_store_ps(cosOut, cosValue);
+        _mm_store_ps(sinOut, sinValue);
+        const unsigned sure =
+            static_cast<unsigned>(_mm256_movemask_pd(usable)) & static_cast<unsigned>(_mm_movemask_ps(certain));
+        for (int lane = 0; lane < 4; ++lane)
+            out[i + lane] = (sure >> lane) & 1u ? TDirection{cosOut[lane], sinOut[lane]}
+                                                 : detail::libraryDirection(headings[i + lane]);
+    }
+    directionsScalar(headings + i, out + i, n - i);
+}
+#endif
+
 }  // namespace
+
+void directionsOf(const float* headings, TDirection* out, int n) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return directionsWide(headings, out, n);
+#endif
+    directionsScalar(headings, out, n);
+}
 
 void atan2AsFloatMany(const float* y, const float* x, float* out, int n) {
 #if defined(__x86_64__) || defined(__i386__)

@@ -119,4 +119,7 @@ inline TDirection directionOf(float heading) {
     return fastDirection(heading, out) ? out : detail::libraryDirection(heading);
 }
 
+// out[i] = directionOf(headings[i]) for i < n.
+void directionsOf(const float* headings, TDirection* out, int n);
+
 }  // namespace quarvex::float_trig

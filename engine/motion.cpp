@@ -53,8 +53,17 @@ void carryOut(TWorld& world, int slot, int32_t& command, float ux, float uy, TSi
 }  // namespace
 
 void turnsAhead(const TWorld& world, int n, TTurnAhead* ahead) {
-    for (int i = 0; i < n; ++i)
-        if (turns(world.robots[i])) ahead[i] = aheadOf(world.robots[i]);
+    int turning[kSlots];
+    float headings[kSlots] = {};  // (only the first m are read)
+    float_trig::TDirection directions[kSlots];
+    int m = 0;
+    for (int i = 0; i < n && i < kSlots; ++i) {
+        if (!turns(world.robots[i])) continue;
+        turning[m] = i;
+        headings[m++] = turnedHeading(world.robots[i]);
+    }
+    float_trig::directionsOf(headings, directions, m);
+    for (int t = 0; t < m; ++t) ahead[turning[t]] = {headings[t], directions[t].cos, directions[t].sin};
 }
 
 void turn(TRobot& r, const TTurnAhead& ahead) {

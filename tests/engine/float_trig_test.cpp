@@ -279,6 +279,34 @@ TEST(FloatTrig, DirectionOfSpecialValuesIsTheLibrarys) {
     EXPECT_TRUE(float_trig::fastDirection(1.0f, unused));
 }
 
+// The batch form gives the library's floats in every lane, lanes the
+// certificate cannot cover among them, whatever the length.
+TEST(FloatTrig, DirectionsOfManyMatchTheLibraryInEveryLane) {
+    std::mt19937_64 random(91);
+    std::uniform_real_distribution<float> heading(-0.5f, 6.8f);
+    std::vector<float> headings(std::begin(kSpecial), std::end(kSpecial));
+    headings.insert(headings.end(), {512.0f, -512.0f, 513.0f, 6.28f, 6.2800002f, 1e-30f});
+    const long n = 4'000'000 / kShare;
+    for (long i = 0; i < n; ++i) {
+        headings.push_back(heading(random));
+        if (i % 7 == 0) headings.push_back(std::bit_cast<float>(static_cast<uint32_t>(random())));
+    }
+    for (const int length : {static_cast<int>(headings.size()), 1, 3, 5, 6, 7}) {
+        std::vector<TDirection> out(length, TDirection{-2.0f, -2.0f});
+        float_trig::directionsOf(headings.data(), out.data(), length);
+        long wrong = 0;
+        int first = -1;
+        for (int i = 0; i < length; ++i) {
+            const float h = headings[i];
+            if (bitsOf(out[i].cos) != bitsOf(static_cast<float>(libraryCos(h))) ||
+                bitsOf(out[i].sin) != bitsOf(static_cast<float>(librarySin(h)))) {
+                if (wrong++ == 0) first = i;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "length " << length << ", first at heading " << (first >= 0 ? headings[first] : 0.0f);
+    }
+}
+
 // Every float heading from 0.5 to 8, one by one, in both signs: the range
 // turns leave, with every rounding boundary it holds (the optimised build;
 // the others take every sixteenth float).
