@@ -15,7 +15,12 @@ constexpr double kReach = 11.0;
 constexpr int kMaxCellsPerAxis = 8;  // longer moves scan the table
 
 inline bool hashable(float v) { return v >= -kHashable && v <= kHashable; }
-inline int32_t cellOf(double v) { return static_cast<int32_t>(std::floor(v / kCell)); }
+// The cell of a coordinate within 1e6 (+ the reach): its 32-pixel column,
+// counted from -32768 cells so that truncation does what floor would
+// (short of a rounding right at a cell's edge). Any cell function that never
+// falls as the coordinate rises serves: a robot between two coordinates then
+// lies in a cell between theirs, which the query visits.
+inline int32_t cellOf(double v) { return static_cast<int32_t>(v * (1.0 / kCell) + 32768.0); }
 
 inline int hashCell(int32_t cx, int32_t cy, int buckets) {
     const uint32_t h = static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cy) * 19349663u;
