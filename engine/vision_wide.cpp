@@ -171,6 +171,7 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
     const __m256 sk = _mm256_set1_ps(seer.sindir);
     TLaneBest best{_mm256_set1_ps(seer.bestd2), _mm256_set1_epi32(-1)};
     float bound = seer.bestd2;  // no robot farther than this can be sighted
+    bool tookAny = false;       // a lane's best fell since the bound was last taken
     alignas(32) float d2s[kLanes];
 
     // One block of eight sorted robots starting at q (the seer itself is
@@ -192,6 +193,7 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
             _mm256_cmp_ps(d2, best.d2, _CMP_LT_OQ),
             _mm256_and_ps(equal, _mm256_castsi256_ps(_mm256_cmpgt_epi32(best.slot, slot))));
         const __m256 take = _mm256_and_ps(before, verdict.surely);
+        tookAny |= !_mm256_testz_ps(take, take);
         best.d2 = _mm256_blendv_ps(best.d2, d2, take);
         best.slot = _mm256_castps_si256(
             _mm256_blendv_ps(_mm256_castsi256_ps(best.slot), _mm256_castsi256_ps(slot), take));
@@ -207,6 +209,8 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
     };
     // The smallest best of the lanes bounds the rest of the walk.
     const auto tighten = [&]() __attribute__((target("avx2"))) {
+        if (!tookAny) return;
+        tookAny = false;
         __m128 m = _mm_min_ps(_mm256_castps256_ps128(best.d2), _mm256_extractf128_ps(best.d2, 1));
         m = _mm_min_ps(m, _mm_movehl_ps(m, m));
         m = _mm_min_ss(m, _mm_shuffle_ps(m, m, 1));
