@@ -52,12 +52,12 @@ void carryOut(TWorld& world, int slot, int32_t& command, float ux, float uy, TSi
 
 }  // namespace
 
-void turnsAhead(const TWorld& world, int n, TTurnAhead* ahead) {
+void turnsAhead(const TWorld& world, TTurnAhead* ahead) {
     int turning[kSlots];
     float headings[kSlots] = {};  // (only the first m are read)
     float_trig::TDirection directions[kSlots];
     int m = 0;
-    for (int i = 0; i < n && i < kSlots; ++i) {
+    for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) {
         if (!turns(world.robots[i])) continue;
         turning[m] = i;
         headings[m++] = turnedHeading(world.robots[i]);

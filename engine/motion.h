@@ -20,8 +20,9 @@ struct TTurnAhead {
     float cosdir;
     float sindir;
 };
-// For robots 0..n-1; entries of robots that do not turn are left alone.
-void turnsAhead(const TWorld& world, int n, TTurnAhead* ahead);
+// For every robot of the table; entries of robots that do not turn are
+// left alone.
+void turnsAhead(const TWorld& world, TTurnAhead* ahead);
 // turn(), with the heading and direction worked out ahead.
 void turn(TRobot& robot, const TTurnAhead& ahead);
 

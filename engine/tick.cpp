@@ -56,7 +56,7 @@ bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds, TFrame* fr
     TMoveIndex index;
     index.build(world);
     TTurnAhead turns[kSlots];
-    turnsAhead(world, robotCount(world), turns);
+    turnsAhead(world, turns);
     bool acted = false;
     for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) {
         TRobot& r = world.robots[i];
