@@ -5,7 +5,8 @@
 // operation; "x is exact" means the double operation rounds nothing.
 // Every bound below is taken generously.
 //
-// ARC TANGENT, fastAtan2(y, x), x and y finite non-zero floats.
+// ARC TANGENT, fastAtan2(y, x), x and y finite non-zero floats (the axes
+// take the values prescribed for them, see fastAtan2).
 //
 // 1. Reduction. lo <= hi are |x| and |y|; t = lo / hi lies in (0, 1]. The
 //    float ratio is within 2^-24 of t and k = trunc(32 ratio + 0.5) is
@@ -275,7 +276,7 @@ __attribute__((target("avx2"))) void atan2ManyWide(const float* y, const float* 
         _mm_storeu_ps(out + i, low);
         for (unsigned rest = ~static_cast<unsigned>(_mm_movemask_ps(certain)) & 15u; rest != 0; rest &= rest - 1) {
             const int lane = __builtin_ctz(rest);
-            out[i + lane] = detail::libraryAtan2(y[i + lane], x[i + lane]);
+            out[i + lane] = atan2AsFloat(y[i + lane], x[i + lane]);  // on an axis, or the library's
         }
     }
     atan2ManyScalar(y + i, x + i, out + i, n - i);

@@ -60,8 +60,22 @@ constexpr double kAbsoluteBracket = 0x1p-80;
 inline bool fastAtan2(float y, float x, float& out) {
     const float ax = std::fabs(x);
     const float ay = std::fabs(y);
-    // Zeros, infinities and NaN are the library's.
-    if (!(ax > 0.0f && ay > 0.0f && ax <= 0x1.fffffep127f && ay <= 0x1.fffffep127f)) return false;
+    const bool finiteX = ax <= 0x1.fffffep127f;
+    const bool finiteY = ay <= 0x1.fffffep127f;
+    // A pair on an axis has the value the C library's annex for IEC 60559
+    // prescribes: atan2(+-0, x) is +-0 for x > 0 and +-pi for x < 0, and
+    // atan2(y, +-0) is +-pi/2 for y != 0 (pi and pi/2 as the doubles
+    // nearest them).
+    if (ay == 0.0f && ax > 0.0f && finiteX) {
+        out = std::copysign(x < 0.0f ? static_cast<float>(0x1.921fb54442d18p1) : 0.0f, y);
+        return true;
+    }
+    if (ax == 0.0f && ay > 0.0f && finiteY) {
+        out = std::copysign(static_cast<float>(0x1.921fb54442d18p0), y);
+        return true;
+    }
+    // Both zero, infinities and NaN are the library's.
+    if (!(ax > 0.0f && ay > 0.0f && finiteX && finiteY)) return false;
     // Fold into the first octant: atan(lo / hi), lo <= hi.
     const bool steep = ay > ax;
     const float lo = steep ? ax : ay;

@@ -124,13 +124,24 @@ TEST(FloatTrig, Atan2OfSpecialValuesIsTheLibrarys) {
     TAtanSweep sweep;
     for (const float y : kSpecial)
         for (const float x : kSpecial) sweep.check(y, x);
-    sweep.expectExact("special values");
-    // Zeros, infinities and NaN never take the fast path; finite non-zero
-    // pairs almost always do.
+    // Pairs on an axis, with every finite x (or y) of a sweep of binades.
+    for (uint32_t b = 1; b < 0x7f800000u; b += 0x7f800000u / 100'003) {
+        const float v = std::bit_cast<float>(b);
+        for (const float zero : {0.0f, -0.0f}) {
+            sweep.check(zero, v), sweep.check(zero, -v);
+            sweep.check(v, zero), sweep.check(-v, zero);
+        }
+    }
+    sweep.expectExact("special values and axes");
+    // Infinities and NaN never take the fast path, nor does a pair of
+    // zeros; axes and finite non-zero pairs almost always do.
     float unused;
-    EXPECT_FALSE(float_trig::fastAtan2(0.0f, 1.0f, unused));
-    EXPECT_FALSE(float_trig::fastAtan2(1.0f, -0.0f, unused));
+    EXPECT_FALSE(float_trig::fastAtan2(0.0f, 0.0f, unused));
+    EXPECT_FALSE(float_trig::fastAtan2(-0.0f, -0.0f, unused));
     EXPECT_FALSE(float_trig::fastAtan2(1.0f, INFINITY, unused));
+    EXPECT_FALSE(float_trig::fastAtan2(0.0f, -INFINITY, unused));
+    EXPECT_TRUE(float_trig::fastAtan2(0.0f, -3.0f, unused));
+    EXPECT_TRUE(float_trig::fastAtan2(-2.0f, 0.0f, unused));
     EXPECT_FALSE(float_trig::fastAtan2(NAN, 1.0f, unused));
     EXPECT_TRUE(float_trig::fastAtan2(3.0f, -4.0f, unused));
 }
