@@ -217,11 +217,11 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
         bound = _mm_cvtss_f32(m);
     };
 
-    // The robots are sorted by their column of kColumn pixels. A robot c
-    // columns beyond the seer's (on either side) lies more than
-    // (c - 1) * kColumn pixels away in x, and so does its dx as rounded (an
-    // integer below the true difference rounds to at most it); d2 >= dx^2
-    // even as rounded. Once that gap squared exceeds the bound, nothing
+    // The robots are sorted by their column of kColumn pixels. Every robot
+    // from a column c on to the right has x >= c * kColumn, so its dx as
+    // rounded is at least c * kColumn - x as rounded (rounding never
+    // reverses an order); to the left, x < (c + 1) * kColumn likewise. And
+    // d2 >= dx^2 even as rounded. Once that gap squared exceeds the bound, nothing
     // farther on that side can come before the best; a robot at exactly the
     // bound may still win a tie, hence the strict test. The bound is
     // tightened after each round of a block on either side (a bound from
@@ -249,10 +249,10 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
         // the float rounding of cosdir, sindir and the squares.
         if (s > kFacingAxis) reach2 = std::min(1.0f, (c * 0.6900f + s * 0.7250f + 0.001f) * (c * 0.6900f + s * 0.7250f + 0.001f));
     }
-    const auto beyond = [&](int columns) {
-        const float gap = static_cast<float>((columns - 1) * kColumn);
-        return columns > 1 && gap * gap > bound * reach2;
-    };
+    const float seerX = v.x[p];
+    const auto beyond = [&](float gap) { return gap > 0.0f && gap * gap > bound * reach2; };
+    const auto beyondRight = [&](int q) { return beyond(static_cast<float>(v.column[q] * kColumn) - seerX); };
+    const auto beyondLeft = [&](int q) { return beyond(seerX - static_cast<float>((v.column[q] + 1) * kColumn)); };
     const int end = TWideScratch::kPad + n;
     int right = p + 1;  // next block starts here
     int left = p;       // next block ends just before here
@@ -260,7 +260,7 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
     bool goLeft = left > TWideScratch::kPad;
     while (goRight || goLeft) {
         if (goRight) {
-            if ((behindRight && v.column[right] > column) || beyond(v.column[right] - column)) {
+            if ((behindRight && v.column[right] > column) || beyondRight(right)) {
                 goRight = false;
             } else {
                 block(right);
@@ -269,7 +269,7 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
             }
         }
         if (goLeft) {
-            if ((behindLeft && v.column[left - 1] < column) || beyond(column - v.column[left - 1])) {
+            if ((behindLeft && v.column[left - 1] < column) || beyondLeft(left - 1)) {
                 goLeft = false;
             } else {
                 left -= kLanes;
