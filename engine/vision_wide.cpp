@@ -13,11 +13,14 @@
 // columns of a few pixels), outward from the seer on both sides at once, and
 // stops on a side once the x distance alone puts the robots there beyond the
 // nearest sighting so far: for most seers only a few robots around them are
-// looked at. Directions the test cannot decide are set aside and judged with
-// the exact bearing after the walk, nearest first, and only those that could
-// still beat the best certain sighting. The sense words are written once, for
-// the winner: one arc tangent per seer that sees something, plus the few
-// undecided ones.
+// looked at; behind a seer that faces along x, and beyond the x reach of
+// its cone, nothing is looked at. Directions the test cannot decide are set
+// aside, only those that could still beat the best certain sighting, and
+// judged with the exact bearing after all the walks, nearest first: the
+// bearings of every seer's undecided directions and winner are queued and
+// their arc tangents taken in one batch, where they overlap (four lanes at
+// a time with AVX2). The sense words are written once, for the winner: one
+// arc tangent per seer that sees something, plus the few undecided ones.
 #include "vision_paths.h"
 
 #include <algorithm>
