@@ -35,7 +35,7 @@ void removeReplay(const std::string& path) {
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
 }
 
-void tickBattle(benchmark::State& state, bool record) {
+void tickBattle(benchmark::State& state, bool record, bool framedOnly = false) {
     const TSize client{static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1))};
     TInProcessMinds minds;
     auto start = std::make_unique<TWorld>();
@@ -47,6 +47,10 @@ void tickBattle(benchmark::State& state, bool record) {
     if (record) {
         recorder = std::make_unique<replay::TReplayRecorder>(path, *start, "bench", 1u, false);
         recorder->prepare(frame);
+    }
+    if (framedOnly) {
+        frame.wantsPicture = true;
+        frame.wantsBrainWords = replay::keptBrainWords(replay::kInspectorWordCount);
     }
     for (auto _ : state) {
         *world = *start;
@@ -67,6 +71,7 @@ void tickBattle(benchmark::State& state, bool record) {
 
 void unrecorded(benchmark::State& state) { tickBattle(state, false); }
 void recorded(benchmark::State& state) { tickBattle(state, true); }
+void framed(benchmark::State& state) { tickBattle(state, false, true); }
 
 // The recording for the seek benchmark, made once.
 const std::string& longRecording() {
@@ -110,8 +115,11 @@ void seek(benchmark::State& state) {
     state.counters["robots"] = file.tick(file.tickCount() - 1).frame.robotCount;
 }
 
-BENCHMARK(unrecorded)->Name("tick/unrecorded")->Args({514, 344})->Args({1200, 900})->Unit(benchmark::kMicrosecond);
-BENCHMARK(recorded)->Name("tick/recorded")->Args({514, 344})->Args({1200, 900})->Unit(benchmark::kMicrosecond);
+// Wall-clock time: the recorder's threads work while the tick runs, and a
+// recorded run is only as fast as they keep up with it.
+BENCHMARK(unrecorded)->Name("tick/unrecorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(framed)->Name("tick/framed")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(recorded)->Name("tick/recorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(seek)->Name("replay/seek")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "frame.h"
 
+#include <array>
 #include <cstring>
 
 namespace quarvex {
@@ -24,13 +25,44 @@ void keepBrainWords(const TWorld& world, TFrame& frame) {
     size_t robots = 0;
     while (robots < size_t(kSlots) && world.robots[robots].colour != 0) ++robots;
     const std::span<const int> wanted = frame.wantsBrainWords;
-    frame.brainWords.assign(wanted.size() * robots, 0u);
-    // Robot by robot: each block is read once, from its few cache lines.
+    // The words asked for, as runs of words in a row within the block (the
+    // senses and the commands are two such runs), found once per tick.
+    struct TRun {
+        size_t first, length;
+    };
+    std::array<TRun, kBlockWords> runs;
+    size_t runCount = 0;
+    bool inBlock = true;
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        if (wanted[k] < 0 || wanted[k] >= kBlockWords) inBlock = false;
+        if (runCount > 0 && runs[runCount - 1].first + runs[runCount - 1].length == size_t(wanted[k]))
+            ++runs[runCount - 1].length;
+        else if (runCount < runs.size())
+            runs[runCount++] = {size_t(wanted[k]), 1};
+        else
+            inBlock = false;
+    }
+    frame.brainWords.resize(wanted.size() * robots);
+    uint32_t* out = frame.brainWords.data();
+    if (!inBlock) {
+        // Asked for words no block has (they read as 0), or for too many runs.
+        for (size_t i = 0; i < robots; ++i) {
+            const auto* block = reinterpret_cast<const unsigned char*>(&world.robots[i].brain);
+            for (const int w : wanted) {
+                *out = 0u;
+                if (w >= 0 && w < kBlockWords) std::memcpy(out, block + 4 * size_t(w), 4);
+                ++out;
+            }
+        }
+        return;
+    }
     for (size_t i = 0; i < robots; ++i) {
         const auto* block = reinterpret_cast<const unsigned char*>(&world.robots[i].brain);
-        for (size_t k = 0; k < wanted.size(); ++k) {
-            if (wanted[k] < 0 || wanted[k] >= kBlockWords) continue;
-            std::memcpy(&frame.brainWords[k * robots + i], block + 4 * size_t(wanted[k]), 4);
+        // A plain word loop: short runs cost more as library calls.
+        for (size_t r = 0; r < runCount; ++r) {
+            const auto* from = block + 4 * runs[r].first;
+            for (size_t j = 0; j < runs[r].length; ++j) std::memcpy(out + j, from + 4 * j, 4);
+            out += runs[r].length;
         }
     }
 }

@@ -57,8 +57,9 @@ struct TFrame {
     // Every robot's brain block right after the minds were called, table order.
     std::vector<TBrain> brains;
     // The words named by wantsBrainWords of every robot's brain block right
-    // after the minds were called, word by word: word wantsBrainWords[k] of
-    // the robot in slot i is brainWords[k * robotCount + i].
+    // after the minds were called, robot by robot: word wantsBrainWords[k]
+    // of the robot in slot i is brainWords[i * wantsBrainWords.size() + k].
+    // Robot by robot, the tick copies each block's runs of words whole.
     std::vector<uint32_t> brainWords;
     bool ended = false;                 // no thinking robot was met
     TClassifica ranking;                // sorted; filled when the run ended

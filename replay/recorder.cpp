@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sqlite_db.h"
 #include "tick_codec.h"
@@ -12,9 +18,10 @@ namespace quarvex::replay {
 
 namespace {
 
-// The worker falls behind only on a slow disk; past this many queued jobs
-// the tick waits instead of filling memory.
-constexpr size_t kMaxQueued = 512;
+// The threads fall behind only on a slow disk or a machine without a core
+// to spare; past this many batches handed over and not written, the tick
+// waits instead of filling memory.
+constexpr int kMaxBatches = 16;
 constexpr int kZstdLevel = -5;
 
 const char* typeName(TEventType type) {
@@ -59,7 +66,45 @@ void writeHeader(TDatabase& db, const TReplayHeader& h, int wordsPerBrain) {
     db.exec("COMMIT");
 }
 
+// Copies a frame's buffer into a batch's with stores that bypass the cache:
+// the tick's core never owns the batch's lines, so it neither waits to take
+// them from the packer's core nor evicts its own working set for them.
+template <typename T>
+void streamInto(std::vector<T>& to, const std::vector<T>& from) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (to.size() != from.size()) to.resize(from.size());
+    const size_t bytes = from.size() * sizeof(T);
+    auto* out = reinterpret_cast<unsigned char*>(to.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(from.data());
+    size_t done = 0;
+#if defined(__SSE2__)
+    if (reinterpret_cast<uintptr_t>(out) % 16 == 0) {
+        for (; done + 64 <= bytes; done += 64) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done + 16));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done + 32));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done + 48));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + done), a);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + done + 16), b);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + done + 32), c);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + done + 48), d);
+        }
+    }
+#endif
+    std::memcpy(out + done, in + done, bytes - done);
+}
+
 }  // namespace
+
+TReplayRecorder::TBatch::TBatch() : frames(kTicksPerBatch), ids(kTicksPerBatch), packed(kTicksPerBatch) {}
+
+void TReplayRecorder::TBatch::restart(int first) {
+    firstTick = first;
+    count = 0;
+    events.clear();
+    ranked = false;
+    ranking.clear();
+}
 
 TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, const std::string& scenario,
                                  uint32_t seed, bool brains)
@@ -70,6 +115,9 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     std::remove((path + "-wal").c_str());
     std::remove((path + "-shm").c_str());
     db_ = std::make_unique<TDatabase>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Large pages: a packed tick takes a few kilobytes, so that a page holds
+    // many ticks and a batch's commit writes a few pages, not one per tick.
+    db_->exec("PRAGMA page_size=65536");
     db_->exec("PRAGMA journal_mode=WAL");
     // A crash of the program loses nothing committed; only a crash of the
     // machine may lose the last ticks.
@@ -82,68 +130,86 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     db_->exec(("PRAGMA user_version=" + std::to_string(kFormatVersion)).c_str());
     writeHeader(*db_, header_, wordsPerBrain_);
     insertTick_ = std::make_unique<TStatement>(*db_, "INSERT INTO ticks(tick, cycle, keyframe, data) VALUES(?, ?, ?, ?)");
+    insertEvent_ = std::make_unique<TStatement>(
+        *db_, "INSERT INTO events(tick, cycle, type, robot, kind, text) VALUES(?, ?, ?, ?, ?, ?)");
+    insertRank_ = std::make_unique<TStatement>(*db_, "INSERT INTO ranking(place, kind, last_death) VALUES(?, ?, ?)");
     for (size_t i = 0; i < header_.robots.size(); ++i) ids_.push_back(int32_t(i));
-    for (int i = 0; i < 2; ++i) packers_.emplace_back([this] { pack(); });
+    filling_ = std::make_unique<TBatch>();
+    batches_ = 1;
+    packer_ = std::thread([this] { pack(); });
     writer_ = std::thread([this] { write(); });
 }
 
 TReplayRecorder::~TReplayRecorder() { stop(); }
 
 void TReplayRecorder::stop() {
+    if (!writer_.joinable()) return;
     handOver();
     {
         std::lock_guard lock(mutex_);
-        if (!writer_.joinable()) return;
         stopping_ = true;
     }
-    wake_.notify_all();
     packWake_.notify_all();
+    writeWake_.notify_all();
+    packer_.join();
     writer_.join();
-    for (std::thread& packer : packers_) packer.join();
-    packers_.clear();
 }
 
-void TReplayRecorder::addTick(const TFrame& frame) {
+void TReplayRecorder::addTick(TFrame& frame) {
     if (finished_) return;
+    TBatch& batch = *filling_;
+    const auto now = std::chrono::steady_clock::now();
+    if (batch.count == 0) fillingSince_ = now;
     // Identities follow the robots as the table closes up.
-    std::vector<TReplayEvent> deaths;
     for (int32_t slot : frame.deaths) {
         if (slot < 0 || size_t(slot) >= ids_.size()) continue;
         const int32_t id = ids_[size_t(slot)];
         ids_.erase(ids_.begin() + slot);
         const int32_t kind = id < int32_t(header_.robots.size()) ? header_.robots[size_t(id)].kind : -1;
-        deaths.push_back({ticks_, frame.cycle, TEventType::Death, id, kind, {}});
+        batch.events.push_back({ticks_, frame.cycle, TEventType::Death, id, kind, {}});
     }
     // Only a table the tick did not close up as told could differ.
     ids_.resize(size_t(std::max(frame.robotCount, 0)), -1);
-    frameWords(frame, ids_, wordsPerBrain_, raw_);
+    if (frame.ended) batch.events.push_back({ticks_, frame.cycle, TEventType::End, -1, -1, {}});
 
-    TJob job{TJob::Tick, TJob::Waiting, spareWords(), {}, frame.cycle, ticks_ % kKeyframeInterval == 0, {}, {}};
-    // Copied and XORed in one pass over the words.
-    job.words.resize(raw_.size());
-    const size_t common = job.keyframe ? 0 : std::min(raw_.size(), previousRaw_.size());
-    for (size_t i = 0; i < common; ++i) job.words[i] = raw_[i] ^ previousRaw_[i];
-    std::copy(raw_.begin() + ptrdiff_t(common), raw_.end(), job.words.begin() + ptrdiff_t(common));
-    std::swap(raw_, previousRaw_);
-    push(std::move(job));
-    for (TReplayEvent& e : deaths) push({TJob::Event, TJob::Ready, {}, {}, 0, false, std::move(e), {}});
-    if (frame.ended)
-        push({TJob::Event, TJob::Ready, {}, {}, 0, false, {ticks_, frame.cycle, TEventType::End, -1, -1, {}}, {}});
+    TFrame& kept = batch.frames[size_t(batch.count)];
+    kept.cycle = frame.cycle;
+    kept.arena = frame.arena;
+    kept.deaths = frame.deaths;
+    kept.statusClosed = frame.statusClosed;
+    kept.robotCount = frame.robotCount;
+    kept.hasStatus = frame.hasStatus;
+    kept.status = frame.status;
+    kept.selectionFrame = frame.selectionFrame;
+    kept.ended = frame.ended;
+    kept.wantsBrainWords = frame.wantsBrainWords;
+    // The big parts change hands: the frame gets the buffers of a batch
+    // written earlier, emptied by the packer, and fills them next tick.
+    streamInto(kept.drawn, frame.drawn);
+    streamInto(kept.brainWords, frame.brainWords);
+    // A frame not prepared by this recorder may still carry whole blocks.
+    if (frame.wantsBrains) kept.brains = frame.brains; else kept.brains.clear();
+    batch.ids[size_t(batch.count)] = ids_;
+    ++batch.count;
     ++ticks_;
+#if defined(__SSE2__)
+    // The streamed stores reach memory before the batch is handed over.
+    _mm_sfence();
+#endif
+    if (batch.count == kTicksPerBatch || now - fillingSince_ >= std::chrono::milliseconds(kBatchDelayMs)) handOver();
 }
 
 void TReplayRecorder::addFault(int32_t cycle, const std::string& kind, const std::string& text) {
     if (finished_) return;
-    TReplayEvent e{ticks_ - 1, cycle, TEventType::Fault, -1, kindIndex(header_, kind), text};
-    push({TJob::Event, TJob::Ready, {}, {}, 0, false, std::move(e), {}});
+    filling_->events.push_back({ticks_ - 1, cycle, TEventType::Fault, -1, kindIndex(header_, kind), text});
 }
 
 void TReplayRecorder::finish(const TClassifica& ranking) {
     if (finished_) return;
-    TJob job{TJob::Ranking, TJob::Ready, {}, {}, 0, false, {}, {}};
+    TBatch& batch = *filling_;
+    batch.ranked = true;
     for (int k = 0; k < kKinds; ++k)
-        if (!ranking.kind[size_t(k)].empty()) job.ranking.push_back({ranking.kind[size_t(k)], ranking.lastdeath[size_t(k)]});
-    push(std::move(job));
+        if (!ranking.kind[size_t(k)].empty()) batch.ranking.push_back({ranking.kind[size_t(k)], ranking.lastdeath[size_t(k)]});
     finished_ = true;
     stop();
 }
@@ -151,10 +217,7 @@ void TReplayRecorder::finish(const TClassifica& ranking) {
 void TReplayRecorder::flush() {
     handOver();
     std::unique_lock lock(mutex_);
-    flushing_ = true;
-    wake_.notify_one();
-    drained_.wait(lock, [this] { return (queue_.empty() && idle_) || !writer_.joinable() || !error_.empty(); });
-    flushing_ = false;
+    drained_.wait(lock, [this] { return inFlight_ == 0 || writerDone_ || !error_.empty(); });
 }
 
 std::string TReplayRecorder::error() const {
@@ -162,183 +225,127 @@ std::string TReplayRecorder::error() const {
     return error_;
 }
 
-TWords TReplayRecorder::spareWords() {
-    if (spareHere_.empty()) {
-        // Taken over in bulk, like the jobs: one lock per hand-over.
-        std::lock_guard lock(mutex_);
-        std::swap(spareHere_, spare_);
-    }
-    if (spareHere_.empty()) return {};
-    TWords words = std::move(spareHere_.back());
-    spareHere_.pop_back();
-    return words;
-}
-
-void TReplayRecorder::push(TJob job) {
-    const bool tick = job.what == TJob::Tick;
-    pending_.push_back(std::move(job));
-    if (tick) ++pendingTicks_;
-    if (pendingTicks_ >= kTicksPerHandOver) handOver();
-}
-
 void TReplayRecorder::handOver() {
-    if (pending_.empty()) return;
+    TBatch& batch = *filling_;
+    if (batch.count == 0 && batch.events.empty() && !batch.ranked) return;
     std::unique_lock lock(mutex_);
-    if (!error_.empty() || !writer_.joinable()) {
-        pending_.clear();
-        pendingTicks_ = 0;
+    if (!error_.empty() || writerDone_) {
+        // Nothing more reaches the file: the batch is filled again.
+        lock.unlock();
+        for (TFrame& f : batch.frames) f.clear();
+        batch.restart(ticks_);
         return;
     }
-    drained_.wait(lock, [this] { return queue_.size() < kMaxQueued || !error_.empty(); });
-    for (TJob& job : pending_) {
-        queue_.push_back(std::move(job));
-        if (queue_.back().state == TJob::Waiting) toPack_.push_back(&queue_.back());
+    toPack_.push_back(std::move(filling_));
+    ++inFlight_;
+    if (spare_.empty() && batches_ < kMaxBatches) {
+        ++batches_;
+        filling_ = std::make_unique<TBatch>();
+    } else {
+        drained_.wait(lock, [this] { return !spare_.empty(); });
+        filling_ = std::move(spare_.back());
+        spare_.pop_back();
     }
-    pending_.clear();
-    pendingTicks_ = 0;
     lock.unlock();
-    packWake_.notify_all();
-    wake_.notify_one();
+    filling_->restart(ticks_);
+    // No system call when the packer is busy: only a sleeping one is woken.
+    packWake_.notify_one();
 }
 
 void TReplayRecorder::pack() {
     TPacker packer(kZstdLevel);
+    TWords words, previous;  // this tick's words and the last one's
     std::unique_lock lock(mutex_);
     for (;;) {
-        TJob* job = nullptr;
-        packWake_.wait(lock, [&] { return abandon_ || stopping_ || !toPack_.empty(); });
-        if (abandon_ || toPack_.empty()) return;  // nothing left to pack
-        job = toPack_.front();
+        packWake_.wait(lock, [&] { return stopping_ || !toPack_.empty(); });
+        if (toPack_.empty()) break;  // stopping, and all is packed
+        TBatchPtr batch = std::move(toPack_.front());
         toPack_.pop_front();
-        job->state = TJob::Packing;
-        // A deque keeps its elements in place while others are added at the
-        // back; only the writer removes them, and only when Ready.
+        const bool failed = !error_.empty();
         lock.unlock();
-        std::vector<unsigned char> data;
         std::string failure;
-        try {
-            data = packer.pack(job->words, nullptr);
-        } catch (const std::exception& e) {
-            failure = e.what();
+        if (!failed) {
+            try {
+                for (int j = 0; j < batch->count; ++j) {
+                    TFrame& f = batch->frames[size_t(j)];
+                    frameWords(f, batch->ids[size_t(j)], wordsPerBrain_, words);
+                    // Ticks come in order, so the tick before is always at hand.
+                    const bool keyframe = (batch->firstTick + j) % kKeyframeInterval == 0;
+                    const std::vector<unsigned char>& data = packer.pack(words, keyframe ? nullptr : &previous);
+                    batch->packed[size_t(j)].assign(data.begin(), data.end());
+                    std::swap(words, previous);
+                }
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
         }
         lock.lock();
-        job->data = std::move(data);
-        job->state = TJob::Ready;
         if (!failure.empty() && error_.empty()) error_ = failure;
-        // The writer waits for the front job only.
-        if (job == &queue_.front() || !failure.empty()) wake_.notify_one();
-        if (!failure.empty() || abandon_) drained_.notify_all();
+        toWrite_.push_back(std::move(batch));
+        writeWake_.notify_one();
     }
+    packerDone_ = true;
+    writeWake_.notify_one();
 }
 
 void TReplayRecorder::write() {
-    using TClock = std::chrono::steady_clock;
     std::unique_lock lock(mutex_);
-    int inTransaction = 0;  // ticks written since BEGIN
-    TClock::time_point began;
-    std::string failure;
-    const auto commit = [&] {
-        if (inTransaction == 0) return;
+    for (;;) {
+        writeWake_.wait(lock, [&] { return packerDone_ || !toWrite_.empty(); });
+        if (toWrite_.empty()) break;  // the packer is done, and all is written
+        TBatchPtr batch = std::move(toWrite_.front());
+        toWrite_.pop_front();
+        const bool failed = !error_.empty();
         lock.unlock();
-        try {
-            db_->exec("COMMIT");
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-        lock.lock();
-        inTransaction = 0;
-    };
-    while (failure.empty() && error_.empty()) {
-        const bool ready = !queue_.empty() && queue_.front().state == TJob::Ready;
-        if (!ready) {
-            // Nothing to write now: commit what is open when it is due.
-            if (inTransaction > 0 && (flushing_ || stopping_ || TClock::now() - began >= std::chrono::milliseconds(kCommitDelayMs))) {
-                commit();
-                continue;  // the lock was let go: look again before waiting
-            }
-            if (queue_.empty()) {
-                idle_ = inTransaction == 0;
-                drained_.notify_all();
-                if (stopping_ && idle_) break;
-            }
-            if (inTransaction > 0)
-                wake_.wait_until(lock, began + std::chrono::milliseconds(kCommitDelayMs));
-            else
-                wake_.wait(lock);
-            continue;
-        }
-        TJob job = std::move(queue_.front());
-        queue_.pop_front();
-        idle_ = false;
-        drained_.notify_all();
-        lock.unlock();
-        try {
-            if (inTransaction == 0) {
+        std::string failure;
+        if (!failed) {
+            try {
                 db_->exec("BEGIN");
-                began = TClock::now();
+                store(*batch);
+                db_->exec("COMMIT");
+            } catch (const std::exception& e) {
+                failure = e.what();
             }
-            store(job);
-        } catch (const std::exception& e) {
-            failure = e.what();
         }
         lock.lock();
-        if (job.what == TJob::Tick) {
-            ++inTransaction;
-            // Kept for later ticks: fresh buffers cost page faults.
-            if (spare_.size() < kMaxQueued) spare_.push_back(std::move(job.words));
-        } else if (inTransaction == 0) {
-            inTransaction = 1;  // an event alone still needs its COMMIT
-        }
-        if (inTransaction >= kTicksPerCommit) commit();
+        if (!failure.empty() && error_.empty()) error_ = failure;
+        spare_.push_back(std::move(batch));
+        --inFlight_;
+        drained_.notify_all();
     }
-    if (failure.empty()) commit();
-    if (!failure.empty() && error_.empty()) error_ = failure;
-    // No packer may still hold a job that goes now.
-    abandon_ = true;
-    packWake_.notify_all();
-    drained_.wait(lock, [this] {
-        for (const TJob& j : queue_)
-            if (j.state == TJob::Packing) return false;
-        return true;
-    });
-    queue_.clear();
-    toPack_.clear();
-    stopping_ = true;
-    idle_ = true;
     lock.unlock();
-    packWake_.notify_all();
-    drained_.notify_all();
     // Closed by the thread that wrote it: the checkpoint at closing is file
     // work too. A failed transaction is rolled back by the close.
     insertTick_.reset();
+    insertEvent_.reset();
+    insertRank_.reset();
     db_.reset();
+    lock.lock();
+    writerDone_ = true;
+    drained_.notify_all();
 }
 
-void TReplayRecorder::store(TJob& job) {
-    switch (job.what) {
-    case TJob::Tick: {
-        TStatement& insert = *insertTick_;
-        insert.bind(1, int64_t(written_)).bind(2, int64_t(job.cycle)).bind(3, int64_t(job.keyframe ? 1 : 0));
-        insert.bindBlob(4, job.data.data(), job.data.size()).run();
-        ++written_;
-        break;
+void TReplayRecorder::store(TBatch& batch) {
+    TStatement& tick = *insertTick_;
+    for (int j = 0; j < batch.count; ++j) {
+        const int index = batch.firstTick + j;
+        const std::vector<unsigned char>& data = batch.packed[size_t(j)];
+        tick.bind(1, int64_t(index)).bind(2, int64_t(batch.frames[size_t(j)].cycle));
+        tick.bind(3, int64_t(index % kKeyframeInterval == 0 ? 1 : 0));
+        tick.bindBlob(4, data.data(), data.size()).run();
     }
-    case TJob::Event: {
-        const TReplayEvent& e = job.event;
-        TStatement insert(*db_, "INSERT INTO events(tick, cycle, type, robot, kind, text) VALUES(?, ?, ?, ?, ?, ?)");
-        insert.bind(1, int64_t(e.tick)).bind(2, int64_t(e.cycle)).bind(3, std::string(typeName(e.type)));
-        if (e.robot >= 0) insert.bind(4, int64_t(e.robot)); else insert.bindNull(4);
-        if (e.kind >= 0) insert.bind(5, int64_t(e.kind)); else insert.bindNull(5);
-        if (!e.text.empty()) insert.bind(6, e.text); else insert.bindNull(6);
-        insert.run();
-        break;
+    TStatement& event = *insertEvent_;
+    for (const TReplayEvent& e : batch.events) {
+        event.bind(1, int64_t(e.tick)).bind(2, int64_t(e.cycle)).bind(3, std::string(typeName(e.type)));
+        if (e.robot >= 0) event.bind(4, int64_t(e.robot)); else event.bindNull(4);
+        if (e.kind >= 0) event.bind(5, int64_t(e.kind)); else event.bindNull(5);
+        if (!e.text.empty()) event.bind(6, e.text); else event.bindNull(6);
+        event.run();
     }
-    case TJob::Ranking: {
-        TStatement insert(*db_, "INSERT INTO ranking(place, kind, last_death) VALUES(?, ?, ?)");
-        for (size_t i = 0; i < job.ranking.size(); ++i)
-            insert.bind(1, int64_t(i + 1)).bind(2, job.ranking[i].kind).bind(3, int64_t(job.ranking[i].lastDeath)).run();
-        break;
-    }
+    if (batch.ranked) {
+        TStatement& rank = *insertRank_;
+        for (size_t i = 0; i < batch.ranking.size(); ++i)
+            rank.bind(1, int64_t(i + 1)).bind(2, batch.ranking[i].kind).bind(3, int64_t(batch.ranking[i].lastDeath)).run();
     }
 }
 

@@ -1,13 +1,18 @@
-// Writes a battle into a replay file as it runs. The tick's thread only lays
-// each frame out as words (XORed onto the tick before) into a queue; two
-// threads of the recorder's own compress the ticks and a third commits them
-// in order, so recording costs the simulation little and changes nothing in
-// it. Ticks are committed whole, in transactions of kTicksPerCommit ticks or
-// kCommitDelayMs milliseconds, whichever comes first (SQLite in WAL mode): a
-// program that crashes leaves a file that reads up to its last committed
-// tick, at most that much before the crash.
+// Writes a battle into a replay file as it runs, costing the tick little and
+// changing nothing in it. The tick's thread only takes each frame's picture
+// and brain words over (a swap of buffers, no copy) into a batch of up to
+// kTicksPerBatch ticks. A full batch, or one whose first tick is
+// kBatchDelayMs old, goes to the recorder's packer thread, which lays each
+// tick out as words, XORs it onto the tick before and compresses it, and
+// then to its writer thread, which commits the batch as one transaction
+// (SQLite in WAL mode). One hand-over and at most one wake per batch: waking
+// a thread is a system call, and costs more than taking a tick over.
+//
+// A program that crashes leaves a file that reads up to the last batch
+// committed; the batch being filled is lost.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -26,8 +31,8 @@ namespace quarvex::replay {
 class TDatabase;
 class TStatement;
 
-inline constexpr int kTicksPerCommit = 32;
-inline constexpr int kCommitDelayMs = 100;
+inline constexpr int kTicksPerBatch = 32;
+inline constexpr int kBatchDelayMs = 100;
 
 class TReplayRecorder {
 public:
@@ -48,12 +53,15 @@ public:
         frame.wantsBrainWords = keptBrainWords(wordsPerBrain_);
     }
 
-    // After every tick, with its frame (prepared) and the world after it.
-    void addTick(const TFrame& frame);
+    // After every tick, with its frame (prepared). Takes the frame's picture
+    // (`drawn`) and kept brain words (`brainWords`) over, leaving them empty
+    // in the frame: show the frame before recording it. The rest of the
+    // frame is left as it was.
+    void addTick(TFrame& frame);
     // A plug-in that stopped working, reported after the tick of that cycle.
     void addFault(int32_t cycle, const std::string& kind, const std::string& text);
-    // Waits until everything queued is in the file; for tests and viewers
-    // that open a file still being written.
+    // Hands over the batch being filled and waits until everything is in
+    // the file; for tests and viewers that open a file still being written.
     void flush();
     // The end of the recording: the sorted ranking, written once.
     void finish(const TClassifica& ranking);
@@ -65,57 +73,57 @@ public:
     int ticks() const { return ticks_; }
 
 private:
-    struct TJob {
-        enum { Tick, Event, Ranking } what;
-        enum { Waiting, Packing, Ready } state = Ready;
-        TWords words;                     // a tick: XORed onto the tick before unless a keyframe
-        std::vector<unsigned char> data;  // a tick: packed
-        int32_t cycle = 0;
-        bool keyframe = false;
-        TReplayEvent event;
+    // Up to kTicksPerBatch ticks and the events that came with them. Batches
+    // go round: filled by the tick's thread, packed, written, then filled
+    // again, each buffer keeping its capacity.
+    struct TBatch {
+        int firstTick = 0;  // index in the file of its first tick
+        int count = 0;      // ticks in it
+        std::vector<TFrame> frames;                     // the ticks' frames, without the ranking
+        std::vector<std::vector<int32_t>> ids;          // identity in each slot after each tick
+        std::vector<std::vector<unsigned char>> packed; // each tick packed, by the packer
+        std::vector<TReplayEvent> events;
+        bool ranked = false;
         std::vector<TRankEntry> ranking;
-    };
 
-    void push(TJob job);
+        TBatch();
+        void restart(int first);
+    };
+    using TBatchPtr = std::unique_ptr<TBatch>;
+
     void handOver();
-    TWords spareWords();
-    void pack();   // the packers' loop
+    void pack();   // the packer's loop
     void write();  // the writer's loop
-    void store(TJob& job);
+    void store(TBatch& batch);
     void stop();
 
     std::string path_;
     TReplayHeader header_;
     int wordsPerBrain_;
-    std::vector<int32_t> ids_;  // identity in each slot, kept by the tick thread
-    TWords raw_, previousRaw_;  // this tick's words and the last one's, tick thread
+
+    // The tick's thread's own.
+    std::vector<int32_t> ids_;  // identity in each slot
     int ticks_ = 0;
     bool finished_ = false;
-    // Jobs are handed to the threads in bunches: waking a thread costs a
-    // system call, more than laying out a tick.
-    static constexpr int kTicksPerHandOver = 8;
-    std::vector<TJob> pending_;
-    int pendingTicks_ = 0;
-    std::vector<TWords> spareHere_;  // spare buffers taken over by the tick thread
+    TBatchPtr filling_;
+    std::chrono::steady_clock::time_point fillingSince_;  // when its first tick came
 
     std::unique_ptr<TDatabase> db_;  // the writer's, once it runs
-    std::unique_ptr<TStatement> insertTick_;
-    int written_ = 0;                // ticks in the file, the writer's
+    std::unique_ptr<TStatement> insertTick_, insertEvent_, insertRank_;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;     // work for the writer
-    std::condition_variable packWake_; // work for the packers
-    std::deque<TJob*> toPack_;         // ticks of queue_ still Waiting, in order
-    std::condition_variable drained_;  // room in the queue, or all written
-    std::deque<TJob> queue_;
-    std::vector<TWords> spare_;        // tick buffers the writer is done with
+    std::condition_variable packWake_;   // work for the packer
+    std::condition_variable writeWake_;  // work for the writer
+    std::condition_variable drained_;    // a batch is spare again, or all is written
+    std::deque<TBatchPtr> toPack_, toWrite_;
+    std::vector<TBatchPtr> spare_;
+    int batches_ = 0;   // made so far, at most kMaxBatches
+    int inFlight_ = 0;  // handed over and not yet written
     bool stopping_ = false;
-    bool flushing_ = false;            // commit now: someone waits for the file
-    bool idle_ = true;                 // the writer has committed all it took
-    bool abandon_ = false;             // the writer is gone: pack nothing more
+    bool packerDone_ = false;
+    bool writerDone_ = false;
     std::string error_;
-    std::vector<std::thread> packers_;
-    std::thread writer_;
+    std::thread packer_, writer_;
 };
 
 }  // namespace quarvex::replay

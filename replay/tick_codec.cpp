@@ -83,12 +83,18 @@ void frameWords(const TFrame& f, const std::vector<int32_t>& ids, int wordsPerBr
     const size_t n = ids.size();
     const size_t base = w.size();
     const std::span<const int> kept = keptBrainWords(wordsPerBrain);
+    w.resize(base + n * size_t(wordsPerBrain), 0u);
     if (f.brainWords.size() == n * kept.size() && std::ranges::equal(f.wantsBrainWords, kept)) {
-        // Already laid out word by word by the tick.
-        w.insert(w.end(), f.brainWords.begin(), f.brainWords.end());
+        // The tick kept them robot by robot; the file keeps them word by
+        // word, where the same word of every robot compresses well.
+        const size_t k = kept.size();
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t* robot = f.brainWords.data() + i * k;
+            uint32_t* column = w.data() + base + i;
+            for (size_t j = 0; j < k; ++j) column[j * n] = robot[j];
+        }
         return;
     }
-    w.resize(base + n * size_t(wordsPerBrain), 0u);
     const size_t have = std::min(n, f.brains.size());
     for (int k = 0; k < wordsPerBrain; ++k) {
         uint32_t* column = w.data() + base + size_t(k) * n;
@@ -156,12 +162,27 @@ const std::vector<unsigned char>& TPacker::pack(const TWords& words, const TWord
     const size_t n = words.size();
     planes_.resize(4 * n);
     const size_t common = previous ? std::min(n, previous->size()) : 0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t u = i < common ? words[i] ^ (*previous)[i] : words[i];
-        planes_[i] = static_cast<unsigned char>(u);
-        planes_[n + i] = static_cast<unsigned char>(u >> 8);
-        planes_[2 * n + i] = static_cast<unsigned char>(u >> 16);
-        planes_[3 * n + i] = static_cast<unsigned char>(u >> 24);
+    // Two plain loops, with and without the XOR, that the compiler turns
+    // into vector code.
+    const uint32_t* now = words.data();
+    const uint32_t* before = previous ? previous->data() : nullptr;
+    unsigned char* p0 = planes_.data();
+    unsigned char* p1 = p0 + n;
+    unsigned char* p2 = p1 + n;
+    unsigned char* p3 = p2 + n;
+    for (size_t i = 0; i < common; ++i) {
+        const uint32_t u = now[i] ^ before[i];
+        p0[i] = static_cast<unsigned char>(u);
+        p1[i] = static_cast<unsigned char>(u >> 8);
+        p2[i] = static_cast<unsigned char>(u >> 16);
+        p3[i] = static_cast<unsigned char>(u >> 24);
+    }
+    for (size_t i = common; i < n; ++i) {
+        const uint32_t u = now[i];
+        p0[i] = static_cast<unsigned char>(u);
+        p1[i] = static_cast<unsigned char>(u >> 8);
+        p2[i] = static_cast<unsigned char>(u >> 16);
+        p3[i] = static_cast<unsigned char>(u >> 24);
     }
     out_.resize(ZSTD_compressBound(planes_.size()));
     const size_t size = ZSTD_compressCCtx(static_cast<ZSTD_CCtx*>(context_), out_.data(), out_.size(), planes_.data(),
