@@ -15,20 +15,22 @@ int32_t truncPixel(double value) {
 }
 
 TDrawnRobot drawnRobot(const TWorld& world, int slot) {
-    const TRobot& r = world.robots[slot];
     TDrawnRobot d;
+    drawnRobotInto(world, slot, d);
+    return d;
+}
+
+void drawnRobotInto(const TWorld& world, int slot, TDrawnRobot& d) {
+    const TRobot& r = world.robots[slot];
     d.x = r.x;
     d.y = r.y;
     d.heading = r.heading;
     d.colour = r.colour;
     d.act = r.brain.act;
     const int target = slotOf(r.brain.senid);
-    if (target >= 0) {
-        d.hasTarget = true;
-        d.targetX = world.robots[target].x;
-        d.targetY = world.robots[target].y;
-    }
-    return d;
+    d.hasTarget = target >= 0;
+    d.targetX = target >= 0 ? world.robots[target].x : 0.0f;
+    d.targetY = target >= 0 ? world.robots[target].y : 0.0f;
 }
 
 TRobotFigure robotFigure(const TDrawnRobot& r) {

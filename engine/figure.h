@@ -15,6 +15,10 @@ int32_t truncPixel(double value);
 
 // What the picture of the robot in the slot is made of, as it stands now.
 TDrawnRobot drawnRobot(const TWorld& world, int slot);
+// The same written field by field into `out`: a picture built apart and
+// copied in is read back whole right after its fields were stored one by
+// one, which stalls the processor, once per robot and tick.
+void drawnRobotInto(const TWorld& world, int slot, TDrawnRobot& out);
 
 // Body, whiskers and, when act != 0 and senid named a slot, the action line.
 TRobotFigure robotFigure(const TDrawnRobot& robot);

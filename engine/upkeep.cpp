@@ -40,7 +40,7 @@ void upkeep(TWorld& world, TFrame& frame) {
         upkeepRobot(r);
         // Each robot is drawn right after its own upkeep, before the next
         // one's; its action line shows last tick's act, which ends here.
-        if (draws) frame.drawn.push_back(drawnRobot(world, i));
+        if (draws) drawnRobotInto(world, i, frame.drawn.emplace_back());
         r.brain.act = 0;
     }
 }

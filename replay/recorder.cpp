@@ -155,7 +155,7 @@ void TReplayRecorder::stop() {
     writer_.join();
 }
 
-void TReplayRecorder::addTick(TFrame& frame) {
+void TReplayRecorder::addTick(const TFrame& frame) {
     if (finished_) return;
     TBatch& batch = *filling_;
     const auto now = std::chrono::steady_clock::now();
@@ -183,8 +183,6 @@ void TReplayRecorder::addTick(TFrame& frame) {
     kept.selectionFrame = frame.selectionFrame;
     kept.ended = frame.ended;
     kept.wantsBrainWords = frame.wantsBrainWords;
-    // The big parts change hands: the frame gets the buffers of a batch
-    // written earlier, emptied by the packer, and fills them next tick.
     streamInto(kept.drawn, frame.drawn);
     streamInto(kept.brainWords, frame.brainWords);
     // A frame not prepared by this recorder may still carry whole blocks.

@@ -1,7 +1,7 @@
 // Writes a battle into a replay file as it runs, costing the tick little and
-// changing nothing in it. The tick's thread only takes each frame's picture
-// and brain words over (a swap of buffers, no copy) into a batch of up to
-// kTicksPerBatch ticks. A full batch, or one whose first tick is
+// changing nothing in it. The tick's thread only copies each frame's picture
+// and kept brain words into a batch of up to kTicksPerBatch ticks, with
+// stores that bypass its cache. A full batch, or one whose first tick is
 // kBatchDelayMs old, goes to the recorder's packer thread, which lays each
 // tick out as words, XORs it onto the tick before and compresses it, and
 // then to its writer thread, which commits the batch as one transaction
@@ -53,11 +53,8 @@ public:
         frame.wantsBrainWords = keptBrainWords(wordsPerBrain_);
     }
 
-    // After every tick, with its frame (prepared). Takes the frame's picture
-    // (`drawn`) and kept brain words (`brainWords`) over, leaving them empty
-    // in the frame: show the frame before recording it. The rest of the
-    // frame is left as it was.
-    void addTick(TFrame& frame);
+    // After every tick, with its frame (prepared).
+    void addTick(const TFrame& frame);
     // A plug-in that stopped working, reported after the tick of that cycle.
     void addFault(int32_t cycle, const std::string& kind, const std::string& text);
     // Hands over the batch being filled and waits until everything is in

@@ -152,6 +152,30 @@ TTickRecord tickFromWords(const TWords& w, int wordsPerBrain) {
     return t;
 }
 
+namespace {
+
+// Byte b of word i goes to planes[b * stride + i], XORed with the word
+// before when kXor. Pointers that cannot overlap let the compiler use
+// vector code.
+template <bool kXor>
+void splitPlanes(const uint32_t* __restrict words, const uint32_t* __restrict before, size_t count, size_t stride,
+                 unsigned char* __restrict planes) {
+    unsigned char* __restrict p0 = planes;
+    unsigned char* __restrict p1 = planes + stride;
+    unsigned char* __restrict p2 = planes + 2 * stride;
+    unsigned char* __restrict p3 = planes + 3 * stride;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t u = words[i];
+        if constexpr (kXor) u ^= before[i];
+        p0[i] = static_cast<unsigned char>(u);
+        p1[i] = static_cast<unsigned char>(u >> 8);
+        p2[i] = static_cast<unsigned char>(u >> 16);
+        p3[i] = static_cast<unsigned char>(u >> 24);
+    }
+}
+
+}  // namespace
+
 TPacker::TPacker(int level) : context_(ZSTD_createCCtx()), level_(level) {
     if (!context_) throw TReplayError("out of memory for compression");
 }
@@ -162,28 +186,9 @@ const std::vector<unsigned char>& TPacker::pack(const TWords& words, const TWord
     const size_t n = words.size();
     planes_.resize(4 * n);
     const size_t common = previous ? std::min(n, previous->size()) : 0;
-    // Two plain loops, with and without the XOR, that the compiler turns
-    // into vector code.
-    const uint32_t* now = words.data();
-    const uint32_t* before = previous ? previous->data() : nullptr;
-    unsigned char* p0 = planes_.data();
-    unsigned char* p1 = p0 + n;
-    unsigned char* p2 = p1 + n;
-    unsigned char* p3 = p2 + n;
-    for (size_t i = 0; i < common; ++i) {
-        const uint32_t u = now[i] ^ before[i];
-        p0[i] = static_cast<unsigned char>(u);
-        p1[i] = static_cast<unsigned char>(u >> 8);
-        p2[i] = static_cast<unsigned char>(u >> 16);
-        p3[i] = static_cast<unsigned char>(u >> 24);
-    }
-    for (size_t i = common; i < n; ++i) {
-        const uint32_t u = now[i];
-        p0[i] = static_cast<unsigned char>(u);
-        p1[i] = static_cast<unsigned char>(u >> 8);
-        p2[i] = static_cast<unsigned char>(u >> 16);
-        p3[i] = static_cast<unsigned char>(u >> 24);
-    }
+    unsigned char* p = planes_.data();
+    if (common > 0) splitPlanes<true>(words.data(), previous->data(), common, n, p);
+    splitPlanes<false>(words.data() + common, nullptr, n - common, n, p + common);
     out_.resize(ZSTD_compressBound(planes_.size()));
     const size_t size = ZSTD_compressCCtx(static_cast<ZSTD_CCtx*>(context_), out_.data(), out_.size(), planes_.data(),
                                           planes_.size(), level_);

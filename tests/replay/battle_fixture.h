@@ -84,9 +84,8 @@ inline std::vector<replay::TTickRecord> runBattle(const std::string& path, bool 
     std::vector<replay::TTickRecord> records;
     for (int t = 0; t < ticks; ++t) {
         const bool ended = runTick(*world, frame, minds);
-        // Before the recorder takes the frame's picture over.
-        records.push_back(expectedRecord(frame, *world, brains));
         if (recorder) recorder->addTick(frame);
+        records.push_back(expectedRecord(frame, *world, brains));
         if (hashes) hashes->push_back(hashTable(*world));
         if (ended) break;
     }
