@@ -73,6 +73,54 @@ void unrecorded(benchmark::State& state) { tickBattle(state, false); }
 void recorded(benchmark::State& state) { tickBattle(state, true); }
 void framed(benchmark::State& state) { tickBattle(state, false, true); }
 
+// What the recorder's packer does with one tick of a 200-robot battle, off
+// the tick's thread: lay it out as words (replay/layout), then XOR it onto
+// the tick before, split it into byte planes and compress it (replay/pack).
+// A packer keeps up with a simulation whose tick takes longer than both.
+struct TTwoTicks {
+    TFrame before, after;
+    std::vector<int32_t> ids;
+};
+
+const TTwoTicks& twoTicks() {
+    static const TTwoTicks ticks = [] {
+        TTwoTicks t;
+        TInProcessMinds minds;
+        auto world = std::make_unique<TWorld>();
+        benchBattle(*world, minds, TBenchMind::grellox, TSize{1200, 900}, 20);
+        for (TFrame* f : {&t.before, &t.after}) {
+            f->wantsPicture = true;
+            f->wantsBrainWords = replay::keptBrainWords(replay::kInspectorWordCount);
+        }
+        runTick(*world, t.before, minds);
+        runTick(*world, t.after, minds);
+        for (int i = 0; i < t.after.robotCount; ++i) t.ids.push_back(i);
+        return t;
+    }();
+    return ticks;
+}
+
+void layout(benchmark::State& state) {
+    const TTwoTicks& t = twoTicks();
+    replay::TWords words;
+    for (auto _ : state) {
+        replay::frameWords(t.after, t.ids, replay::kInspectorWordCount, words);
+        benchmark::DoNotOptimize(words.data());
+    }
+    state.counters["words"] = double(words.size());
+}
+
+void pack(benchmark::State& state) {
+    const TTwoTicks& t = twoTicks();
+    replay::TWords before, after;
+    replay::frameWords(t.before, t.ids, replay::kInspectorWordCount, before);
+    replay::frameWords(t.after, t.ids, replay::kInspectorWordCount, after);
+    replay::TPacker packer(replay::kPackLevel);
+    size_t bytes = 0;
+    for (auto _ : state) bytes = packer.pack(after, &before).size();
+    state.counters["packed_bytes"] = double(bytes);
+}
+
 // The recording for the seek benchmark, made once.
 const std::string& longRecording() {
     static const std::string path = [] {
@@ -120,6 +168,8 @@ void seek(benchmark::State& state) {
 BENCHMARK(unrecorded)->Name("tick/unrecorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(framed)->Name("tick/framed")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(recorded)->Name("tick/recorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(layout)->Name("replay/layout")->Unit(benchmark::kMicrosecond);
+BENCHMARK(pack)->Name("replay/pack")->Unit(benchmark::kMicrosecond);
 BENCHMARK(seek)->Name("replay/seek")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,7 +22,9 @@ namespace {
 // to spare; past this many batches handed over and not written, the tick
 // waits instead of filling memory.
 constexpr int kMaxBatches = 16;
-constexpr int kZstdLevel = -5;
+// Compressing takes longer than a tick; two packers keep up with the
+// fastest simulation.
+constexpr int kPackers = 2;
 
 const char* typeName(TEventType type) {
     switch (type) {
@@ -136,7 +138,8 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     for (size_t i = 0; i < header_.robots.size(); ++i) ids_.push_back(int32_t(i));
     filling_ = std::make_unique<TBatch>();
     batches_ = 1;
-    packer_ = std::thread([this] { pack(); });
+    packersLeft_ = kPackers;
+    for (int i = 0; i < kPackers; ++i) packers_.emplace_back([this] { pack(); });
     writer_ = std::thread([this] { write(); });
 }
 
@@ -151,7 +154,8 @@ void TReplayRecorder::stop() {
     }
     packWake_.notify_all();
     writeWake_.notify_all();
-    packer_.join();
+    for (std::thread& packer : packers_) packer.join();
+    packers_.clear();
     writer_.join();
 }
 
@@ -194,7 +198,7 @@ void TReplayRecorder::addTick(const TFrame& frame) {
     // The streamed stores reach memory before the batch is handed over.
     _mm_sfence();
 #endif
-    if (batch.count == kTicksPerBatch || now - fillingSince_ >= std::chrono::milliseconds(kBatchDelayMs)) handOver();
+    if (ticks_ % kKeyframeInterval == 0 || now - fillingSince_ >= std::chrono::milliseconds(kBatchDelayMs)) handOver();
 }
 
 void TReplayRecorder::addFault(int32_t cycle, const std::string& kind, const std::string& text) {
@@ -234,6 +238,9 @@ void TReplayRecorder::handOver() {
         batch.restart(ticks_);
         return;
     }
+    filling_->sequence = handedOver_++;
+    filling_->chainFrom = lastWithTicks_;
+    if (filling_->count > 0) lastWithTicks_ = filling_->sequence;
     toPack_.push_back(std::move(filling_));
     ++inFlight_;
     if (spare_.empty() && batches_ < kMaxBatches) {
@@ -251,7 +258,7 @@ void TReplayRecorder::handOver() {
 }
 
 void TReplayRecorder::pack() {
-    TPacker packer(kZstdLevel);
+    TPacker packer(kPackLevel);
     TWords words, previous;  // this tick's words and the last one's
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -259,6 +266,13 @@ void TReplayRecorder::pack() {
         if (toPack_.empty()) break;  // stopping, and all is packed
         TBatchPtr batch = std::move(toPack_.front());
         toPack_.pop_front();
+        const bool continues = batch->count > 0 && batch->firstTick % kKeyframeInterval != 0;
+        if (continues) {
+            // The batch before ended between keyframes: its last tick is the
+            // one this batch's first is XORed onto.
+            packWake_.wait(lock, [&] { return chainOf_ >= batch->chainFrom || !error_.empty(); });
+            previous = chain_;
+        }
         const bool failed = !error_.empty();
         lock.unlock();
         std::string failure;
@@ -267,7 +281,6 @@ void TReplayRecorder::pack() {
                 for (int j = 0; j < batch->count; ++j) {
                     TFrame& f = batch->frames[size_t(j)];
                     frameWords(f, batch->ids[size_t(j)], wordsPerBrain_, words);
-                    // Ticks come in order, so the tick before is always at hand.
                     const bool keyframe = (batch->firstTick + j) % kKeyframeInterval == 0;
                     const std::vector<unsigned char>& data = packer.pack(words, keyframe ? nullptr : &previous);
                     batch->packed[size_t(j)].assign(data.begin(), data.end());
@@ -279,20 +292,33 @@ void TReplayRecorder::pack() {
         }
         lock.lock();
         if (!failure.empty() && error_.empty()) error_ = failure;
+        if (batch->count > 0 && (batch->firstTick + batch->count) % kKeyframeInterval != 0) {
+            // Cut short: the next batch with ticks goes on from here.
+            chain_ = previous;
+            chainOf_ = batch->sequence;
+            packWake_.notify_all();
+        }
+        if (!failure.empty()) packWake_.notify_all();
         toWrite_.push_back(std::move(batch));
         writeWake_.notify_one();
     }
-    packerDone_ = true;
-    writeWake_.notify_one();
+    if (--packersLeft_ == 0) writeWake_.notify_one();
 }
 
 void TReplayRecorder::write() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        writeWake_.wait(lock, [&] { return packerDone_ || !toWrite_.empty(); });
-        if (toWrite_.empty()) break;  // the packer is done, and all is written
-        TBatchPtr batch = std::move(toWrite_.front());
-        toWrite_.pop_front();
+        // In the order they were handed over.
+        auto next = toWrite_.end();
+        writeWake_.wait(lock, [&] {
+            next = std::find_if(toWrite_.begin(), toWrite_.end(),
+                                [&](const TBatchPtr& b) { return b->sequence == nextToWrite_; });
+            return next != toWrite_.end() || packersLeft_ == 0;
+        });
+        if (next == toWrite_.end()) break;  // the packers are done, and all is written
+        TBatchPtr batch = std::move(*next);
+        toWrite_.erase(next);
+        ++nextToWrite_;
         const bool failed = !error_.empty();
         lock.unlock();
         std::string failure;

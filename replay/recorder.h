@@ -1,12 +1,15 @@
 // Writes a battle into a replay file as it runs, costing the tick little and
 // changing nothing in it. The tick's thread only copies each frame's picture
-// and kept brain words into a batch of up to kTicksPerBatch ticks, with
-// stores that bypass its cache. A full batch, or one whose first tick is
-// kBatchDelayMs old, goes to the recorder's packer thread, which lays each
-// tick out as words, XORs it onto the tick before and compresses it, and
-// then to its writer thread, which commits the batch as one transaction
-// (SQLite in WAL mode). One hand-over and at most one wake per batch: waking
-// a thread is a system call, and costs more than taking a tick over.
+// and kept brain words into a batch, with stores that bypass its cache. A
+// batch ends before each keyframe (every kTicksPerBatch ticks), or earlier
+// when its first tick is kBatchDelayMs old; it then goes to one of the
+// recorder's packer threads, which lays each tick out as words, XORs it onto
+// the tick before and compresses it, and then to its writer thread, which
+// commits the batches in order, each as one transaction (SQLite in WAL
+// mode). Batches that start on a keyframe pack on their own, so the packers
+// work side by side; one that continues a batch cut short waits for that
+// batch's last tick. One hand-over and at most one wake per batch: waking a
+// thread is a system call, and costs more than taking a tick over.
 //
 // A program that crashes leaves a file that reads up to the last batch
 // committed; the batch being filled is lost.
@@ -31,7 +34,7 @@ namespace quarvex::replay {
 class TDatabase;
 class TStatement;
 
-inline constexpr int kTicksPerBatch = 32;
+inline constexpr int kTicksPerBatch = kKeyframeInterval;
 inline constexpr int kBatchDelayMs = 100;
 
 class TReplayRecorder {
@@ -74,6 +77,8 @@ private:
     // go round: filled by the tick's thread, packed, written, then filled
     // again, each buffer keeping its capacity.
     struct TBatch {
+        int64_t sequence = 0;   // order of hand-over, from 0
+        int64_t chainFrom = -1; // the last batch with ticks before it
         int firstTick = 0;  // index in the file of its first tick
         int count = 0;      // ticks in it
         std::vector<TFrame> frames;                     // the ticks' frames, without the ranking
@@ -112,15 +117,24 @@ private:
     std::condition_variable packWake_;   // work for the packer
     std::condition_variable writeWake_;  // work for the writer
     std::condition_variable drained_;    // a batch is spare again, or all is written
-    std::deque<TBatchPtr> toPack_, toWrite_;
+    std::deque<TBatchPtr> toPack_;
+    std::vector<TBatchPtr> toWrite_;  // packed, in any order
+    int64_t handedOver_ = 0;           // batches, the tick's thread's
+    int64_t lastWithTicks_ = -1;       // the last of them with ticks, the same
+    int64_t nextToWrite_ = 0;          // sequence the writer waits for
+    // The words of the last tick of a batch that ended between keyframes,
+    // for the packer of the batch after it.
+    TWords chain_;
+    int64_t chainOf_ = -1;             // sequence of the batch chain_ ends
     std::vector<TBatchPtr> spare_;
     int batches_ = 0;   // made so far, at most kMaxBatches
     int inFlight_ = 0;  // handed over and not yet written
     bool stopping_ = false;
-    bool packerDone_ = false;
+    int packersLeft_ = 0;
     bool writerDone_ = false;
     std::string error_;
-    std::thread packer_, writer_;
+    std::vector<std::thread> packers_;
+    std::thread writer_;
 };
 
 }  // namespace quarvex::replay

@@ -38,6 +38,11 @@ inline bool sameTicks(const TTickRecord& a, const TTickRecord& b) {
     return tickWords(a, kWordsPerBrain) == tickWords(b, kWordsPerBrain);
 }
 
+// The zstd level ticks are packed at: a fast one, since a tick is packed
+// while the simulation runs; a 200-robot, 10,000-tick battle takes about
+// 11 MB.
+inline constexpr int kPackLevel = -5;
+
 // Compression state kept from tick to tick; making one per tick would cost
 // more than compressing.
 class TPacker {

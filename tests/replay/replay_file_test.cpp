@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +141,193 @@ TEST_F(ReplayFile, CrashedRecordingReadsUpToItsLastCommittedTick) {
     ASSERT_LE(replay.tickCount(), 150);
     std::vector<replay::TTickRecord> committed(live.begin(), live.begin() + replay.tickCount());
     expectSameRecords(replay, committed);
+}
+
+// Ticks go to the file in batches that end before each keyframe, or
+// earlier when the recording is flushed (a viewer opening it) or slow. A
+// batch cut short is continued by the next one, XORed onto its last tick.
+// Every tick must arrive, in order and bit for bit, with keyframes exactly
+// every kKeyframeInterval ticks, however the batches fell.
+TEST_F(ReplayFile, EveryTickArrivesWhereverTheBatchesEnd) {
+    const struct {
+        const char* name;
+        int ticks;
+        std::vector<int> flushAfter;  // tick counts at which the recorder is flushed
+    } cases[] = {
+        {"one tick", 1, {}},
+        {"one short of a batch", 31, {}},
+        {"exactly a batch", 32, {}},
+        {"one past a batch", 33, {}},
+        {"ends mid-batch", 100, {}},
+        {"flushed mid-batch, then on", 100, {5}},
+        {"flushed tick after tick", 70, {1, 2, 3, 4, 33, 34, 35, 63}},
+        {"flushed on and just past keyframes", 130, {32, 33, 64, 96, 97, 98}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file("batches.qreplay");
+        auto world = makeWorld();
+        populateBattle(*world);
+        FnMinds minds(busyMind);
+        TFrame frame;
+        frame.wantsBrains = true;
+        std::vector<replay::TTickRecord> live;
+        {
+            replay::TReplayRecorder recorder(path, *world, "test", 5u, false);
+            recorder.prepare(frame);
+            for (int t = 0; t < c.ticks; ++t) {
+                runTick(*world, frame, minds);
+                live.push_back(expectedRecord(frame, *world, false));
+                recorder.addTick(frame);
+                if (std::find(c.flushAfter.begin(), c.flushAfter.end(), t + 1) != c.flushAfter.end()) {
+                    recorder.flush();
+                    // All that was added is in the file now.
+                    replay::TReplayFile partial(path);
+                    ASSERT_EQ(partial.tickCount(), t + 1);
+                }
+            }
+            EXPECT_EQ(recorder.ticks(), c.ticks);
+        }
+        replay::TReplayFile replay(path);
+        expectSameRecords(replay, live);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* keyframes = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT tick FROM ticks WHERE keyframe = 1 ORDER BY tick", -1, &keyframes,
+                                     nullptr),
+                  SQLITE_OK);
+        int expected = 0;
+        while (sqlite3_step(keyframes) == SQLITE_ROW) {
+            EXPECT_EQ(sqlite3_column_int(keyframes, 0), expected);
+            expected += replay::kKeyframeInterval;
+        }
+        EXPECT_GE(expected, c.ticks);  // none missing either
+        sqlite3_finalize(keyframes);
+        sqlite3_close(db);
+    }
+}
+
+// A program killed while it records: what was handed over before is in the
+// file, whole and readable; the batch being filled is lost, nothing else.
+TEST_F(ReplayFile, KilledMidBatchLeavesAReadableFile) {
+    const struct {
+        const char* name;
+        int flushedAt;   // ticks in the file for sure
+        int addedAfter;  // ticks added after that, not handed over
+    } cases[] = {
+        {"killed right after a flush at a keyframe", 64, 0},
+        {"killed mid-batch after a flush mid-batch", 40, 10},
+        {"killed one tick into a new batch", 32, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file("killed.qreplay");
+        const int total = c.flushedAt + c.addedAfter;
+        const auto live = runBattle("", false, total);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto world = makeWorld();
+            populateBattle(*world);
+            FnMinds minds(busyMind);
+            TFrame frame;
+            auto* recorder = new replay::TReplayRecorder(path, *world, "test", 5u, false);
+            recorder->prepare(frame);
+            for (int t = 0; t < total; ++t) {
+                runTick(*world, frame, minds);
+                recorder->addTick(frame);
+                if (t + 1 == c.flushedAt) recorder->flush();
+            }
+            raise(SIGKILL);  // no destructor runs
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        replay::TReplayFile replay(path);
+        ASSERT_GE(replay.tickCount(), c.flushedAt);
+        ASSERT_LE(replay.tickCount(), total);
+        expectSameRecords(replay, {live.begin(), live.begin() + replay.tickCount()});
+    }
+}
+
+// A slow run (the desktop program at its slowest clock) does not keep ticks
+// back for a whole batch: a batch whose first tick is kBatchDelayMs old goes
+// to the file with the next tick, flushed or not.
+TEST_F(ReplayFile, SlowRunReachesTheFileWithoutAFullBatch) {
+    const std::string path = file("slow.qreplay");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        auto world = makeWorld();
+        populateBattle(*world);
+        FnMinds minds(busyMind);
+        TFrame frame;
+        auto* recorder = new replay::TReplayRecorder(path, *world, "test", 5u, false);
+        recorder->prepare(frame);
+        for (int t = 0; t < 6; ++t) {
+            if (t == 5) usleep(useconds_t(replay::kBatchDelayMs) * 2000u);
+            runTick(*world, frame, minds);
+            recorder->addTick(frame);
+        }
+        const char done = 1;
+        (void)!write(ready[1], &done, 1);
+        pause();  // killed by the test
+        _exit(0);
+    }
+    close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1);
+    close(ready[0]);
+    // The file gets the six ticks while the program runs on.
+    int ticks = 0;
+    for (int tries = 0; tries < 200 && ticks < 6; ++tries) {
+        try {
+            ticks = replay::TReplayFile(path).tickCount();
+        } catch (const replay::TReplayError&) {
+            ticks = 0;  // not written yet
+        }
+        if (ticks < 6) usleep(50000);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(ticks, 6);
+    const auto live = runBattle("", false, 6);
+    replay::TReplayFile replay(path);
+    expectSameRecords(replay, live);
+}
+
+// The tick keeps the brain words it is asked for robot by robot, in the
+// order asked; words outside the block read as 0.
+TEST(KeptBrainWords, AreTheAskedWordsOfEveryRobotInOrder) {
+    auto world = makeWorld();
+    populateBattle(*world);
+    for (int i = 0; i < robotCount(*world); ++i)
+        for (int w = 0; w < replay::kWordsPerBrain; ++w)
+            replay::setBrainWord(world->robots[size_t(i)].brain, w, uint32_t(i * 1000 + w));
+    const std::vector<std::vector<int>> asks = {
+        {replay::kInspectorWords, replay::kInspectorWords + replay::kInspectorWordCount},
+        {7},
+        {107, 0, 1, 2},
+        {5, 6, 8, 9, 10},
+        {-1, 3, 108, 4, 1000},
+    };
+    for (const std::vector<int>& ask : asks) {
+        TFrame frame;
+        frame.wantsBrainWords = ask;
+        keepBrainWords(*world, frame);
+        const size_t n = size_t(robotCount(*world));
+        ASSERT_EQ(frame.brainWords.size(), n * ask.size());
+        for (size_t i = 0; i < n; ++i)
+            for (size_t k = 0; k < ask.size(); ++k) {
+                const bool inBlock = ask[k] >= 0 && ask[k] < replay::kWordsPerBrain;
+                const uint32_t expected = inBlock ? replay::brainWord(world->robots[i].brain, ask[k]) : 0u;
+                EXPECT_EQ(frame.brainWords[i * ask.size() + k], expected) << "robot " << i << ", word " << ask[k];
+            }
+    }
 }
 
 // Writes a valid replay, then lets `damage` loose on it.
