@@ -16,7 +16,9 @@ void TFrame::clear() {
     status = {};
     selectionFrame = {};
     brains.clear();
-    brainWords.clear();
+    // Words asked for are all written again by the tick: kept at their
+    // size, they are not zeroed first, every tick.
+    if (wantsBrainWords.empty()) brainWords.clear();
     ended = false;
 }
 

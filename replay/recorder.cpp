@@ -21,7 +21,7 @@ namespace {
 // The threads fall behind only on a slow disk or a machine without a core
 // to spare; past this many batches handed over and not written, the tick
 // waits instead of filling memory.
-constexpr int kMaxBatches = 16;
+constexpr int kMaxBatches = 8;
 // Compressing takes longer than a tick; two packers keep up with the
 // fastest simulation.
 constexpr int kPackers = 2;
