@@ -247,7 +247,19 @@ void TReplayRecorder::handOver() {
         ++batches_;
         filling_ = std::make_unique<TBatch>();
     } else {
-        drained_.wait(lock, [this] { return !spare_.empty(); });
+        // Every batch is out. When the packers lag (a machine with no core
+        // to spare for them), this thread packs the oldest batch itself
+        // instead of sleeping until they get a turn.
+        while (spare_.empty()) {
+            if (!toPack_.empty()) {
+                if (!helper_) helper_ = std::make_unique<THelper>();
+                TBatchPtr oldest = std::move(toPack_.front());
+                toPack_.pop_front();
+                packBatch(std::move(oldest), helper_->packer, helper_->words, helper_->previous, lock);
+            } else {
+                drained_.wait(lock, [this] { return !spare_.empty() || !toPack_.empty(); });
+            }
+        }
         filling_ = std::move(spare_.back());
         spare_.pop_back();
     }
@@ -266,43 +278,48 @@ void TReplayRecorder::pack() {
         if (toPack_.empty()) break;  // stopping, and all is packed
         TBatchPtr batch = std::move(toPack_.front());
         toPack_.pop_front();
-        const bool continues = batch->count > 0 && batch->firstTick % kKeyframeInterval != 0;
-        if (continues) {
-            // The batch before ended between keyframes: its last tick is the
-            // one this batch's first is XORed onto.
-            packWake_.wait(lock, [&] { return chainOf_ >= batch->chainFrom || !error_.empty(); });
-            previous = chain_;
-        }
-        const bool failed = !error_.empty();
-        lock.unlock();
-        std::string failure;
-        if (!failed) {
-            try {
-                for (int j = 0; j < batch->count; ++j) {
-                    TFrame& f = batch->frames[size_t(j)];
-                    frameWords(f, batch->ids[size_t(j)], wordsPerBrain_, words);
-                    const bool keyframe = (batch->firstTick + j) % kKeyframeInterval == 0;
-                    const std::vector<unsigned char>& data = packer.pack(words, keyframe ? nullptr : &previous);
-                    batch->packed[size_t(j)].assign(data.begin(), data.end());
-                    std::swap(words, previous);
-                }
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-        }
-        lock.lock();
-        if (!failure.empty() && error_.empty()) error_ = failure;
-        if (batch->count > 0 && (batch->firstTick + batch->count) % kKeyframeInterval != 0) {
-            // Cut short: the next batch with ticks goes on from here.
-            chain_ = previous;
-            chainOf_ = batch->sequence;
-            packWake_.notify_all();
-        }
-        if (!failure.empty()) packWake_.notify_all();
-        toWrite_.push_back(std::move(batch));
-        writeWake_.notify_one();
+        packBatch(std::move(batch), packer, words, previous, lock);
     }
     if (--packersLeft_ == 0) writeWake_.notify_one();
+}
+
+void TReplayRecorder::packBatch(TBatchPtr batch, TPacker& packer, TWords& words, TWords& previous,
+                                std::unique_lock<std::mutex>& lock) {
+    const bool continues = batch->count > 0 && batch->firstTick % kKeyframeInterval != 0;
+    if (continues) {
+        // The batch before ended between keyframes: its last tick is the
+        // one this batch's first is XORed onto.
+        packWake_.wait(lock, [&] { return chainOf_ >= batch->chainFrom || !error_.empty(); });
+        previous = chain_;
+    }
+    const bool failed = !error_.empty();
+    lock.unlock();
+    std::string failure;
+    if (!failed) {
+        try {
+            for (int j = 0; j < batch->count; ++j) {
+                TFrame& f = batch->frames[size_t(j)];
+                frameWords(f, batch->ids[size_t(j)], wordsPerBrain_, words);
+                const bool keyframe = (batch->firstTick + j) % kKeyframeInterval == 0;
+                const std::vector<unsigned char>& data = packer.pack(words, keyframe ? nullptr : &previous);
+                batch->packed[size_t(j)].assign(data.begin(), data.end());
+                std::swap(words, previous);
+            }
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    lock.lock();
+    if (!failure.empty() && error_.empty()) error_ = failure;
+    if (batch->count > 0 && (batch->firstTick + batch->count) % kKeyframeInterval != 0) {
+        // Cut short: the next batch with ticks goes on from here.
+        chain_ = previous;
+        chainOf_ = batch->sequence;
+        packWake_.notify_all();
+    }
+    if (!failure.empty()) packWake_.notify_all();
+    toWrite_.push_back(std::move(batch));
+    writeWake_.notify_one();
 }
 
 void TReplayRecorder::write() {

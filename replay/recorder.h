@@ -94,7 +94,11 @@ private:
     using TBatchPtr = std::unique_ptr<TBatch>;
 
     void handOver();
-    void pack();   // the packer's loop
+    void pack();   // a packer's loop
+    // Packs one batch taken from toPack_ and passes it to the writer; called
+    // and returning with the lock held, which it lets go while packing.
+    void packBatch(TBatchPtr batch, TPacker& packer, TWords& words, TWords& previous,
+                   std::unique_lock<std::mutex>& lock);
     void write();  // the writer's loop
     void store(TBatch& batch);
     void stop();
@@ -108,6 +112,12 @@ private:
     int ticks_ = 0;
     bool finished_ = false;
     TBatchPtr filling_;
+    // What it packs with when it helps the packers, made the first time.
+    struct THelper {
+        TPacker packer{kPackLevel};
+        TWords words, previous;
+    };
+    std::unique_ptr<THelper> helper_;
     std::chrono::steady_clock::time_point fillingSince_;  // when its first tick came
 
     std::unique_ptr<TDatabase> db_;  // the writer's, once it runs
