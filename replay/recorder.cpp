@@ -100,6 +100,14 @@ void streamInto(std::vector<T>& to, const std::vector<T>& from) {
 
 TReplayRecorder::TBatch::TBatch() : frames(kTicksPerBatch), ids(kTicksPerBatch), packed(kTicksPerBatch) {}
 
+void TReplayRecorder::TBatch::presize(size_t robots, size_t wordsPerRobot) {
+    for (size_t j = 0; j < frames.size(); ++j) {
+        frames[j].drawn.resize(robots);
+        frames[j].brainWords.resize(robots * wordsPerRobot);
+        ids[j].resize(robots);
+    }
+}
+
 void TReplayRecorder::TBatch::restart(int first) {
     firstTick = first;
     count = 0;
@@ -139,7 +147,11 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     filling_ = std::make_unique<TBatch>();
     batches_ = 1;
     packersLeft_ = kPackers;
-    for (int i = 0; i < kPackers; ++i) packers_.emplace_back([this] { pack(); });
+    for (int i = 0; i < kPackers; ++i)
+        packers_.emplace_back([this, i] {
+            if (i == 0) makeSpares();
+            pack();
+        });
     writer_ = std::thread([this] { write(); });
 }
 
@@ -267,6 +279,20 @@ void TReplayRecorder::handOver() {
     filling_->restart(ticks_);
     // No system call when the packer is busy: only a sleeping one is woken.
     packWake_.notify_one();
+}
+
+void TReplayRecorder::makeSpares() {
+    // New memory costs a page fault at its first touch, dear on a virtual
+    // machine: the batches are made and touched here, not by the tick.
+    for (;;) {
+        auto batch = std::make_unique<TBatch>();
+        batch->presize(header_.robots.size(), size_t(wordsPerBrain_));
+        std::lock_guard lock(mutex_);
+        if (batches_ >= kMaxBatches || stopping_) return;
+        ++batches_;
+        spare_.push_back(std::move(batch));
+        drained_.notify_all();
+    }
 }
 
 void TReplayRecorder::pack() {

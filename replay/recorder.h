@@ -89,11 +89,14 @@ private:
         std::vector<TRankEntry> ranking;
 
         TBatch();
+        // Sizes every tick's buffers for that many robots.
+        void presize(size_t robots, size_t wordsPerRobot);
         void restart(int first);
     };
     using TBatchPtr = std::unique_ptr<TBatch>;
 
     void handOver();
+    void makeSpares();  // the batches beyond the first, made by a packer
     void pack();   // a packer's loop
     // Packs one batch taken from toPack_ and passes it to the writer; called
     // and returning with the lock held, which it lets go while packing.
