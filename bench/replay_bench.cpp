@@ -82,26 +82,30 @@ struct TTwoTicks {
     std::vector<int32_t> ids;
 };
 
-const TTwoTicks& twoTicks() {
-    static const TTwoTicks ticks = [] {
-        TTwoTicks t;
-        TInProcessMinds minds;
-        auto world = std::make_unique<TWorld>();
-        benchBattle(*world, minds, TBenchMind::grellox, TSize{1200, 900}, 20);
-        for (TFrame* f : {&t.before, &t.after}) {
-            f->wantsPicture = true;
-            f->wantsBrainWords = replay::keptBrainWords(replay::kInspectorWordCount);
-        }
-        runTick(*world, t.before, minds);
-        runTick(*world, t.after, minds);
-        for (int i = 0; i < t.after.robotCount; ++i) t.ids.push_back(i);
-        return t;
-    }();
-    return ticks;
+TTwoTicks makeTwoTicks(TBenchMind mind) {
+    TTwoTicks t;
+    TInProcessMinds minds;
+    auto world = std::make_unique<TWorld>();
+    benchBattle(*world, minds, mind, TSize{1200, 900}, 20);
+    for (TFrame* f : {&t.before, &t.after}) {
+        f->wantsPicture = true;
+        f->wantsBrainWords = replay::keptBrainWords(replay::kInspectorWordCount);
+    }
+    runTick(*world, t.before, minds);
+    runTick(*world, t.after, minds);
+    for (int i = 0; i < t.after.robotCount; ++i) t.ids.push_back(i);
+    return t;
+}
+
+// Two ticks of grellox (0) or turner (1) robots, whose every robot turns
+// every tick: the ticks that pack worst.
+const TTwoTicks& twoTicks(int mind) {
+    static const TTwoTicks ticks[2] = {makeTwoTicks(TBenchMind::grellox), makeTwoTicks(TBenchMind::turner)};
+    return ticks[mind];
 }
 
 void layout(benchmark::State& state) {
-    const TTwoTicks& t = twoTicks();
+    const TTwoTicks& t = twoTicks(0);
     replay::TWords words;
     for (auto _ : state) {
         replay::frameWords(t.after, t.ids, replay::kInspectorWordCount, words);
@@ -111,7 +115,7 @@ void layout(benchmark::State& state) {
 }
 
 void pack(benchmark::State& state) {
-    const TTwoTicks& t = twoTicks();
+    const TTwoTicks& t = twoTicks(int(state.range(0)));
     replay::TWords before, after;
     replay::frameWords(t.before, t.ids, replay::kInspectorWordCount, before);
     replay::frameWords(t.after, t.ids, replay::kInspectorWordCount, after);
@@ -169,7 +173,7 @@ BENCHMARK(unrecorded)->Name("tick/unrecorded")->Args({514, 344})->Args({1200, 90
 BENCHMARK(framed)->Name("tick/framed")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(recorded)->Name("tick/recorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(layout)->Name("replay/layout")->Unit(benchmark::kMicrosecond);
-BENCHMARK(pack)->Name("replay/pack")->Unit(benchmark::kMicrosecond);
+BENCHMARK(pack)->Name("replay/pack")->ArgName("turners")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(seek)->Name("replay/seek")->Unit(benchmark::kMillisecond);
 
 }  // namespace

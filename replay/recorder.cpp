@@ -132,10 +132,11 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     // A crash of the program loses nothing committed; only a crash of the
     // machine may lose the last ticks.
     db_->exec("PRAGMA synchronous=NORMAL");
-    // The log is checkpointed into the database once, when the recording
-    // closes: a checkpoint syncs the disk, which costs more than all the
-    // rest of the recording.
-    db_->exec("PRAGMA wal_autocheckpoint=0");
+    // The log is copied into the database as it grows, by the writer's
+    // thread while the battle runs, not all at once when the recording
+    // closes (a long battle's log copied at the end held its end up by a
+    // second).
+    db_->exec("PRAGMA wal_autocheckpoint=64");
     db_->exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
     db_->exec(("PRAGMA user_version=" + std::to_string(kFormatVersion)).c_str());
     writeHeader(*db_, header_, wordsPerBrain_);
