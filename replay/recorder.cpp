@@ -129,9 +129,13 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     // many ticks and a batch's commit writes a few pages, not one per tick.
     db_->exec("PRAGMA page_size=65536");
     db_->exec("PRAGMA journal_mode=WAL");
-    // A crash of the program loses nothing committed; only a crash of the
-    // machine may lose the last ticks.
-    db_->exec("PRAGMA synchronous=NORMAL");
+    // Nothing waits for the disk: a crash of the program loses nothing
+    // committed (the system holds what was written), and a replay is not
+    // worth a disk sync every few megabytes, which on a busy machine held
+    // the writer, and with it the battle, up for a tenth of a second. A
+    // crash of the machine itself may leave the file damaged; the reader
+    // then says so.
+    db_->exec("PRAGMA synchronous=OFF");
     // The log is copied into the database as it grows, by the writer's
     // thread while the battle runs, not all at once when the recording
     // closes (a long battle's log copied at the end held its end up by a
