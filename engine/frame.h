@@ -65,6 +65,7 @@ struct TFrame {
     TClassifica ranking;                // sorted; filled when the run ended
 
     // Empties what a tick fills, keeping the requests and the capacity.
+    // Brain words asked for keep their size: the tick writes them all again.
     void clear();
 };
 
