@@ -272,12 +272,14 @@ void TInitForm::clockTimer()
         startRecording();
     quarvex::runTick(world_, frame_, minds_);
     quarvex::showFrame(frame_, *this);
-    // The paint event shows what the tick drew.
+    // The paint event shows what the tick drew. The toolbar's strip never
+    // shows the picture, so what changed there asks for nothing: repainting
+    // it would repaint the panel and every read-out on it.
     const QRegion changed = canvas_.takeChangedArea();
     if (redrawsWholeArena_)
-        update();
+        update(picture());
     else
-        update(changed);
+        update(changed & picture());
     // Once per library and run: a faulted library is not called again until
     // a new population binds it. Shown after the tick, never inside it.
     const std::vector<quarvex::TMindFault> faults = minds_.takeFaults();
@@ -363,19 +365,33 @@ void TInitForm::FormMouseDown(int X, int Y)
 void TInitForm::paintEvent(QPaintEvent* event)
 {
     // Between ticks the last picture stays: a repaint only copies it.
-    // Only the rectangles asked for: a tick asks for what it changed.
+    // Only the rectangles asked for: a tick asks for what it changed. The
+    // painter is clipped to one rectangle at a time: so clipped, an image
+    // is copied row by row, whereas under the event's many-rectangle clip
+    // the painter blends it span by span, handing large areas to a pool of
+    // threads, at several times the cost.
     QPainter painter(this);
+    const QRect strip(0, 0, width(), kToolbarHeight);
     for (const QRect& r : event->region()) {
         // The toolbar's strip shows the window's black, never the picture: a
         // robot or a selection frame near the arena's top edge reaches into it,
         // and no tick clears it again, so it would stay under the buttons.
-        const QRect strip = r & QRect(0, 0, width(), kToolbarHeight);
-        if (!strip.isEmpty())
-            painter.fillRect(strip, Qt::black);
-        const QRect arena = r & QRect(0, kToolbarHeight, width(), height() - kToolbarHeight);
-        if (!arena.isEmpty())
+        const QRect black = r & strip;
+        if (!black.isEmpty()) {
+            painter.setClipRect(black);
+            painter.fillRect(black, Qt::black);
+        }
+        const QRect arena = r & picture();
+        if (!arena.isEmpty()) {
+            painter.setClipRect(arena);
             painter.drawImage(arena.topLeft(), canvas_.image(), arena);
+        }
     }
+}
+
+QRect TInitForm::picture() const
+{
+    return QRect(0, kToolbarHeight, width(), height() - kToolbarHeight);
 }
 
 void TInitForm::resizeEvent(QResizeEvent* event)

@@ -97,6 +97,9 @@ private:
     quarvex::TMessages& messages_;
     quarvex::view::TArenaCanvas canvas_;
     bool redrawsWholeArena_ = false;
+    // The part of the client area that shows the arena picture: all of it
+    // below the toolbar's strip.
+    QRect picture() const;
 
     QToolButton* NewButton;
     QToolButton* PlayButton;
