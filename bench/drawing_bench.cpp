@@ -114,36 +114,8 @@ void drawing(benchmark::State& state, bool whole) {
 void changedArea(benchmark::State& state) { drawing(state, false); }
 void wholeArena(benchmark::State& state) { drawing(state, true); }
 
-void figuresOnly(benchmark::State& state) {
-    TBattle& b = battle();
-    for (auto _ : state) {
-        for (const TFrame& frame : b.frames)
-            for (const TDrawnRobot& r : frame.drawn) { TRobotFigure f = robotFigure(r); benchmark::DoNotOptimize(f); }
-    }
-}
-void drawNoErase(benchmark::State& state) {
-    TBattle& b = battle();
-    view::TArenaCanvas canvas(QSize(kClient.width, kClient.height));
-    std::vector<std::vector<TRobotFigure>> figs;
-    for (const TFrame& frame : b.frames) { figs.emplace_back(); for (const TDrawnRobot& r : frame.drawn) figs.back().push_back(robotFigure(r)); }
-    for (auto _ : state) {
-        for (auto& fr : figs) { for (auto& f : fr) canvas.drawRobot(f); (void)canvas.takeChangedArea(); }
-    }
-}
-void drawSameFrame(benchmark::State& state) {
-    TBattle& b = battle();
-    view::TArenaCanvas canvas(QSize(kClient.width, kClient.height));
-    std::vector<TRobotFigure> figs;
-    for (const TDrawnRobot& r : b.frames[500].drawn) figs.push_back(robotFigure(r));
-    for (auto _ : state) {
-        for (int i = 0; i < kTicks; ++i) { for (auto& f : figs) canvas.drawRobot(f); (void)canvas.takeChangedArea(); }
-    }
-}
 }  // namespace
 }  // namespace quarvex::bench
-BENCHMARK(quarvex::bench::figuresOnly)->Name("x/figures")->Unit(benchmark::kMicrosecond);
-BENCHMARK(quarvex::bench::drawNoErase)->Name("x/draw_no_erase")->Unit(benchmark::kMicrosecond);
-BENCHMARK(quarvex::bench::drawSameFrame)->Name("x/draw_same")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(quarvex::bench::simulation)->Name("tick/simulation")->Unit(benchmark::kMicrosecond);
 BENCHMARK(quarvex::bench::changedArea)->Name("draw/changed_area")->Unit(benchmark::kMicrosecond);
