@@ -20,6 +20,19 @@ QRgb rgbOf(int32_t colour)
 
 }  // namespace
 
+bool TArenaCanvas::withinRect(const TDrawnLine& line, const TRect& rect)
+{
+    // Every pixel of a line lies between its ends on both axes (each is the
+    // pixel nearest a point of the segment); a wide pen adds the pixel one
+    // up or one to the left.
+    const int64_t grow = line.width >= 2 ? 1 : 0;
+    const int64_t left = std::min(line.from.x, line.to.x) - grow;
+    const int64_t top = std::min(line.from.y, line.to.y) - grow;
+    const int64_t right = std::max(line.from.x, line.to.x);
+    const int64_t bottom = std::max(line.from.y, line.to.y);
+    return left >= rect.left && top >= rect.top && right < rect.right && bottom < rect.bottom;
+}
+
 TArenaCanvas::TArenaCanvas(QSize size)
 {
     resize(size);
@@ -264,10 +277,13 @@ void TArenaCanvas::drawRobot(const TRobotFigure& figure)
         drawLine(to, lines[i], clip, colour);
 
     // Nothing to erase later while no arena is known: the next erase clears
-    // it whole.
+    // it whole. A line within its body, as the whiskers are, is blackened
+    // with the body and need not be walked again.
     if (arenaKnown_) {
         drawnRects_.push_back(figure.body);
-        drawnLines_.insert(drawnLines_.end(), lines, lines + count);
+        for (int i = 0; i < count; ++i)
+            if (!withinRect(lines[i], figure.body))
+                drawnLines_.push_back(lines[i]);
     }
 }
 

@@ -69,6 +69,8 @@ private:
     };
 
     TTarget target();
+    // Every pixel the line can light lies in the rectangle.
+    static bool withinRect(const TDrawnLine& line, const TRect& rect);
     TRect bounds() const;
     // Left, top, right, bottom as the canvas takes them (right and bottom
     // just outside), clipped to the image; the tiles are marked changed.
