@@ -194,17 +194,16 @@ quarvex::TSize TInitForm::clientSize() const
 
 void TInitForm::showCycle(int32_t cycle)
 {
-    if (holding_)
-        heldCycle_ = QString::number(cycle);
-    else
+    // A read-out shown now replaces one still held back from an earlier tick.
+    heldCycle_ = holding_ ? QString::number(cycle) : QString();
+    if (!holding_)
         textciclo->setCaption(QString::number(cycle));
 }
 
 void TInitForm::showRobotCount(int32_t count)
 {
-    if (holding_)
-        heldCount_ = QString::number(count);
-    else
+    heldCount_ = holding_ ? QString::number(count) : QString();
+    if (!holding_)
         robstat->setCaption(QString::number(count));
 }
 
