@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QtTest>
+#include <cstring>
 
 #include "engine/display.h"
 #include "recorder.h"
@@ -30,11 +31,20 @@ QString firstDifference(const QImage& got, const QImage& want, const QRect& area
     if (got.size() != want.size())
         return QStringLiteral("size %1x%2 against %3x%4")
             .arg(got.width()).arg(got.height()).arg(want.width()).arg(want.height());
-    for (int y = area.top(); y <= area.bottom(); ++y)
+    const bool rows = got.format() == QImage::Format_RGB32 && want.format() == QImage::Format_RGB32 &&
+                      QRect(QPoint(0, 0), got.size()).contains(area);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        // Equal rows are passed over whole; a row that differs, if only in
+        // bits no pixel shows, is read pixel by pixel.
+        const qsizetype bytes = qsizetype(area.width()) * 4;
+        if (rows && std::memcmp(got.constScanLine(y) + area.left() * 4, want.constScanLine(y) + area.left() * 4,
+                                size_t(bytes)) == 0)
+            continue;
         for (int x = area.left(); x <= area.right(); ++x)
             if (got.pixel(x, y) != want.pixel(x, y))
                 return QStringLiteral("pixel (%1, %2): %3 against %4")
                     .arg(x).arg(y).arg(got.pixel(x, y), 0, 16).arg(want.pixel(x, y), 0, 16);
+    }
     return {};
 }
 
