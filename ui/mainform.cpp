@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QProcess>
+#include <QScreen>
 #include <QShortcut>
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QPolygon>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
 
 #include "classform.h"
 #include "click_select.h"
@@ -160,6 +162,9 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     connect(PauseButton, &QToolButton::clicked, this, &TInitForm::PauseButtonClick);
     connect(StepButton, &QToolButton::clicked, this, &TInitForm::StepButtonClick);
     connect(&clock, &QTimer::timeout, this, &TInitForm::clockTimer);
+    heldCopy_.setSingleShot(true);
+    heldCopy_.setTimerType(Qt::PreciseTimer);
+    connect(&heldCopy_, &QTimer::timeout, this, &TInitForm::showPicture);
     connect(upArrow, &QToolButton::clicked, this, [this] { UpDown1Click(UpDownButton::Up); });
     connect(downArrow, &QToolButton::clicked, this, [this] { UpDown1Click(UpDownButton::Down); });
 
@@ -189,12 +194,17 @@ quarvex::TSize TInitForm::clientSize() const
 
 void TInitForm::showCycle(int32_t cycle)
 {
-    textciclo->setCaption(QString::number(cycle));
+    // A read-out shown now replaces one still held back from an earlier tick.
+    heldCycle_ = holding_ ? QString::number(cycle) : QString();
+    if (!holding_)
+        textciclo->setCaption(QString::number(cycle));
 }
 
 void TInitForm::showRobotCount(int32_t count)
 {
-    robstat->setCaption(QString::number(count));
+    heldCount_ = holding_ ? QString::number(count) : QString();
+    if (!holding_)
+        robstat->setCaption(QString::number(count));
 }
 
 void TInitForm::clearArena(const quarvex::TRect& arena)
@@ -256,11 +266,17 @@ void TInitForm::PlayButtonClick()
 void TInitForm::PauseButtonClick()
 {
     clock.stop();
+    // The paused picture is the last tick's, on the screen too.
+    if (heldCopy_.isActive())
+        showPicture();
 }
 
 void TInitForm::StepButtonClick()
 {
     clockTimer();
+    // A step shows its tick at once, also while the clock runs.
+    if (heldCopy_.isActive())
+        showPicture();
 }
 
 void TInitForm::clockTimer()
@@ -270,14 +286,18 @@ void TInitForm::clockTimer()
     // A population sets the cycle to 0: its first tick starts a new recording.
     if (world_.cycle == 0 && !replayFolder_.isEmpty() && quarvex::robotCount(world_) > 0)
         startRecording();
+    holding_ = clock.isActive() && sinceCopy_.isValid() && sinceCopy_.elapsed() < screenInterval();
     quarvex::runTick(world_, frame_, minds_);
     quarvex::showFrame(frame_, *this);
-    // The paint event shows what the tick drew.
-    const QRegion changed = canvas_.takeChangedArea();
-    if (redrawsWholeArena_)
-        update();
-    else
-        update(changed);
+    // The run may have ended in this tick: then the clock stopped and the
+    // last picture is shown at once.
+    if (holding_ && clock.isActive()) {
+        if (!heldCopy_.isActive())
+            heldCopy_.start(std::max<int>(0, screenInterval() - int(sinceCopy_.elapsed())));
+    } else {
+        showPicture();
+    }
+    holding_ = false;
     // Once per library and run: a faulted library is not called again until
     // a new population binds it. Shown after the tick, never inside it.
     const std::vector<quarvex::TMindFault> faults = minds_.takeFaults();
@@ -292,6 +312,32 @@ void TInitForm::clockTimer()
         }
     }
     quarvex::showFaults(faults, messages_);
+}
+
+void TInitForm::showPicture()
+{
+    heldCopy_.stop();
+    sinceCopy_.start();
+    if (!heldCycle_.isEmpty())
+        textciclo->setCaption(heldCycle_);
+    if (!heldCount_.isEmpty())
+        robstat->setCaption(heldCount_);
+    heldCycle_.clear();
+    heldCount_.clear();
+    // The paint event shows what the ticks drew. The toolbar's strip never
+    // shows the picture, so what changed there asks for nothing: repainting
+    // it would repaint the panel and every read-out on it.
+    const QRegion changed = canvas_.takeChangedArea();
+    if (redrawsWholeArena_)
+        update(picture());
+    else
+        update(changed & picture());
+}
+
+int TInitForm::screenInterval() const
+{
+    const qreal hertz = screen() ? screen()->refreshRate() : 0.0;
+    return hertz >= 1.0 ? std::max(1, int(1000.0 / hertz)) : 16;
 }
 
 void TInitForm::startRecording()
@@ -363,19 +409,33 @@ void TInitForm::FormMouseDown(int X, int Y)
 void TInitForm::paintEvent(QPaintEvent* event)
 {
     // Between ticks the last picture stays: a repaint only copies it.
-    // Only the rectangles asked for: a tick asks for what it changed.
+    // Only the rectangles asked for: a tick asks for what it changed. The
+    // painter is clipped to one rectangle at a time: so clipped, an image
+    // is copied row by row, whereas under the event's many-rectangle clip
+    // the painter blends it span by span, handing large areas to a pool of
+    // threads, at several times the cost.
     QPainter painter(this);
+    const QRect strip(0, 0, width(), kToolbarHeight);
     for (const QRect& r : event->region()) {
         // The toolbar's strip shows the window's black, never the picture: a
         // robot or a selection frame near the arena's top edge reaches into it,
         // and no tick clears it again, so it would stay under the buttons.
-        const QRect strip = r & QRect(0, 0, width(), kToolbarHeight);
-        if (!strip.isEmpty())
-            painter.fillRect(strip, Qt::black);
-        const QRect arena = r & QRect(0, kToolbarHeight, width(), height() - kToolbarHeight);
-        if (!arena.isEmpty())
+        const QRect black = r & strip;
+        if (!black.isEmpty()) {
+            painter.setClipRect(black);
+            painter.fillRect(black, Qt::black);
+        }
+        const QRect arena = r & picture();
+        if (!arena.isEmpty()) {
+            painter.setClipRect(arena);
             painter.drawImage(arena.topLeft(), canvas_.image(), arena);
+        }
     }
+}
+
+QRect TInitForm::picture() const
+{
+    return QRect(0, kToolbarHeight, width(), height() - kToolbarHeight);
 }
 
 void TInitForm::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 // display the tick writes to.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -97,6 +98,21 @@ private:
     quarvex::TMessages& messages_;
     quarvex::view::TArenaCanvas canvas_;
     bool redrawsWholeArena_ = false;
+
+    // While the clock runs, the screen is brought up to date at most once a
+    // refresh of the display, since it cannot show more: each tick still
+    // draws into the canvas, whose changed tiles add up, and the copy of
+    // what changed, with the cycle and robot read-outs, waits for the next
+    // refresh. A step, a pause and the end of a run show their tick at once.
+    void showPicture();            // asks for the copy and the read-outs now
+    int screenInterval() const;    // ms between two refreshes of the display
+    QTimer heldCopy_;              // single shot: a copy held back
+    QElapsedTimer sinceCopy_;      // since the last copy asked for
+    bool holding_ = false;         // this tick's copy waits
+    QString heldCycle_, heldCount_;  // read-outs not yet shown, empty when none
+    // The part of the client area that shows the arena picture: all of it
+    // below the toolbar's strip.
+    QRect picture() const;
 
     QToolButton* NewButton;
     QToolButton* PlayButton;

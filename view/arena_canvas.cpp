@@ -7,6 +7,32 @@
 
 namespace quarvex::view {
 
+namespace {
+
+constexpr QRgb kBlack = 0xFF000000u;
+
+// 0x00BBGGRR as the image's 0xAARRGGBB, opaque.
+QRgb rgbOf(int32_t colour)
+{
+    const uint32_t c = uint32_t(colour);
+    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+}  // namespace
+
+bool TArenaCanvas::withinRect(const TDrawnLine& line, const TRect& rect)
+{
+    // Every pixel of a line lies between its ends on both axes (each is the
+    // pixel nearest a point of the segment); a wide pen adds the pixel one
+    // up or one to the left.
+    const int64_t grow = line.width >= 2 ? 1 : 0;
+    const int64_t left = std::min(line.from.x, line.to.x) - grow;
+    const int64_t top = std::min(line.from.y, line.to.y) - grow;
+    const int64_t right = std::max(line.from.x, line.to.x);
+    const int64_t bottom = std::max(line.from.y, line.to.y);
+    return left >= rect.left && top >= rect.top && right < rect.right && bottom < rect.bottom;
+}
+
 TArenaCanvas::TArenaCanvas(QSize size)
 {
     resize(size);
@@ -26,58 +52,18 @@ void TArenaCanvas::resize(QSize size)
     // Area that was off the image is black, not in the record: the next
     // erase clears the arena whole.
     arenaKnown_ = false;
-    pixels_.clear();
     drawnRects_.clear();
+    drawnLines_.clear();
     tileColumns_ = (image_.width() + kTileSide - 1) >> kTileShift;
     const int rows = (image_.height() + kTileSide - 1) >> kTileShift;
     changedTiles_.assign(size_t(tileColumns_) * size_t(rows), 1);
 }
 
-void TArenaCanvas::markChanged(int64_t left, int64_t top, int64_t right, int64_t bottom)
-{
-    left = std::max<int64_t>(left, 0);
-    top = std::max<int64_t>(top, 0);
-    right = std::min<int64_t>(right, image_.width());
-    bottom = std::min<int64_t>(bottom, image_.height());
-    if (right <= left || bottom <= top)
-        return;
-    for (int64_t ty = top >> kTileShift; ty <= (bottom - 1) >> kTileShift; ++ty) {
-        uint8_t* row = changedTiles_.data() + ty * tileColumns_;
-        std::fill(row + (left >> kTileShift), row + ((right - 1) >> kTileShift) + 1, uint8_t(1));
-    }
-}
-
-void TArenaCanvas::markChanged(TPoint p)  // inside the image
-{
-    changedTiles_[size_t(p.y >> kTileShift) * size_t(tileColumns_) + size_t(p.x >> kTileShift)] = 1;
-}
-
-QRegion TArenaCanvas::takeChangedArea()
-{
-    // Runs of changed tiles along each row of tiles, cut to the image.
-    QRegion area;
-    const int rows = tileColumns_ == 0 ? 0 : int(changedTiles_.size()) / tileColumns_;
-    const QRect whole(QPoint(0, 0), image_.size());
-    for (int ty = 0; ty < rows; ++ty) {
-        uint8_t* row = changedTiles_.data() + size_t(ty) * size_t(tileColumns_);
-        for (int tx = 0; tx < tileColumns_;) {
-            if (!row[tx]) {
-                ++tx;
-                continue;
-            }
-            const int start = tx;
-            while (tx < tileColumns_ && row[tx])
-                row[tx++] = 0;
-            area += QRect(start * kTileSide, ty * kTileSide, (tx - start) * kTileSide, kTileSide) & whole;
-        }
-    }
-    return area;
-}
-
-QRgb* TArenaCanvas::pixels()
+TArenaCanvas::TTarget TArenaCanvas::target()
 {
     // bits() detaches once, should a copy of the picture still share it.
-    return reinterpret_cast<QRgb*>(image_.bits());
+    return {reinterpret_cast<QRgb*>(image_.bits()), image_.bytesPerLine() / qsizetype(sizeof(QRgb)),
+            image_.width(), image_.height(), changedTiles_.data(), size_t(tileColumns_)};
 }
 
 TRect TArenaCanvas::bounds() const
@@ -87,33 +73,88 @@ TRect TArenaCanvas::bounds() const
 
 QColor TArenaCanvas::colourOf(int32_t colour)
 {
-    const uint32_t c = uint32_t(colour);
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    return QColor(rgbOf(colour));
 }
 
-void TArenaCanvas::fill(int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb colour)
+void TArenaCanvas::markChanged(const TTarget& to, int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    left = std::max<int64_t>(left, 0);
+    top = std::max<int64_t>(top, 0);
+    right = std::min<int64_t>(right, to.width);
+    bottom = std::min<int64_t>(bottom, to.height);
+    if (right <= left || bottom <= top)
+        return;
+    for (int64_t ty = top >> kTileShift; ty <= (bottom - 1) >> kTileShift; ++ty) {
+        uint8_t* row = to.tiles + size_t(ty) * to.tileColumns;
+        std::fill(row + (left >> kTileShift), row + ((right - 1) >> kTileShift) + 1, uint8_t(1));
+    }
+}
+
+QRegion TArenaCanvas::takeChangedArea()
+{
+    // Runs of changed tiles along each row of tiles, cut to the image. A row
+    // whose runs are those of the row above extends them downward, so the
+    // rectangles form the region's own bands, sorted by top and then left,
+    // and need not be merged one by one.
+    std::vector<QRect> rects;
+    size_t bandStart = 0;  // the previous row's first rectangle
+    const int rows = tileColumns_ == 0 ? 0 : int(changedTiles_.size()) / tileColumns_;
+    const QRect whole(QPoint(0, 0), image_.size());
+    for (int ty = 0; ty < rows; ++ty) {
+        uint8_t* row = changedTiles_.data() + size_t(ty) * size_t(tileColumns_);
+        const size_t rowStart = rects.size();
+        for (int tx = 0; tx < tileColumns_;) {
+            if (!row[tx]) {
+                ++tx;
+                continue;
+            }
+            const int start = tx;
+            while (tx < tileColumns_ && row[tx])
+                row[tx++] = 0;
+            rects.push_back(QRect(start * kTileSide, ty * kTileSide, (tx - start) * kTileSide, kTileSide) & whole);
+        }
+        const size_t count = rects.size() - rowStart;
+        const bool sameRuns = count > 0 && rowStart - bandStart == count &&
+                              rects[bandStart].bottom() + 1 == rects[rowStart].top() &&
+                              std::equal(rects.begin() + rowStart, rects.end(), rects.begin() + bandStart,
+                                         [](const QRect& a, const QRect& b) {
+                                             return a.left() == b.left() && a.right() == b.right();
+                                         });
+        if (sameRuns) {
+            for (size_t i = 0; i < count; ++i)
+                rects[bandStart + i].setBottom(rects[rowStart + i].bottom());
+            rects.resize(rowStart);
+        } else {
+            bandStart = rowStart;
+        }
+    }
+    QRegion area;
+    area.setRects(rects.data(), int(rects.size()));
+    return area;
+}
+
+void TArenaCanvas::fill(const TTarget& to, int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb colour)
 {
     // 64 bits: corners near the ends of the int range must not overflow.
     left = std::max<int64_t>(left, 0);
     top = std::max<int64_t>(top, 0);
-    right = std::min<int64_t>(right, image_.width());
-    bottom = std::min<int64_t>(bottom, image_.height());
+    right = std::min<int64_t>(right, to.width);
+    bottom = std::min<int64_t>(bottom, to.height);
     if (right <= left || bottom <= top)
         return;
-    QRgb* const base = pixels();
-    const qsizetype stride = image_.bytesPerLine() / qsizetype(sizeof(QRgb));
     for (int64_t y = top; y < bottom; ++y)
-        std::fill(base + y * stride + left, base + y * stride + right, colour);
+        std::fill(to.base + y * to.stride + left, to.base + y * to.stride + right, colour);
+    markChanged(to, left, top, right, bottom);
 }
 
 void TArenaCanvas::clearArena(const TRect& arena)
 {
-    fill(arena.left, arena.top, arena.right, arena.bottom, qRgb(0, 0, 0));
-    markChanged(arena.left, arena.top, arena.right, arena.bottom);
+    if (!image_.isNull())
+        fill(target(), arena.left, arena.top, arena.right, arena.bottom, kBlack);
     arenaKnown_ = true;
     arena_ = arena;
-    pixels_.clear();
     drawnRects_.clear();
+    drawnLines_.clear();
 }
 
 void TArenaCanvas::eraseLastPicture(const TRect& arena)
@@ -130,66 +171,133 @@ void TArenaCanvas::eraseLastPicture(const TRect& arena)
         r.bottom = std::min(r.bottom, arena.bottom);
         return r;
     };
-    for (const TRect& drawn : drawnRects_) {
-        const TRect r = cut(drawn);
-        fill(r.left, r.top, r.right, r.bottom, qRgb(0, 0, 0));
-        markChanged(r.left, r.top, r.right, r.bottom);
+    if (!drawnRects_.empty() || !drawnLines_.empty()) {
+        const TTarget to = target();
+        for (const TRect& drawn : drawnRects_) {
+            const TRect r = cut(drawn);
+            fill(to, r.left, r.top, r.right, r.bottom, kBlack);
+        }
+        // A line's pixels within a smaller clip are those of the larger one
+        // that it contains: drawn again in black within the arena, it
+        // blackens exactly what it lit there.
+        const TRect clip = cut(bounds());
+        for (const TDrawnLine& line : drawnLines_)
+            drawLine(to, line, clip, kBlack);
     }
-    QRgb* const base = pixels();
-    const qsizetype stride = image_.bytesPerLine() / qsizetype(sizeof(QRgb));
-    for (const TPoint& p : pixels_) {
-        if (p.x >= arena.left && p.x < arena.right && p.y >= arena.top && p.y < arena.bottom) {
-            base[p.y * stride + p.x] = qRgb(0, 0, 0);
-            markChanged(p);
+    drawnRects_.clear();
+    drawnLines_.clear();
+}
+
+void TArenaCanvas::drawBody(const TTarget& to, const TRect& b, QRgb colour)
+{
+    // The pen's outline, then the black brush inside it: a pixel is black
+    // when it lies inside by one pixel on every side. 64 bits: corners near
+    // the ends of the int range must not overflow.
+    const int64_t left = std::max<int64_t>(b.left, 0);
+    const int64_t top = std::max<int64_t>(b.top, 0);
+    const int64_t right = std::min<int64_t>(b.right, to.width);
+    const int64_t bottom = std::min<int64_t>(b.bottom, to.height);
+    if (right <= left || bottom <= top)
+        return;
+    const int64_t innerLeft = std::max<int64_t>(int64_t(b.left) + 1, left);
+    const int64_t innerRight = std::min<int64_t>(int64_t(b.right) - 1, right);
+    const bool leftEdge = b.left >= left;  // column b.left is in the image
+    const bool rightEdge = int64_t(b.right) - 1 < right;
+    for (int64_t y = top; y < bottom; ++y) {
+        QRgb* const row = to.base + y * to.stride;
+        if (y == b.top || y == int64_t(b.bottom) - 1) {
+            std::fill(row + left, row + right, colour);
+            continue;
+        }
+        for (int64_t x = innerLeft; x < innerRight; ++x)
+            row[x] = kBlack;
+        if (leftEdge)
+            row[b.left] = colour;
+        if (rightEdge)
+            row[int64_t(b.right) - 1] = colour;
+    }
+    markChanged(to, left, top, right, bottom);
+}
+
+namespace {
+
+// A walk all of whose pixels lie in the image, written without a test per
+// pixel: one loop for each axis and pen, so that each is a handful of
+// instructions a pixel.
+template <bool XMajor, bool Wide, class Plot>
+void walkInside(TLineWalk w, Plot plot)
+{
+    for (int64_t i = 0; i < w.steps; ++i, w.advance()) {
+        if (XMajor) {
+            plot(w.major, w.minor);
+            if (Wide)
+                plot(w.major, w.minor - 1);
+        } else {
+            plot(w.minor, w.major);
+            if (Wide)
+                plot(w.minor - 1, w.major);
         }
     }
-    pixels_.clear();
-    drawnRects_.clear();
+}
+
+}  // namespace
+
+void TArenaCanvas::drawLine(const TTarget& to, const TDrawnLine& line, const TRect& clip, QRgb colour)
+{
+    const auto plot = [&to, colour](int64_t x, int64_t y) {
+        to.base[y * to.stride + x] = colour;
+        to.tiles[size_t(y >> kTileShift) * to.tileColumns + size_t(x >> kTileShift)] = 1;
+    };
+    const TLineWalk walk = lineWalk(line.from, line.to, line.width, clip);
+    if (walk.steps == 0)
+        return;
+    if (!walk.inside)
+        forEachLinePixel(line.from, line.to, line.width, clip, plot);
+    else if (walk.xMajor)
+        walk.wide ? walkInside<true, true>(walk, plot) : walkInside<true, false>(walk, plot);
+    else
+        walk.wide ? walkInside<false, true>(walk, plot) : walkInside<false, false>(walk, plot);
 }
 
 void TArenaCanvas::drawRobot(const TRobotFigure& figure)
 {
     if (image_.isNull())
         return;
-    const QRgb colour = colourOf(figure.colour).rgb();
+    const TTarget to = target();
+    const QRgb colour = rgbOf(figure.colour);
+    drawBody(to, figure.body, colour);
 
-    // Outline with the pen, inside with the black brush.
-    const TRect& b = figure.body;
-    fill(b.left, b.top, b.right, b.bottom, colour);
-    fill(int64_t(b.left) + 1, int64_t(b.top) + 1, int64_t(b.right) - 1, int64_t(b.bottom) - 1,
-         qRgb(0, 0, 0));
-    markChanged(b.left, b.top, b.right, b.bottom);
-
+    // The whisker stroke, then the action line at its width.
+    const TDrawnLine lines[3] = {{figure.whisker[0], figure.whisker[1], 1},
+                                 {figure.whisker[1], figure.whisker[2], 1},
+                                 {figure.actionFrom, figure.actionTo, figure.actionLineWidth}};
+    const int count = figure.hasActionLine ? 3 : 2;
     const TRect clip = bounds();
-    if (arenaKnown_)
-        drawnRects_.push_back(b);
-    else
-        pixels_.clear();  // nothing to erase later: only this robot's
-    const size_t first = pixels_.size();
-    appendLinePixels(figure.whisker[0], figure.whisker[1], 1, clip, pixels_);
-    appendLinePixels(figure.whisker[1], figure.whisker[2], 1, clip, pixels_);
-    if (figure.hasActionLine)
-        appendLinePixels(figure.actionFrom, figure.actionTo, figure.actionLineWidth, clip, pixels_);
-    QRgb* const base = pixels();
-    const qsizetype stride = image_.bytesPerLine() / qsizetype(sizeof(QRgb));
-    for (size_t i = first; i < pixels_.size(); ++i) {  // all inside the clip
-        const TPoint p = pixels_[i];
-        base[p.y * stride + p.x] = colour;
-        markChanged(p);
+    for (int i = 0; i < count; ++i)
+        drawLine(to, lines[i], clip, colour);
+
+    // Nothing to erase later while no arena is known: the next erase clears
+    // it whole. A line within its body, as the whiskers are, is blackened
+    // with the body and need not be walked again.
+    if (arenaKnown_) {
+        drawnRects_.push_back(figure.body);
+        for (int i = 0; i < count; ++i)
+            if (!withinRect(lines[i], figure.body))
+                drawnLines_.push_back(lines[i]);
     }
 }
 
 void TArenaCanvas::drawSelectionFrame(const TRect& rect)
 {
     const int64_t l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
-    if (r <= l || b <= t)
+    if (r <= l || b <= t || image_.isNull())
         return;
+    const TTarget to = target();
     const QRgb white = qRgb(255, 255, 255);
-    fill(l, t, r, t + 1, white);
-    fill(l, b - 1, r, b, white);
-    fill(l, t, l + 1, b, white);
-    fill(r - 1, t, r, b, white);
-    markChanged(l, t, r, b);
+    fill(to, l, t, r, t + 1, white);
+    fill(to, l, b - 1, r, b, white);
+    fill(to, l, t, l + 1, b, white);
+    fill(to, r - 1, t, r, b, white);
     if (arenaKnown_)
         drawnRects_.push_back(rect);
 }

@@ -52,21 +52,42 @@ public:
     static QColor colourOf(int32_t colour);
 
 private:
+    // A line as drawn: erasing draws it again in black.
+    struct TDrawnLine {
+        TPoint from, to;
+        int32_t width;
+    };
+    // Where one drawing call writes: the image's rows and the changed tiles.
+    // Taken once a call, since taking the rows detaches the image should a
+    // copy of it still share them.
+    struct TTarget {
+        QRgb* base;        // the first row
+        qsizetype stride;  // pixels from one row to the next
+        int64_t width, height;
+        uint8_t* tiles;
+        size_t tileColumns;
+    };
+
+    TTarget target();
+    // Every pixel the line can light lies in the rectangle.
+    static bool withinRect(const TDrawnLine& line, const TRect& rect);
     TRect bounds() const;
-    QRgb* pixels();  // the first row; rows are bytesPerLine() apart
     // Left, top, right, bottom as the canvas takes them (right and bottom
-    // just outside), clipped to the image.
-    void fill(int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb colour);
-    // Tiles of the changed area; rectangles are clipped to the image.
-    void markChanged(int64_t left, int64_t top, int64_t right, int64_t bottom);
-    void markChanged(TPoint pixel);
+    // just outside), clipped to the image; the tiles are marked changed.
+    static void fill(const TTarget& to, int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb colour);
+    // Outlined in `colour`, filled black: each pixel written once.
+    static void drawBody(const TTarget& to, const TRect& body, QRgb colour);
+    // The line's pixels within `clip` (inside the image) in `colour`.
+    static void drawLine(const TTarget& to, const TDrawnLine& line, const TRect& clip, QRgb colour);
+    // Tiles of the changed area; the rectangle is clipped to the image.
+    static void markChanged(const TTarget& to, int64_t left, int64_t top, int64_t right, int64_t bottom);
 
     QImage image_;
-    // Line pixels drawn since the last clear of a known arena (every one
-    // inside the image), or only the current robot's while none is known.
-    std::vector<TPoint> pixels_;
-    // Bodies and selection frames drawn since that clear, as drawn.
+    // What was drawn since the last clear of a known arena: bodies and
+    // selection frames as rectangles, whisker strokes and action lines as
+    // lines. Empty while none is known.
     std::vector<TRect> drawnRects_;
+    std::vector<TDrawnLine> drawnLines_;
     bool arenaKnown_ = false;  // the record above is complete for `arena_`
     TRect arena_;
 

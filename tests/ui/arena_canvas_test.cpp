@@ -1,6 +1,7 @@
 // The arena picture, pixel by pixel: what the tick's drawing calls leave in
 // the off-screen image.
 #include <QtTest>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -56,6 +57,56 @@ Pixels toList(const std::vector<TPoint>& points)
 
 const TRect kWholeArena{0, 0, 514, 344};
 
+// The line rule read straight off its statement: at step i along the major
+// axis, the pixel nearest minor0 + dMinor * i / n with halves going to the
+// lower coordinate, one division a step, in 128 bits so that no end is too
+// far; the wide pen adds the pixel one lower on the minor axis.
+std::vector<TPoint> ruleLine(TPoint from, TPoint to, int width, const TRect& clip)
+{
+    using Wide = __int128;
+    const int64_t dx = int64_t(to.x) - from.x, dy = int64_t(to.y) - from.y;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const int64_t n = std::llabs(xMajor ? dx : dy);
+    const int64_t dMinor = xMajor ? dy : dx;
+    const int64_t s = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const bool wide = width >= 2;
+    const auto inside = [&clip](int64_t x, int64_t y) {
+        return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+    };
+    std::vector<TPoint> out;
+    const int64_t last = wide ? n : n - 1;
+    // Only steps whose major coordinate can lie in the clip: a far end
+    // would make the walk too long to wait for.
+    const int64_t major0 = xMajor ? from.x : from.y;
+    const int64_t lo = xMajor ? clip.left : clip.top, hi = (xMajor ? clip.right : clip.bottom) - 1;
+    for (int64_t i = 0; i <= last; ++i) {
+        const int64_t major = major0 + s * i;
+        if (major < lo || major > hi) {
+            if ((s > 0 && major > hi) || (s < 0 && major < lo))
+                break;
+            i += (s > 0 ? lo - major : major - hi) - 1;  // jump to the clip's first column or row
+            continue;
+        }
+        int64_t minor = xMajor ? from.y : from.x;
+        if (n != 0) {
+            const Wide num = Wide(2) * dMinor * i - n, den = Wide(2) * n;
+            Wide q = num / den;
+            if (num % den != 0 && num > 0)
+                ++q;
+            minor += int64_t(q);
+        }
+        const int64_t x = xMajor ? major : minor, y = xMajor ? minor : major;
+        if (inside(x, y))
+            out.push_back({int32_t(x), int32_t(y)});
+        if (wide) {
+            const int64_t x2 = xMajor ? x : x - 1, y2 = xMajor ? y - 1 : y;
+            if (inside(x2, y2))
+                out.push_back({int32_t(x2), int32_t(y2)});
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 class ArenaCanvasTest : public QObject {
@@ -67,6 +118,8 @@ private slots:
     void linePixels_data();
     void linePixels();
     void farLineIsClipped();
+    void linesFollowTheRuleEverywhere();
+    void canvasPaintsWhatTheRulesGive();
     void selectionFrameLeavesInsideAlone();
     void clearFillsOnlyTheArena();
     void laterRobotPaintsOverEarlier();
@@ -179,6 +232,86 @@ void ArenaCanvasTest::farLineIsClipped()
     QVERIFY(steep.size() <= 514);
     for (const TPoint& p : steep)
         QVERIFY(p.x >= 0 && p.x < 514 && p.y >= 0 && p.y < 344);
+}
+
+// Random lines of every direction and length, short and within the image,
+// crossing its edges and reaching billions of pixels away, against the rule
+// computed step by step.
+void ArenaCanvasTest::linesFollowTheRuleEverywhere()
+{
+    std::mt19937 random(20261217u);
+    const auto near = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const auto far = [&random] {
+        return std::uniform_int_distribution<int32_t>(std::numeric_limits<int32_t>::min(),
+                                                      std::numeric_limits<int32_t>::max())(random);
+    };
+    const TRect clips[] = {kWholeArena, {0, 25, 514, 344}, {100, 50, 101, 300}, {-20, -20, 3, 3}};
+    for (int k = 0; k < 40000; ++k) {
+        TPoint from{near(-40, 554), near(-40, 384)};
+        TPoint to;
+        switch (k % 4) {
+        case 0: to = {from.x + near(-6, 6), from.y + near(-6, 6)}; break;   // whiskers
+        case 1: to = {near(-40, 554), near(-40, 384)}; break;               // across the arena
+        case 2: to = {far(), far()}; break;                                 // an index gone wild
+        default: from = {far(), far()}; to = {near(0, 513), near(0, 343)}; break;
+        }
+        const int width = 1 + (k / 4) % 2;
+        const TRect& clip = clips[(k / 8) % 4];
+        const std::vector<TPoint> got = quarvex::view::linePixels(from, to, width, clip);
+        const std::vector<TPoint> want = ruleLine(from, to, width, clip);
+        if (got != want)
+            QFAIL(qPrintable(QStringLiteral("line (%1,%2)-(%3,%4) width %5: %6 pixels, the rule gives %7")
+                                 .arg(from.x).arg(from.y).arg(to.x).arg(to.y).arg(width)
+                                 .arg(got.size()).arg(want.size())));
+    }
+}
+
+// Robots drawn by the canvas, whose lines are written on a fast path when
+// they stay inside the image, against a picture set pixel by pixel from the
+// rules: the outline and black inside of each body, then its lines, robot
+// after robot.
+void ArenaCanvasTest::canvasPaintsWhatTheRulesGive()
+{
+    std::mt19937 random(1217u);
+    const auto near = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    TArenaCanvas canvas(QSize(300, 200));
+    QImage want(300, 200, QImage::Format_RGB32);
+    for (int round = 0; round < 20; ++round) {
+        canvas.clearArena({0, 0, 300, 200});
+        want.fill(Qt::black);
+        for (int r = 0; r < 60; ++r) {
+            quarvex::TRobotFigure f;
+            f.colour = int32_t(random() & 0xFFFFFF);
+            const int x = near(-10, 310), y = near(-10, 210);
+            f.body = {x - 5, y - 5, x + 5 + near(-6, 1), y + 5 + near(-6, 1)};
+            f.whisker[0] = {x + near(-5, 5), y + near(-5, 5)};
+            f.whisker[1] = {x, y};
+            f.whisker[2] = {x + near(-5, 5), y + near(-5, 5)};
+            f.hasActionLine = near(0, 1) == 1;
+            f.actionLineWidth = near(1, 2);
+            f.actionFrom = {x, y};
+            f.actionTo = {near(-50, 350), near(-50, 250)};
+            canvas.drawRobot(f);
+
+            const QRgb c = TArenaCanvas::colourOf(f.colour).rgb();
+            for (int py = std::max(f.body.top, 0); py < std::min(f.body.bottom, 200); ++py)
+                for (int px = std::max(f.body.left, 0); px < std::min(f.body.right, 300); ++px) {
+                    const bool inner = px > f.body.left && px < f.body.right - 1 && py > f.body.top &&
+                                       py < f.body.bottom - 1;
+                    want.setPixel(px, py, inner ? kBlack : c);
+                }
+            const TRect image{0, 0, 300, 200};
+            std::vector<TPoint> lit = ruleLine(f.whisker[0], f.whisker[1], 1, image);
+            for (const TPoint& p : ruleLine(f.whisker[1], f.whisker[2], 1, image))
+                lit.push_back(p);
+            if (f.hasActionLine)
+                for (const TPoint& p : ruleLine(f.actionFrom, f.actionTo, f.actionLineWidth, image))
+                    lit.push_back(p);
+            for (const TPoint& p : lit)
+                want.setPixel(p.x, p.y, c);
+        }
+        QCOMPARE(canvas.image(), want);
+    }
 }
 
 void ArenaCanvasTest::selectionFrameLeavesInsideAlone()

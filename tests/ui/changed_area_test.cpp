@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QtTest>
+#include <cstring>
 
 #include "engine/display.h"
 #include "recorder.h"
@@ -18,6 +19,8 @@ using quarvex::TPoint;
 using quarvex::TRect;
 using quarvex::view::TArenaCanvas;
 
+Q_DECLARE_METATYPE(quarvex::TPoint)
+
 namespace {
 
 constexpr int kToolbarHeight = 25;
@@ -28,11 +31,20 @@ QString firstDifference(const QImage& got, const QImage& want, const QRect& area
     if (got.size() != want.size())
         return QStringLiteral("size %1x%2 against %3x%4")
             .arg(got.width()).arg(got.height()).arg(want.width()).arg(want.height());
-    for (int y = area.top(); y <= area.bottom(); ++y)
+    const bool rows = got.format() == QImage::Format_RGB32 && want.format() == QImage::Format_RGB32 &&
+                      QRect(QPoint(0, 0), got.size()).contains(area);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        // Equal rows are passed over whole; a row that differs, if only in
+        // bits no pixel shows, is read pixel by pixel.
+        const qsizetype bytes = qsizetype(area.width()) * 4;
+        if (rows && std::memcmp(got.constScanLine(y) + area.left() * 4, want.constScanLine(y) + area.left() * 4,
+                                size_t(bytes)) == 0)
+            continue;
         for (int x = area.left(); x <= area.right(); ++x)
             if (got.pixel(x, y) != want.pixel(x, y))
                 return QStringLiteral("pixel (%1, %2): %3 against %4")
                     .arg(x).arg(y).arg(got.pixel(x, y), 0, 16).arg(want.pixel(x, y), 0, 16);
+    }
     return {};
 }
 
@@ -45,6 +57,8 @@ private slots:
     void battleMatchesWholeRedraw();
     void changedAreaCoversEveryChangedPixel();
     void unrecordedDrawingIsClearedWhole();
+    void linesAtTheBodysEdgeAreErased_data();
+    void linesAtTheBodysEdgeAreErased();
 };
 
 void ChangedAreaTest::battleMatchesWholeRedraw_data()
@@ -217,6 +231,53 @@ void ChangedAreaTest::unrecordedDrawingIsClearedWhole()
     canvas.clearArena({0, 30, 100, 100});
     canvas.eraseLastPicture(arena);
     QCOMPARE(canvas.image().pixel(0, 0), qRgb(0, 0, 0));
+}
+
+// Lines that stay inside their body are erased with it; one pixel further
+// they must be erased on their own. Each line here ends on the edge of the
+// body {100, 100, 110, 110} or just past it: wide pens reach one pixel up or
+// left of their ends.
+void ChangedAreaTest::linesAtTheBodysEdgeAreErased_data()
+{
+    QTest::addColumn<TPoint>("from");
+    QTest::addColumn<TPoint>("to");
+    QTest::addColumn<int>("width");
+    QTest::newRow("inside, thin") << TPoint{101, 101} << TPoint{108, 108} << 1;
+    QTest::newRow("to the last column") << TPoint{105, 105} << TPoint{109, 103} << 1;
+    QTest::newRow("past the right edge") << TPoint{105, 105} << TPoint{111, 103} << 1;
+    QTest::newRow("past the bottom edge") << TPoint{105, 105} << TPoint{104, 111} << 1;
+    // Steep: its last pixel, (110, 108), lies in the column of its end.
+    QTest::newRow("last pixel past the right edge") << TPoint{108, 101} << TPoint{110, 109} << 1;
+    QTest::newRow("thin along the top row") << TPoint{100, 100} << TPoint{108, 100} << 1;
+    QTest::newRow("wide along the top row") << TPoint{100, 100} << TPoint{108, 100} << 2;
+    QTest::newRow("wide down the left column") << TPoint{100, 101} << TPoint{100, 108} << 2;
+    QTest::newRow("wide inside by one") << TPoint{101, 101} << TPoint{108, 102} << 2;
+}
+
+void ChangedAreaTest::linesAtTheBodysEdgeAreErased()
+{
+    QFETCH(TPoint, from);
+    QFETCH(TPoint, to);
+    QFETCH(int, width);
+    const TRect arena{0, 0, 200, 200};
+    TArenaCanvas canvas(QSize(200, 200));
+    canvas.clearArena(arena);
+    quarvex::TRobotFigure f;
+    f.colour = 0x00FFFF;
+    f.body = {100, 100, 110, 110};
+    f.whisker[0] = from;
+    f.whisker[1] = from;
+    f.whisker[2] = from;
+    f.hasActionLine = true;
+    f.actionLineWidth = width;
+    f.actionFrom = from;
+    f.actionTo = to;
+    canvas.drawRobot(f);
+    QVERIFY(canvas.image() != TArenaCanvas(QSize(200, 200)).image());
+    canvas.eraseLastPicture(arena);
+    const QString off = firstDifference(canvas.image(), TArenaCanvas(QSize(200, 200)).image(),
+                                        QRect(0, 0, 200, 200));
+    QVERIFY2(off.isEmpty(), qPrintable(off));
 }
 
 QTEST_MAIN(ChangedAreaTest)

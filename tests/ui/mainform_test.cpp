@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
@@ -40,6 +41,8 @@ private slots:
     void intervalFollowsTheArrows();
     void readoutsAfterATick();
     void tickPaintsTheArena();
+    void screenCatchesUpWithTheRunningClock_data();
+    void screenCatchesUpWithTheRunningClock();
     void resizeMovesArenaAndPanel();
 
     void clickSelection_data();
@@ -227,6 +230,49 @@ void MainFormTest::tickPaintsTheArena()
     // What the screen shows is the picture.
     QCOMPARE(form->grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(105, 95),
              qRgb(0, 255, 0));
+}
+
+// While the clock runs, copies to the screen and the cycle and robot
+// read-outs wait for the display's refresh; whichever way the run stops, the
+// screen ends up showing the last tick's picture and numbers.
+void MainFormTest::screenCatchesUpWithTheRunningClock_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("pause button") << QStringLiteral("pause");
+    QTest::newRow("step while running, then pause") << QStringLiteral("step");
+    QTest::newRow("clock stopped without the button") << QStringLiteral("clock");
+}
+
+void MainFormTest::screenCatchesUpWithTheRunningClock()
+{
+    QFETCH(QString, stop);
+    // Walkers change the picture every tick; one of them dies on the way.
+    for (int i = 0; i < 6; ++i)
+        addRobot(40.0f + 70.0f * float(i), 60.0f + 40.0f * float(i), i == 3 ? 30.0f : 1000.0f, walkerMind);
+    form->PlayButtonClick();
+    QVERIFY(QTest::qWaitFor([&] { return form->world().cycle >= 30; }, 5000));
+    if (stop == QLatin1String("pause")) {
+        form->PauseButtonClick();
+    } else if (stop == QLatin1String("step")) {
+        const int32_t before = form->world().cycle;
+        form->StepButtonClick();
+        // Shown at once, the clock still running.
+        QCOMPARE(text(form.get(), "textciclo"), QString::number(before + 1));
+        form->timer()->stop();
+    } else {
+        form->timer()->stop();
+        QTest::qWait(100);  // several refreshes of the display
+    }
+    QVERIFY(!form->timer()->isActive());
+    QCoreApplication::processEvents();  // the repaint asked for
+
+    QCOMPARE(text(form.get(), "textciclo"), QString::number(form->world().cycle));
+    QCOMPARE(text(form.get(), "robstat"), QString::number(quarvex::robotCount(form->world())));
+    QCOMPARE(quarvex::robotCount(form->world()), 5);
+    const QImage screen =
+        form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect arena(0, 25, form->width(), form->height() - 25);
+    QCOMPARE(screen.copy(arena), form->arenaImage().copy(arena));
 }
 
 void MainFormTest::resizeMovesArenaAndPanel()
