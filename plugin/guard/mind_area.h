@@ -18,7 +18,7 @@ namespace quarvex {
 inline constexpr int kAreaBlocks = 200;  // one library can drive every robot of the table
 
 // Raise it with every change of TMindArea or of what its words mean.
-inline constexpr uint32_t kAreaVersion = 2;
+inline constexpr uint32_t kAreaVersion = 3;
 inline constexpr uint32_t kAreaMagic = 0x51564D41;  // "QVMA"
 
 // Reply value the worker's fatal-signal handler leaves behind, so that a
@@ -46,6 +46,18 @@ struct TAreaHeader {
     int32_t landlock;       // the worker's Landlock ABI, 0 when the kernel has none
 };
 
+// One robot's brain block, on cache lines of its own: the senses (words 0
+// to 12) sit in the block's first line and the commands (100 to 107) in its
+// last, so that a tick whose minds keep their memory as it was moves two
+// lines a robot between host and worker, and no line is shared by two
+// robots (whose minds run at different times).
+struct alignas(64) TAreaBlock {
+    QuarvexBrain brain;
+};
+static_assert(sizeof(TAreaBlock) == 448, "seven cache lines a block");
+static_assert(offsetof(QuarvexBrain, fwd) / 64 == (sizeof(QuarvexBrain) - 1) / 64,
+              "the commands share the block's last line");
+
 struct TMindArea {
     TAreaHeader header;
 
@@ -65,13 +77,13 @@ struct TMindArea {
     std::atomic<int32_t> signal;    // fatal signal the worker says it caught, 0 none
     std::atomic<int32_t> syscall;   // for SIGSYS: the refused call it names, -1 none
 
-    alignas(64) QuarvexBrain blocks[kAreaBlocks];
+    TAreaBlock blocks[kAreaBlocks];
 };
 
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "futex words must be plain memory");
 static_assert(std::atomic<int32_t>::is_always_lock_free, "shared words must be plain memory");
 static_assert(sizeof(std::atomic<uint32_t>) == 4, "a futex word is 4 bytes");
-static_assert(offsetof(TMindArea, blocks) % 4 == 0, "brain blocks are 4-byte aligned");
+static_assert(offsetof(TMindArea, blocks) % 64 == 0, "brain blocks start on a cache line");
 
 // Bytes to map: the area rounded up to whole pages.
 inline constexpr std::size_t kAreaBytes = (sizeof(TMindArea) + 4095) / 4096 * 4096;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "changed_pieces.h"
 #include "handshake.h"
 
 namespace quarvex {
@@ -29,27 +30,6 @@ constexpr int kMaxSyscall = 1024;
 // only waits for the host's next look while the host sleeps on its reply
 // (every kLivenessNanos at most).
 constexpr int64_t kDrainEveryNanos = 1'000'000;
-
-// Blocks are compared and sent in pieces of this many bytes: small enough
-// that an unchanged piece keeps its cache line out of it, large enough
-// that comparing is a couple of loads.
-constexpr std::size_t kPieceBytes = 16;
-static_assert(sizeof(QuarvexBrain) % kPieceBytes == 0, "a brain block is whole pieces");
-
-// Writes the pieces of `want` that differ from `left` into `area`, and
-// records them in `left`. Unchanged pieces are not written: their cache
-// lines stay shared between host and worker instead of moving from the
-// worker's core to the host's and back every tick.
-void sendChangedPieces(const QuarvexBrain& want, QuarvexBrain& left, QuarvexBrain& area) {
-    auto* to = reinterpret_cast<unsigned char*>(&area);
-    auto* mine = reinterpret_cast<unsigned char*>(&left);
-    const auto* from = reinterpret_cast<const unsigned char*>(&want);
-    for (std::size_t at = 0; at < sizeof(QuarvexBrain); at += kPieceBytes) {
-        if (std::memcmp(from + at, mine + at, kPieceBytes) == 0) continue;
-        std::memcpy(to + at, from + at, kPieceBytes);
-        std::memcpy(mine + at, from + at, kPieceBytes);
-    }
-}
 
 }  // namespace
 
@@ -118,7 +98,6 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     a.header.hostBytes = sizeof(TMindArea);
     a.syscall.store(-1);
     seq_ = 1;
-    leftCount_ = 0;  // a fresh area: nothing in it is known
 
     const TStartedWorker started = startWorker(settings.executable, path_, settings.addressSpace, shared_.fd);
     if (started.pid <= 0) {
@@ -164,28 +143,19 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     return result;
 }
 
-// Only the words that differ from what this process left in the area last
-// time cross to the worker. The comparison is with `left_`, this process's
-// own record, never with anything the worker reports: the worker cannot
-// make the host skip a word. A word the library changes in the area after
-// its answer (a thread of its own) reaches the world the next tick, when
-// collect reads every word again, and can only ever be its own robots'.
+// Every word of every block that differs from the robot's reaches the area:
+// the comparison is with what the area holds now, read by this process,
+// never with anything the worker reports, so the worker cannot make the
+// host skip a word. A word the library changes after the comparison (a
+// thread of its own) is a word its mind could as well have written in its
+// call, and only ever one of its own robots'.
 void TMindWorker::post(const TWorld& world, uint32_t spinNanos) {
     TMindArea& a = area();
     const int n = static_cast<int>(tickSlots.size());
-    if (left_.size() < static_cast<std::size_t>(kAreaBlocks)) left_.resize(kAreaBlocks);
     for (int k = 0; k < n; ++k) {
-        const QuarvexBrain& want = world.robots[tickSlots[k]].brain;
-        if (static_cast<std::size_t>(k) < leftCount_) {
-            sendChangedPieces(want, left_[k], a.blocks[k]);
-        } else {
-            std::memcpy(&a.blocks[k], &want, sizeof(QuarvexBrain));
-            left_[k] = want;
-        }
+        prefetchTickLines<1>(a.blocks[std::min(k + kPrefetchAhead, kAreaBlocks - 1)].brain);
+        copyChangedPieces(world.robots[tickSlots[k]].brain, a.blocks[k].brain);
     }
-    // Blocks past this tick's count are not read back, so whatever the
-    // library writes there is unknown: they start afresh when next used.
-    leftCount_ = static_cast<std::size_t>(n);
     a.count = static_cast<uint32_t>(n);
     a.spinNanos = spinNanos;
     a.progress.store(-1, std::memory_order_relaxed);
@@ -276,15 +246,14 @@ TMindFault TMindWorker::findFault(TWait how, int32_t cycle) {
 }
 
 // Every word of every block comes back: a mind may have written any of
-// them, and nothing the worker says narrows that down. Unchanged words
-// are cheap to read, since post left their cache lines shared.
+// them, and nothing the worker says narrows that down. Only the pieces that
+// differ are stored, so the robots' records keep their unchanged lines.
 void TMindWorker::collect(TWorld& world) {
     const TMindArea& a = area();
     const int n = static_cast<int>(tickSlots.size());
     for (int k = 0; k < n; ++k) {
-        QuarvexBrain& brain = world.robots[tickSlots[k]].brain;
-        std::memcpy(&brain, &a.blocks[k], sizeof(QuarvexBrain));
-        left_[k] = brain;
+        prefetchTickLines<0>(a.blocks[std::min(k + kPrefetchAhead, kAreaBlocks - 1)].brain);
+        copyChangedPieces(a.blocks[k].brain, world.robots[tickSlots[k]].brain);
     }
 }
 

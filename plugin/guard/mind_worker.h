@@ -71,8 +71,8 @@ public:
     // The robots of this library in the current tick, in table order.
     std::vector<int> tickSlots;
 
-    // Brings the robots' blocks in the area up to date with the world and
-    // wakes the worker. The worker may spin up to spinNanos for the next
+    // Brings the robots' blocks in the area up to date with the world, word
+    // for word, and wakes the worker. The worker may spin up to spinNanos for the next
     // request.
     void post(const TWorld& world, uint32_t spinNanos);
     // Waits for the worker's answer to the last post, until the absolute
@@ -110,11 +110,6 @@ private:
     uint64_t addressSpace_ = 0;
     int landlock_ = 0;
     uint32_t seq_ = 1;  // the bind answer is 1; calls count on from there
-    // What this process last put into, or read back from, each block of
-    // the area, in this process's own memory (see post). Only the first
-    // `left_` entries describe the area; a fresh worker has none.
-    std::vector<QuarvexBrain> left_;
-    std::size_t leftCount_ = 0;
     int64_t lastDrain_ = 0;  // monotonic ns of the last read of the output pipe
     bool faulted_ = false;
 };

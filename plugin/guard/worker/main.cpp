@@ -132,7 +132,7 @@ void serve(QuarvexMindFn mind, uint32_t done) {
         const int n = std::min(static_cast<int>(area->count), quarvex::kAreaBlocks);
         for (int k = 0; k < n; ++k) {
             area->progress.store(k, std::memory_order_relaxed);
-            mind(&area->blocks[k]);
+            mind(&area->blocks[k].brain);
         }
         area->progress.store(n, std::memory_order_relaxed);
         // What the minds printed reaches the host's capture with their tick.
