@@ -49,19 +49,28 @@ inline timespec toTimespec(int64_t nanos) {
 
 // Spins until ready() holds or spinNanos have passed; true when ready. A
 // reply usually comes within microseconds, far sooner than a sleep and a
-// wake would take. The spinner yields now and then, so that on a machine
-// with fewer cores than busy processes it does not starve the one it waits
-// for.
+// wake would take. The spinner yields every kYieldEveryNanos, so that on a
+// machine with fewer cores than busy processes it does not starve the one
+// it waits for; not more often, since a yield is a system call, and one
+// in the middle of a short wait makes the answer wait for it.
+inline constexpr int64_t kYieldEveryNanos = 5'000;
+
 template <class Ready>
 bool spinUntil(Ready ready, int64_t spinNanos) {
-    const int64_t end = monotonicNanos() + spinNanos;
+    const int64_t start = monotonicNanos();
+    const int64_t end = start + spinNanos;
+    int64_t nextYield = start + kYieldEveryNanos;
     for (;;) {
         for (int i = 0; i < 64; ++i) {
             if (ready()) return true;
             cpuRelax();
         }
-        if (monotonicNanos() >= end) return ready();
-        sched_yield();
+        const int64_t now = monotonicNanos();
+        if (now >= end) return ready();
+        if (now >= nextYield) {
+            sched_yield();
+            nextYield = now + kYieldEveryNanos;
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 
 #include "installed/installed_paths.h"
 #include "landlock.h"
+#include "plugin/guard/changed_pieces.h"
 #include "plugin/guard/handshake.h"
 #include "plugin/guard/mind_area.h"
 #include "plugin/guard/std_streams.h"
@@ -131,6 +132,9 @@ void serve(QuarvexMindFn mind, uint32_t done) {
         done = area->request.load();
         const int n = std::min(static_cast<int>(area->count), quarvex::kAreaBlocks);
         for (int k = 0; k < n; ++k) {
+            // The host has just written these lines: fetch them while
+            // the minds before them run.
+            quarvex::prefetchTickLines<1>(area->blocks[std::min(k + quarvex::kPrefetchAhead, n - 1)].brain);
             area->progress.store(k, std::memory_order_relaxed);
             mind(&area->blocks[k].brain);
         }
