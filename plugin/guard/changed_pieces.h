@@ -1,43 +1,32 @@
-// Bringing one brain block up to date with another by writing only the
-// 16-byte pieces that differ. A piece left alone keeps its cache line where
-// it is: shared between host and worker rather than pulled from one core's
+// Bringing one brain block up to date with another by storing only the
+// cache lines' worth of bytes that differ. A line left alone stays where it
+// is: shared between host and worker rather than pulled from one core's
 // cache to the other's every tick.
 #pragma once
 
 #include <cstddef>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <vector>
 
 #include "quarvex_brain.h"
 
 namespace quarvex {
 
-inline constexpr std::size_t kPieceBytes = 16;
-static_assert(sizeof(QuarvexBrain) % kPieceBytes == 0, "a brain block is whole pieces");
+// Makes `to` equal to `from`, word for word, storing only the 64-byte runs
+// (the last one 48 bytes) that differ. `to` is the block that sits on whole
+// cache lines when one of the two does (the shared area's). Each run of
+// `from` is read once and the bytes compared are the bytes stored: a
+// process that writes `from` meanwhile can change what arrives, never make
+// a run arrive other than as compared.
+// The widest way this processor has is chosen once.
+void copyChangedLines(const QuarvexBrain& from, QuarvexBrain& to);
 
-// Makes `to` equal to `from`, word for word, storing only the pieces that
-// differ. Each piece of `from` is read once and the bytes compared are the
-// bytes stored: a process that writes `from` meanwhile can change what
-// arrives, never make a compared piece arrive other than as read.
-inline void copyChangedPieces(const QuarvexBrain& from, QuarvexBrain& to) {
-    const auto* f = reinterpret_cast<const unsigned char*>(&from);
-    auto* t = reinterpret_cast<unsigned char*>(&to);
-    for (std::size_t at = 0; at < sizeof(QuarvexBrain); at += kPieceBytes) {
-#if defined(__SSE2__)
-        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + at));
-        const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(piece, held)) != 0xFFFF)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + at), piece);
-#else
-        unsigned char piece[kPieceBytes];
-        std::memcpy(piece, f + at, kPieceBytes);
-        if (std::memcmp(piece, t + at, kPieceBytes) != 0) std::memcpy(t + at, piece, kPieceBytes);
-#endif
-    }
-}
+// Every way of copyChangedLines this processor can run, for tests.
+using TLineCopy = void (*)(const QuarvexBrain& from, QuarvexBrain& to);
+struct TLineCopier {
+    const char* name;
+    TLineCopy copy;
+};
+std::vector<TLineCopier> lineCopiers();
 
 // Asks for the lines of a block that move between host and worker every
 // tick (the senses' and the commands'), a few blocks ahead of their use: a

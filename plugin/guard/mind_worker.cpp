@@ -154,7 +154,7 @@ void TMindWorker::post(const TWorld& world, uint32_t spinNanos) {
     const int n = static_cast<int>(tickSlots.size());
     for (int k = 0; k < n; ++k) {
         prefetchTickLines<1>(a.blocks[std::min(k + kPrefetchAhead, kAreaBlocks - 1)].brain);
-        copyChangedPieces(world.robots[tickSlots[k]].brain, a.blocks[k].brain);
+        copyChangedLines(world.robots[tickSlots[k]].brain, a.blocks[k].brain);
     }
     a.count = static_cast<uint32_t>(n);
     a.spinNanos = spinNanos;
@@ -253,7 +253,7 @@ void TMindWorker::collect(TWorld& world) {
     const int n = static_cast<int>(tickSlots.size());
     for (int k = 0; k < n; ++k) {
         prefetchTickLines<0>(a.blocks[std::min(k + kPrefetchAhead, kAreaBlocks - 1)].brain);
-        copyChangedPieces(a.blocks[k].brain, world.robots[tickSlots[k]].brain);
+        copyChangedLines(a.blocks[k].brain, world.robots[tickSlots[k]].brain);
     }
 }
 
