@@ -36,6 +36,16 @@ inline constexpr int kPrefetchAhead = 6;
 template <int ForWriting>
 inline void prefetchTickLines(const QuarvexBrain& block) {
     const auto* b = reinterpret_cast<const char*>(&block);
+#if defined(__x86_64__)
+    if constexpr (ForWriting != 0) {
+        // PREFETCHW: the line arrives owned, so the stores to it do not
+        // each wait for the other core to let go of it. A processor
+        // without it takes the instruction for a no-op.
+        asm volatile("prefetchw %0" : : "m"(*b));
+        asm volatile("prefetchw %0" : : "m"(*(b + offsetof(QuarvexBrain, fwd))));
+        return;
+    }
+#endif
     __builtin_prefetch(b, ForWriting);
     __builtin_prefetch(b + offsetof(QuarvexBrain, fwd), ForWriting);
 }

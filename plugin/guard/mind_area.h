@@ -73,9 +73,14 @@ struct TMindArea {
     alignas(64) std::atomic<uint32_t> reply;
     std::atomic<uint32_t> hostSleeps;
     std::atomic<int32_t> bind;      // a TBindState
-    std::atomic<int32_t> progress;  // index of the block whose mind is running; count when done
     std::atomic<int32_t> signal;    // fatal signal the worker says it caught, 0 none
     std::atomic<int32_t> syscall;   // for SIGSYS: the refused call it names, -1 none
+
+    // Written by the worker before every mind call: the index of the block
+    // whose mind is running, count when done. A line of its own, since the
+    // host spins on `reply` meanwhile: sharing that line, every store
+    // would have to take it back from the host's core.
+    alignas(64) std::atomic<int32_t> progress;
 
     TAreaBlock blocks[kAreaBlocks];
 };
