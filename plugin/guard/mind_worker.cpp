@@ -152,6 +152,7 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
 void TMindWorker::post(const TWorld& world, uint32_t spinNanos) {
     TMindArea& a = area();
     const int n = static_cast<int>(tickSlots.size());
+    for (int k = 0; k < std::min(n, kPrefetchAhead); ++k) prefetchTickLines<1>(a.blocks[k].brain);
     for (int k = 0; k < n; ++k) {
         prefetchTickLines<1>(a.blocks[std::min(k + kPrefetchAhead, kAreaBlocks - 1)].brain);
         copyChangedLines(world.robots[tickSlots[k]].brain, a.blocks[k].brain);
@@ -251,6 +252,7 @@ TMindFault TMindWorker::findFault(TWait how, int32_t cycle) {
 void TMindWorker::collect(TWorld& world) {
     const TMindArea& a = area();
     const int n = static_cast<int>(tickSlots.size());
+    for (int k = 0; k < std::min(n, kPrefetchAhead); ++k) prefetchTickLines<0>(a.blocks[k].brain);
     for (int k = 0; k < n; ++k) {
         prefetchTickLines<0>(a.blocks[std::min(k + kPrefetchAhead, kAreaBlocks - 1)].brain);
         copyChangedLines(a.blocks[k].brain, world.robots[tickSlots[k]].brain);
