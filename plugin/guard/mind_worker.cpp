@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "changed_pieces.h"
+#include "changed_lines.h"
 #include "handshake.h"
 
 namespace quarvex {

@@ -16,6 +16,7 @@ using ::testing::MatchesRegex;
 
 constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00, kYellow = 0x00FFFF,
                   kWhite = 0xFFFFFF;
+constexpr int32_t kColours[] = {kRed, kBlue, kGreen};
 
 // The program's own time limit: a busy test machine (sanitizers, many
 // tests at once, two cores) must not make a well-behaved worker miss it.
@@ -158,6 +159,48 @@ TEST(GuardedMinds, MatchInProcessMindsWhenTheTableChangesBetweenTicks) {
             for (const TMindFault& fault : guarded.takeFaults()) ADD_FAILURE() << describeFault(fault);
             ASSERT_EQ(tableDifference(*directWorld, *guardedWorld), "") << "cycle " << guardedWorld->cycle;
         }
+    }
+}
+
+// Robots die one after another while minds that write every word of
+// their blocks go on thinking: each death moves the robots behind it down
+// the table, and each must keep its own words, in one library and across
+// several.
+TEST(GuardedMinds, MatchInProcessMindsWhileRobotsDieAndMoveDown) {
+    struct TLayout {
+        const char* name;
+        int libraries;  // scribble libraries the robots take turns in
+    };
+    for (const TLayout layout : {TLayout{"one library", 1}, TLayout{"three libraries", 3}}) {
+        SCOPED_TRACE(layout.name);
+        TInProcessMinds direct;
+        TGuardedMinds guarded(testOptions());
+        std::vector<TBinding> directMinds, guardedMinds;
+        for (int lib = 0; lib < layout.libraries; ++lib) {
+            const std::string name = "scribble" + std::to_string(lib) + ".so";
+            directMinds.push_back(bindOrFail(direct, freshCopy(mindPath("scribble"), name), name));
+            guardedMinds.push_back(bindOrFail(guarded, freshCopy(mindPath("scribble"), name), name));
+        }
+        auto directWorld = std::make_unique<TWorld>();
+        auto guardedWorld = std::make_unique<TWorld>();
+        constexpr int kRobots = 40;
+        for (int slot = 0; slot < kRobots; ++slot) {
+            const int lib = slot % layout.libraries;
+            const std::string name = "scribble" + std::to_string(lib) + ".so";
+            place(*directWorld, slot, name, directMinds[lib], kColours[lib]);
+            place(*guardedWorld, slot, name, guardedMinds[lib], kColours[lib]);
+            // Every third robot dies early, a few at a time and some together.
+            const float energy = slot % 3 == 0 ? 2.0f + 1.2f * static_cast<float>(slot / 3) : 300.0f;
+            directWorld->robots[slot].energy = guardedWorld->robots[slot].energy = energy;
+        }
+        for (int tick = 0; tick < 25; ++tick) {
+            runTicks(*directWorld, direct, 1);
+            runTicks(*guardedWorld, guarded, 1);
+            for (const TMindFault& fault : guarded.takeFaults()) ADD_FAILURE() << describeFault(fault);
+            ASSERT_EQ(tableDifference(*directWorld, *guardedWorld), "") << "cycle " << guardedWorld->cycle;
+        }
+        // Robots really died, and the survivors moved down over them.
+        EXPECT_LT(robotCount(*guardedWorld), kRobots - 10);
     }
 }
 

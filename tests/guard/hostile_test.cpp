@@ -190,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       THostile{"refused_calls", "", "", false},
                       THostile{"sigio_parent", "", "", false},
                       THostile{"unmap_area", "SIGSEGV", "", false},
+                      THostile{"tamper_area", "", "", false},
                       THostile{"trapped_kill_group", "SIGSYS", "kill", false},
                       THostile{"trapped_kill_all", "SIGSYS", "kill", false},
                       THostile{"trapped_tgkill_parent", "SIGSYS", "tgkill", false},

@@ -23,7 +23,7 @@
 
 #include "installed/installed_paths.h"
 #include "landlock.h"
-#include "plugin/guard/changed_pieces.h"
+#include "plugin/guard/changed_lines.h"
 #include "plugin/guard/handshake.h"
 #include "plugin/guard/mind_area.h"
 #include "plugin/guard/std_streams.h"

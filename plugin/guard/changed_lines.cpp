@@ -1,4 +1,4 @@
-#include "changed_pieces.h"
+#include "changed_lines.h"
 
 #include <algorithm>
 #include <cstring>
