@@ -12,12 +12,12 @@
 namespace quarvex {
 
 // Makes `to` equal to `from`, word for word, storing only the 64-byte runs
-// (the last one 48 bytes) that differ. `to` is the block that sits on whole
-// cache lines when one of the two does (the shared area's). Each run of
-// `from` is read once and the bytes compared are the bytes stored: a
-// process that writes `from` meanwhile can change what arrives, never make
-// a run arrive other than as compared.
-// The widest way this processor has is chosen once.
+// (the last one 48 bytes) that differ. Runs count from the block's start,
+// so in the shared area, whose blocks start on a cache line, each run is
+// one line. Each run of `from` is read once and the bytes compared are the
+// bytes stored: a process that writes `from` meanwhile can change what
+// arrives, never make a run arrive other than as compared. The widest way
+// this processor has is chosen once.
 void copyChangedLines(const QuarvexBrain& from, QuarvexBrain& to);
 
 // Every way of copyChangedLines this processor can run, for tests.

@@ -247,7 +247,7 @@ TMindFault TMindWorker::findFault(TWait how, int32_t cycle) {
 }
 
 // Every word of every block comes back: a mind may have written any of
-// them, and nothing the worker says narrows that down. Only the pieces that
+// them, and nothing the worker says narrows that down. Only the runs that
 // differ are stored, so the robots' records keep their unchanged lines.
 void TMindWorker::collect(TWorld& world) {
     const TMindArea& a = area();
