@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -186,6 +187,9 @@ void TGuardedMinds::callMinds(TWorld& world) {
     const int64_t hostSpin = coresFree ? spinNanos_ : 0;
     const uint32_t workerSpin = hostSpin > 0 ? kWorkerSpinNanos : 0;
     for (TMindWorker* w : active_) w->post(world, workerSpin);
+    // One fence for all workers: it waits for the stores of every post.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (TMindWorker* w : active_) w->wakeIfAsleep();
     for (int i : local_) world.robots[i].mindfn(&world.robots[i].brain);
 
     // The workers think side by side: the host's spin is one window for

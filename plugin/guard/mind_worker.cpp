@@ -161,8 +161,20 @@ void TMindWorker::post(const TWorld& world, uint32_t spinNanos) {
     a.spinNanos = spinNanos;
     a.progress.store(-1, std::memory_order_relaxed);
     if (++seq_ == kWorkerDied) seq_ = 2;
-    a.request.store(seq_);
-    if (a.workerSleeps.load() != 0) futexWake(a.request);
+    // Only a release: a full fence here would wait for every block's lines
+    // to reach this core before going on to the next worker's blocks. The
+    // caller puts one fence after all the posts, before wakeIfAsleep.
+    a.request.store(seq_, std::memory_order_release);
+}
+
+// The worker says it sleeps after storing workerSleeps and before looking
+// at `request` once more; with the caller's fence between the request and
+// this look, one of the two sees the other's store, so a worker never
+// sleeps through a request. (A worker that lies about sleeping only gets a
+// wake it did not need, or waits for the host's time limit.)
+void TMindWorker::wakeIfAsleep() {
+    TMindArea& a = area();
+    if (a.workerSleeps.load(std::memory_order_relaxed) != 0) futexWake(a.request);
 }
 
 TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t spinNanos,

@@ -72,9 +72,12 @@ public:
     std::vector<int> tickSlots;
 
     // Brings the robots' blocks in the area up to date with the world, word
-    // for word, and wakes the worker. The worker may spin up to spinNanos for the next
+    // for word, and sends the request. After posting to every worker, the
+    // caller puts a sequentially consistent fence and calls wakeIfAsleep()
+    // of each. The worker may spin up to spinNanos for the next
     // request.
     void post(const TWorld& world, uint32_t spinNanos);
+    void wakeIfAsleep();
     // Waits for the worker's answer to the last post, until the absolute
     // monotonic time `deadline` (ns), spinning at most spinNanos first.
     // False when the worker faulted: it has then been ended and `fault`

@@ -124,8 +124,11 @@ void serve(QuarvexMindFn mind, uint32_t done) {
         const int64_t replied = quarvex::monotonicNanos();
         const int64_t budget = spinBudget(lastGap, static_cast<int64_t>(area->spinNanos));
         if (budget == 0 || !quarvex::spinUntil(pending, budget)) {
+            // Said before the last look at `request`; the host looks at
+            // this word only after its request (and a fence): one of the
+            // two sees the other's store.
             area->workerSleeps.store(1);
-            while (!pending()) quarvex::futexWait(area->request, done, nullptr);
+            while (area->request.load() == done) quarvex::futexWait(area->request, done, nullptr);
             area->workerSleeps.store(0);
         }
         lastGap = quarvex::monotonicNanos() - replied;
