@@ -112,37 +112,6 @@ TEST_F(ReplayFile, RecordingLeavesTheSimulationBitIdentical) {
     }
 }
 
-TEST_F(ReplayFile, CrashedRecordingReadsUpToItsLastCommittedTick) {
-    const std::string path = file("crash.qreplay");
-    const auto live = runBattle("", false, 150);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The program dies in the middle of a battle: no destructor runs.
-        auto world = makeWorld();
-        populateBattle(*world);
-        FnMinds minds(busyMind);
-        TFrame frame;
-        auto* recorder = new replay::TReplayRecorder(path, *world, "test", 5u, false);
-        recorder->prepare(frame);
-        for (int t = 0; t < 150; ++t) {
-            runTick(*world, frame, minds);
-            recorder->addTick(frame);
-            if (t == 99) recorder->flush();  // the first 100 are in the file
-        }
-        raise(SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-
-    replay::TReplayFile replay(path);
-    ASSERT_GE(replay.tickCount(), 100);
-    ASSERT_LE(replay.tickCount(), 150);
-    std::vector<replay::TTickRecord> committed(live.begin(), live.begin() + replay.tickCount());
-    expectSameRecords(replay, committed);
-}
-
 // Ticks go to the file in batches that end before each keyframe, or
 // earlier when the recording is flushed (a viewer opening it) or slow. A
 // batch cut short is continued by the next one, XORed onto its last tick.
@@ -218,6 +187,7 @@ TEST_F(ReplayFile, KilledMidBatchLeavesAReadableFile) {
         {"killed right after a flush at a keyframe", 64, 0},
         {"killed mid-batch after a flush mid-batch", 40, 10},
         {"killed one tick into a new batch", 32, 1},
+        {"killed fifty ticks after a flush mid-battle", 100, 50},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
