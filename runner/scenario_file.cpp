@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -117,11 +118,16 @@ std::string readScenarioText(const std::string& file) {
         throw TScenarioError(file + tooLarge);
     }
     // A device or a pipe has no size to check first: read one byte more
-    // than allowed at most.
+    // than allowed at most. The buffer grows with what arrives, so that a
+    // small file costs a small buffer, not the limit's worth of zeroed pages.
     std::string text;
-    text.resize(kMaxScenarioBytes + 1);
     std::size_t used = 0;
-    while (used < text.size()) {
+    const std::size_t most = kMaxScenarioBytes + 1;
+    for (;;) {
+        if (used == text.size()) {
+            if (used == most) break;
+            text.resize(std::min(most, std::max<std::size_t>(2 * used, 64 * 1024)));
+        }
         const ssize_t n = ::read(in.fd, text.data() + used, text.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw TScenarioError(file + ": cannot read the file: " + std::strerror(errno));
