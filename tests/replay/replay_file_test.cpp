@@ -39,6 +39,24 @@ protected:
     fs::path dir_;
 };
 
+// For a child process that is about to die: records `ticks` ticks of the
+// test battle, calling afterTick after each, and never closes the
+// recorder, as a program that crashes runs no destructor.
+void recordAndLeaveOpen(const std::string& path, int ticks,
+                        const std::function<void(int, replay::TReplayRecorder&)>& afterTick) {
+    auto world = makeWorld();
+    populateBattle(*world);
+    FnMinds minds(busyMind);
+    TFrame frame;
+    auto* recorder = new replay::TReplayRecorder(path, *world, "test", 5u, false);
+    recorder->prepare(frame);
+    for (int t = 0; t < ticks; ++t) {
+        runTick(*world, frame, minds);
+        recorder->addTick(frame);
+        afterTick(t, *recorder);
+    }
+}
+
 void expectSameRecords(replay::TReplayFile& file, const std::vector<replay::TTickRecord>& live) {
     ASSERT_EQ(file.tickCount(), int(live.size()));
     for (int t = 0; t < file.tickCount(); ++t) {
@@ -197,18 +215,10 @@ TEST_F(ReplayFile, KilledMidBatchLeavesAReadableFile) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            auto world = makeWorld();
-            populateBattle(*world);
-            FnMinds minds(busyMind);
-            TFrame frame;
-            auto* recorder = new replay::TReplayRecorder(path, *world, "test", 5u, false);
-            recorder->prepare(frame);
-            for (int t = 0; t < total; ++t) {
-                runTick(*world, frame, minds);
-                recorder->addTick(frame);
-                if (t + 1 == c.flushedAt) recorder->flush();
-            }
-            raise(SIGKILL);  // no destructor runs
+            recordAndLeaveOpen(path, total, [&](int t, replay::TReplayRecorder& recorder) {
+                if (t + 1 == c.flushedAt) recorder.flush();
+            });
+            raise(SIGKILL);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -231,17 +241,9 @@ TEST_F(ReplayFile, SlowRunReachesTheFileWithoutAFullBatch) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(ready[0]);
-        auto world = makeWorld();
-        populateBattle(*world);
-        FnMinds minds(busyMind);
-        TFrame frame;
-        auto* recorder = new replay::TReplayRecorder(path, *world, "test", 5u, false);
-        recorder->prepare(frame);
-        for (int t = 0; t < 6; ++t) {
-            if (t == 5) usleep(useconds_t(replay::kBatchDelayMs) * 2000u);
-            runTick(*world, frame, minds);
-            recorder->addTick(frame);
-        }
+        recordAndLeaveOpen(path, 6, [](int t, replay::TReplayRecorder&) {
+            if (t == 4) usleep(useconds_t(replay::kBatchDelayMs) * 2000u);
+        });
         const char done = 1;
         (void)!write(ready[1], &done, 1);
         pause();  // killed by the test
