@@ -181,7 +181,7 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
                                         const std::function<void()>& meanwhile, bool& spun) {
     TMindArea& a = area();
     auto answered = [&] { return a.reply.load(std::memory_order_acquire) == want; };
-    spun = spinNanos > 0 && spinUntil([&] { return a.reply.load(std::memory_order_acquire) == want; }, spinNanos);
+    spun = spinNanos > 0 && spinUntil(answered, spinNanos);
     if (spun) return TWait::answered;
     a.hostSleeps.store(1);
     TWait how = TWait::timedOut;
