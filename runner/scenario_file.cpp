@@ -74,7 +74,7 @@ private:
                                  " levels; a scenario nests three");
         }
         value();
-        frames_.push_back({array});
+        frames_.push_back({array, 0, {}});
         return true;
     }
     bool close() {
