@@ -16,6 +16,7 @@
 
 #include "engine/display.h"
 #include "engine/tick.h"
+#include "replay/block_codec.h"
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
 #include "scene.h"
@@ -73,56 +74,67 @@ void unrecorded(benchmark::State& state) { tickBattle(state, false); }
 void recorded(benchmark::State& state) { tickBattle(state, true); }
 void framed(benchmark::State& state) { tickBattle(state, false, true); }
 
-// What the recorder's packer does with one tick of a 200-robot battle, off
-// the tick's thread: lay it out as words (replay/layout), then XOR it onto
-// the tick before, split it into byte planes and compress it (replay/pack).
-// A packer keeps up with a simulation whose tick takes longer than both.
-struct TTwoTicks {
-    TFrame before, after;
-    std::vector<int32_t> ids;
+// What the recorder's packer does with the ticks of a 200-robot battle, off
+// the tick's thread: lay a tick out as words (replay/layout), and pack a
+// block of kBlockTicks ticks (replay/pack, per tick). A packer keeps up
+// with a simulation whose tick takes longer than both.
+struct TBlockTicks {
+    std::vector<TFrame> frames;
+    std::vector<std::vector<int32_t>> ids;
 };
 
-TTwoTicks makeTwoTicks(TBenchMind mind) {
-    TTwoTicks t;
+TBlockTicks makeBlock(TBenchMind mind) {
+    TBlockTicks t;
     TInProcessMinds minds;
     auto world = std::make_unique<TWorld>();
     benchBattle(*world, minds, mind, TSize{1200, 900}, 20);
-    for (TFrame* f : {&t.before, &t.after}) {
-        f->wantsPicture = true;
-        f->wantsBrainWords = replay::keptBrainWords(replay::kInspectorWordCount);
+    TFrame frame;
+    frame.wantsPicture = true;
+    frame.wantsBrainWords = replay::keptBrainWords(replay::kInspectorWordCount);
+    std::vector<int32_t> ids(size_t(robotCount(*world)));
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = int32_t(i);
+    for (int k = 0; k < replay::kBlockTicks; ++k) {
+        runTick(*world, frame, minds);
+        // Identities follow the robots as the table closes up.
+        for (int32_t slot : frame.deaths)
+            if (slot >= 0 && size_t(slot) < ids.size()) ids.erase(ids.begin() + slot);
+        t.frames.push_back(frame);
+        t.ids.push_back(ids);
     }
-    runTick(*world, t.before, minds);
-    runTick(*world, t.after, minds);
-    for (int i = 0; i < t.after.robotCount; ++i) t.ids.push_back(i);
     return t;
 }
 
-// Two ticks of grellox (0) or turner (1) robots, whose every robot turns
+// A block of grellox (0) or turner (1) robots, whose every robot turns
 // every tick: the ticks that pack worst.
-const TTwoTicks& twoTicks(int mind) {
-    static const TTwoTicks ticks[2] = {makeTwoTicks(TBenchMind::grellox), makeTwoTicks(TBenchMind::turner)};
+const TBlockTicks& blockTicks(int mind) {
+    static const TBlockTicks ticks[2] = {makeBlock(TBenchMind::grellox), makeBlock(TBenchMind::turner)};
     return ticks[mind];
 }
 
 void layout(benchmark::State& state) {
-    const TTwoTicks& t = twoTicks(0);
+    const TBlockTicks& t = blockTicks(0);
     replay::TWords words;
     for (auto _ : state) {
-        replay::frameWords(t.after, t.ids, replay::kInspectorWordCount, words);
+        replay::frameWords(t.frames.back(), t.ids.back(), replay::kInspectorWordCount, words);
         benchmark::DoNotOptimize(words.data());
     }
     state.counters["words"] = double(words.size());
 }
 
 void pack(benchmark::State& state) {
-    const TTwoTicks& t = twoTicks(int(state.range(0)));
-    replay::TWords before, after;
-    replay::frameWords(t.before, t.ids, replay::kInspectorWordCount, before);
-    replay::frameWords(t.after, t.ids, replay::kInspectorWordCount, after);
-    replay::TPacker packer(replay::kPackLevel);
+    const TBlockTicks& t = blockTicks(int(state.range(0)));
+    std::vector<replay::TWords> block(t.frames.size());
+    for (size_t k = 0; k < block.size(); ++k)
+        replay::frameWords(t.frames[k], t.ids[k], replay::kInspectorWordCount, block[k]);
+    replay::TBlockPacker packer;
     size_t bytes = 0;
-    for (auto _ : state) bytes = packer.pack(after, &before).size();
-    state.counters["packed_bytes"] = double(bytes);
+    for (auto _ : state) bytes = packer.pack(block, replay::kInspectorWordCount).size();
+    // Per tick: a block's time and bytes over its ticks.
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(block.size()));
+    state.counters["bytes_per_tick"] = double(bytes) / double(block.size());
+    state.counters["us_per_tick"] = benchmark::Counter(double(block.size()),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
 }
 
 // The recording for the seek benchmark, made once.

@@ -11,11 +11,13 @@
 
 namespace quarvex::replay {
 
-inline constexpr int kFormatVersion = 1;
+// 2: ticks packed a block at a time (block_codec.h); 1: a tick at a time
+// (tick_codec.h's unpackWords), still read.
+inline constexpr int kFormatVersion = 2;
 // PRAGMA application_id of every replay: "QRVP".
 inline constexpr int32_t kApplicationId = 0x51525650;
-// Every this many ticks a tick is packed on its own, so that a seek decodes
-// at most this many ticks.
+// Every this many ticks a block of ticks starts that decodes on its own, so
+// that a seek decodes at most this many ticks.
 inline constexpr int kKeyframeInterval = 32;
 
 inline constexpr const char* kSchema = R"sql(
@@ -23,8 +25,9 @@ CREATE TABLE meta(key TEXT PRIMARY KEY, value);
 CREATE TABLE kinds(kind INTEGER PRIMARY KEY, name TEXT NOT NULL, colour INTEGER NOT NULL);
 CREATE TABLE robots(robot INTEGER PRIMARY KEY, kind INTEGER NOT NULL, colour INTEGER NOT NULL,
                     source INTEGER NOT NULL, energy REAL NOT NULL);
-CREATE TABLE ticks(tick INTEGER PRIMARY KEY, cycle INTEGER NOT NULL, keyframe INTEGER NOT NULL,
-                   data BLOB NOT NULL);
+CREATE TABLE ticks(tick INTEGER PRIMARY KEY, cycle INTEGER NOT NULL);
+CREATE TABLE blocks(block INTEGER PRIMARY KEY, first_tick INTEGER NOT NULL, ticks INTEGER NOT NULL,
+                    data BLOB NOT NULL);
 CREATE TABLE events(tick INTEGER NOT NULL, cycle INTEGER NOT NULL, type TEXT NOT NULL,
                     robot INTEGER, kind INTEGER, text TEXT);
 CREATE TABLE ranking(place INTEGER PRIMARY KEY, kind TEXT NOT NULL, last_death INTEGER NOT NULL);

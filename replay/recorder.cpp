@@ -98,7 +98,7 @@ void streamInto(std::vector<T>& to, const std::vector<T>& from) {
 
 }  // namespace
 
-TReplayRecorder::TBatch::TBatch() : frames(kTicksPerBatch), ids(kTicksPerBatch), packed(kTicksPerBatch) {}
+TReplayRecorder::TBatch::TBatch() : frames(kTicksPerBatch), ids(kTicksPerBatch) {}
 
 void TReplayRecorder::TBatch::presize(size_t robots, size_t wordsPerRobot) {
     for (size_t j = 0; j < frames.size(); ++j) {
@@ -125,9 +125,6 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     std::remove((path + "-wal").c_str());
     std::remove((path + "-shm").c_str());
     db_ = std::make_unique<TDatabase>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    // Large pages: a packed tick takes a few kilobytes, so that a page holds
-    // many ticks and a batch's commit writes a few pages, not one per tick.
-    db_->exec("PRAGMA page_size=65536");
     db_->exec("PRAGMA journal_mode=WAL");
     // Nothing waits for the disk: a crash of the program loses nothing
     // committed (the system holds what was written), and a replay is not
@@ -144,7 +141,9 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     db_->exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
     db_->exec(("PRAGMA user_version=" + std::to_string(kFormatVersion)).c_str());
     writeHeader(*db_, header_, wordsPerBrain_);
-    insertTick_ = std::make_unique<TStatement>(*db_, "INSERT INTO ticks(tick, cycle, keyframe, data) VALUES(?, ?, ?, ?)");
+    insertTick_ = std::make_unique<TStatement>(*db_, "INSERT INTO ticks(tick, cycle) VALUES(?, ?)");
+    insertBlock_ = std::make_unique<TStatement>(
+        *db_, "INSERT OR REPLACE INTO blocks(block, first_tick, ticks, data) VALUES(?, ?, ?, ?)");
     insertEvent_ = std::make_unique<TStatement>(
         *db_, "INSERT INTO events(tick, cycle, type, robot, kind, text) VALUES(?, ?, ?, ?, ?, ?)");
     insertRank_ = std::make_unique<TStatement>(*db_, "INSERT INTO ranking(place, kind, last_death) VALUES(?, ?, ?)");
@@ -272,7 +271,7 @@ void TReplayRecorder::handOver() {
                 if (!helper_) helper_ = std::make_unique<THelper>();
                 TBatchPtr oldest = std::move(toPack_.front());
                 toPack_.pop_front();
-                packBatch(std::move(oldest), helper_->packer, helper_->words, helper_->previous, lock);
+                packBatch(std::move(oldest), helper_->packer, helper_->block, lock);
             } else {
                 drained_.wait(lock, [this] { return !spare_.empty() || !toPack_.empty(); });
             }
@@ -301,41 +300,42 @@ void TReplayRecorder::makeSpares() {
 }
 
 void TReplayRecorder::pack() {
-    TPacker packer(kPackLevel);
-    TWords words, previous;  // this tick's words and the last one's
+    TBlockPacker packer;
+    std::vector<TWords> block;  // the words of the ticks of the block packed
     std::unique_lock lock(mutex_);
     for (;;) {
         packWake_.wait(lock, [&] { return stopping_ || !toPack_.empty(); });
         if (toPack_.empty()) break;  // stopping, and all is packed
         TBatchPtr batch = std::move(toPack_.front());
         toPack_.pop_front();
-        packBatch(std::move(batch), packer, words, previous, lock);
+        packBatch(std::move(batch), packer, block, lock);
     }
     if (--packersLeft_ == 0) writeWake_.notify_one();
 }
 
-void TReplayRecorder::packBatch(TBatchPtr batch, TPacker& packer, TWords& words, TWords& previous,
+void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker& packer, std::vector<TWords>& block,
                                 std::unique_lock<std::mutex>& lock) {
-    const bool continues = batch->count > 0 && batch->firstTick % kKeyframeInterval != 0;
+    // Ticks of the batch's block before its first tick.
+    const size_t before = size_t(batch->firstTick % kKeyframeInterval);
+    const bool continues = batch->count > 0 && before > 0;
     if (continues) {
-        // The batch before ended between keyframes: its last tick is the
-        // one this batch's first is XORed onto.
+        // The batch before ended within the block: the block is packed again
+        // from its words and this batch's.
         packWake_.wait(lock, [&] { return chainOf_ >= batch->chainFrom || !error_.empty(); });
-        previous = chain_;
+        block = chain_;
     }
     const bool failed = !error_.empty();
     lock.unlock();
     std::string failure;
-    if (!failed) {
+    if (!failed && batch->count > 0) {
         try {
-            for (int j = 0; j < batch->count; ++j) {
-                TFrame& f = batch->frames[size_t(j)];
-                frameWords(f, batch->ids[size_t(j)], wordsPerBrain_, words);
-                const bool keyframe = (batch->firstTick + j) % kKeyframeInterval == 0;
-                const std::vector<unsigned char>& data = packer.pack(words, keyframe ? nullptr : &previous);
-                batch->packed[size_t(j)].assign(data.begin(), data.end());
-                std::swap(words, previous);
-            }
+            if (continues && block.size() != before) throw TReplayError("a batch does not continue its block");
+            block.resize(before + size_t(batch->count));
+            for (int j = 0; j < batch->count; ++j)
+                frameWords(batch->frames[size_t(j)], batch->ids[size_t(j)], wordsPerBrain_, block[before + size_t(j)]);
+            const std::vector<unsigned char>& data = packer.pack(block, wordsPerBrain_);
+            batch->packed.assign(data.begin(), data.end());
+            batch->blockTicks = int(block.size());
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -344,7 +344,7 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TPacker& packer, TWords& words,
     if (!failure.empty() && error_.empty()) error_ = failure;
     if (batch->count > 0 && (batch->firstTick + batch->count) % kKeyframeInterval != 0) {
         // Cut short: the next batch with ticks goes on from here.
-        chain_ = previous;
+        chain_ = block;
         chainOf_ = batch->sequence;
         packWake_.notify_all();
     }
@@ -389,6 +389,7 @@ void TReplayRecorder::write() {
     // Closed by the thread that wrote it: the checkpoint at closing is file
     // work too. A failed transaction is rolled back by the close.
     insertTick_.reset();
+    insertBlock_.reset();
     insertEvent_.reset();
     insertRank_.reset();
     db_.reset();
@@ -398,13 +399,14 @@ void TReplayRecorder::write() {
 }
 
 void TReplayRecorder::store(TBatch& batch) {
-    TStatement& tick = *insertTick_;
-    for (int j = 0; j < batch.count; ++j) {
-        const int index = batch.firstTick + j;
-        const std::vector<unsigned char>& data = batch.packed[size_t(j)];
-        tick.bind(1, int64_t(index)).bind(2, int64_t(batch.frames[size_t(j)].cycle));
-        tick.bind(3, int64_t(index % kKeyframeInterval == 0 ? 1 : 0));
-        tick.bindBlob(4, data.data(), data.size()).run();
+    if (batch.count > 0) {
+        TStatement& tick = *insertTick_;
+        for (int j = 0; j < batch.count; ++j)
+            tick.bind(1, int64_t(batch.firstTick + j)).bind(2, int64_t(batch.frames[size_t(j)].cycle)).run();
+        const int first = batch.firstTick + batch.count - batch.blockTicks;
+        TStatement& block = *insertBlock_;
+        block.bind(1, int64_t(first / kKeyframeInterval)).bind(2, int64_t(first)).bind(3, int64_t(batch.blockTicks));
+        block.bindBlob(4, batch.packed.data(), batch.packed.size()).run();
     }
     TStatement& event = *insertEvent_;
     for (const TReplayEvent& e : batch.events) {

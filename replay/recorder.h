@@ -3,12 +3,13 @@
 // and kept brain words into a batch, with stores that bypass its cache. A
 // batch ends before each keyframe (every kTicksPerBatch ticks), or earlier
 // when its first tick is kBatchDelayMs old; it then goes to one of the
-// recorder's packer threads, which lays each tick out as words, XORs it onto
-// the tick before and compresses it, and then to its writer thread, which
-// commits the batches in order, each as one transaction (SQLite in WAL
-// mode). Batches that start on a keyframe pack on their own, so the packers
-// work side by side; one that continues a batch cut short waits for that
-// batch's last tick. One hand-over and at most one wake per batch: waking a
+// recorder's packer threads, which lays each tick out as words and packs the
+// block of ticks they belong to (block_codec.h), and then to its writer
+// thread, which commits the batches in order, each as one transaction
+// (SQLite in WAL mode). Batches that start on a keyframe pack on their own,
+// so the packers work side by side; one that continues a batch cut short
+// waits for that batch's words and packs the whole block again, which
+// replaces the block's row. One hand-over and at most one wake per batch: waking a
 // thread is a system call, and costs more than taking a tick over.
 //
 // A program that crashes leaves a file that reads up to the last batch
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "engine/frame.h"
+#include "block_codec.h"
 #include "format.h"
 #include "tick_codec.h"
 #include "tick_record.h"
@@ -83,7 +85,8 @@ private:
         int count = 0;      // ticks in it
         std::vector<TFrame> frames;                     // the ticks' frames, without the ranking
         std::vector<std::vector<int32_t>> ids;          // identity in each slot after each tick
-        std::vector<std::vector<unsigned char>> packed; // each tick packed, by the packer
+        std::vector<unsigned char> packed; // its block so far, packed by the packer
+        int blockTicks = 0;                // ticks in that block
         std::vector<TReplayEvent> events;
         bool ranked = false;
         std::vector<TRankEntry> ranking;
@@ -100,7 +103,7 @@ private:
     void pack();   // a packer's loop
     // Packs one batch taken from toPack_ and passes it to the writer; called
     // and returning with the lock held, which it lets go while packing.
-    void packBatch(TBatchPtr batch, TPacker& packer, TWords& words, TWords& previous,
+    void packBatch(TBatchPtr batch, TBlockPacker& packer, std::vector<TWords>& block,
                    std::unique_lock<std::mutex>& lock);
     void write();  // the writer's loop
     void store(TBatch& batch);
@@ -117,14 +120,14 @@ private:
     TBatchPtr filling_;
     // What it packs with when it helps the packers, made the first time.
     struct THelper {
-        TPacker packer{kPackLevel};
-        TWords words, previous;
+        TBlockPacker packer;
+        std::vector<TWords> block;
     };
     std::unique_ptr<THelper> helper_;
     std::chrono::steady_clock::time_point fillingSince_;  // when its first tick came
 
     std::unique_ptr<TDatabase> db_;  // the writer's, once it runs
-    std::unique_ptr<TStatement> insertTick_, insertEvent_, insertRank_;
+    std::unique_ptr<TStatement> insertTick_, insertBlock_, insertEvent_, insertRank_;
 
     mutable std::mutex mutex_;
     std::condition_variable packWake_;   // work for the packer
@@ -135,9 +138,9 @@ private:
     int64_t handedOver_ = 0;           // batches, the tick's thread's
     int64_t lastWithTicks_ = -1;       // the last of them with ticks, the same
     int64_t nextToWrite_ = 0;          // sequence the writer waits for
-    // The words of the last tick of a batch that ended between keyframes,
-    // for the packer of the batch after it.
-    TWords chain_;
+    // The words of the ticks of a block whose batch ended before the block
+    // did, for the packer of the batch after it.
+    std::vector<TWords> chain_;
     int64_t chainOf_ = -1;             // sequence of the batch chain_ ends
     std::vector<TBatchPtr> spare_;
     int batches_ = 0;   // made so far, at most kMaxBatches

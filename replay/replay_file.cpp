@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "block_codec.h"
 #include "engine/ranking.h"
 #include "sqlite_db.h"
 
@@ -42,8 +44,9 @@ std::unique_ptr<TDatabase> openDatabase(const std::string& path) {
     return db;
 }
 
-void checkTables(TDatabase& db) {
-    static const char* const tables[] = {"meta", "kinds", "robots", "ticks", "events", "ranking"};
+void checkTables(TDatabase& db, int version) {
+    std::vector<const char*> tables = {"meta", "kinds", "robots", "ticks", "events", "ranking"};
+    if (version >= 2) tables.push_back("blocks");
     TStatement s(db, "SELECT type FROM sqlite_master WHERE name = ?");
     for (const char* t : tables) {
         s.bind(1, std::string(t));
@@ -93,7 +96,8 @@ TReplayFile::TReplayFile(const std::string& path) : path_(path) {
                            ", newer than this program reads (format " + std::to_string(kFormatVersion) +
                            "): open it with a newer Quarvex");
     if (version < 1) throw TReplayError(path + ": not a Quarvex replay (no format version)");
-    checkTables(db);
+    version_ = int(version);
+    checkTables(db, version_);
 
     header_.scenario = metaText(db, "scenario");
     header_.seed = uint32_t(metaInteger(db, "seed", 0, UINT32_MAX));
@@ -125,15 +129,8 @@ TReplayFile::TReplayFile(const std::string& path) : path_(path) {
             header_.robots.push_back(r);
         }
     }
-    {
-        TStatement s(db, "SELECT tick, cycle, keyframe FROM ticks ORDER BY tick");
-        while (s.step()) {
-            if (s.integer(0) != int64_t(cycles_.size())) damaged(path, "ticks are missing");
-            cycles_.push_back(checkedInt(db, s.integer(1), INT32_MIN, INT32_MAX, "a cycle"));
-            keyframes_.push_back(s.integer(2) != 0);
-        }
-        if (!keyframes_.empty() && !keyframes_[0]) damaged(path, "the first tick is no keyframe");
-    }
+    loadTicks();
+    if (version_ >= 2) loadBlocks();
     {
         TStatement s(db, "SELECT tick, cycle, type, robot, kind, text FROM events ORDER BY rowid");
         while (s.step()) {
@@ -157,6 +154,56 @@ TReplayFile::TReplayFile(const std::string& path) : path_(path) {
 
 TReplayFile::~TReplayFile() = default;
 
+void TReplayFile::loadTicks() {
+    TDatabase& db = *db_;
+    const bool one = version_ == 1;
+    TStatement s(db, one ? "SELECT tick, cycle, keyframe FROM ticks ORDER BY tick" : "SELECT tick, cycle FROM ticks ORDER BY tick");
+    while (s.step()) {
+        if (s.integer(0) != int64_t(cycles_.size())) damaged(path_, "ticks are missing");
+        if (cycles_.size() >= size_t(INT32_MAX)) damaged(path_, "too many ticks");
+        cycles_.push_back(checkedInt(db, s.integer(1), INT32_MIN, INT32_MAX, "a cycle"));
+        if (one) keyframes_.push_back(s.integer(2) != 0);
+    }
+    if (one && !keyframes_.empty() && !keyframes_[0]) damaged(path_, "the first tick is no keyframe");
+}
+
+void TReplayFile::loadBlocks() {
+    // Block b holds the ticks from b * kBlockTicks on, as many as there are
+    // up to the next block: a tick and its block are committed together.
+    TStatement s(*db_, "SELECT block, first_tick, ticks FROM blocks ORDER BY block");
+    const int64_t ticks = tickCount();
+    int64_t blocks = 0;
+    while (s.step()) {
+        if (s.integer(0) != blocks) damaged(path_, "a block is missing");
+        const int64_t first = blocks * kBlockTicks;
+        if (first >= ticks) damaged(path_, "a block holds ticks that are missing");
+        if (s.integer(1) != first || s.integer(2) != std::min<int64_t>(kBlockTicks, ticks - first))
+            damaged(path_, "block " + std::to_string(blocks) + " does not hold its ticks");
+        ++blocks;
+    }
+    if (blocks * kBlockTicks < ticks) damaged(path_, "a block is missing");
+}
+
+const TWords& TReplayFile::blockWords(int index) {
+    const int block = index / kBlockTicks;
+    if (block != cachedBlock_) {
+        cachedBlock_ = -1;
+        TStatement s(*db_, "SELECT data FROM blocks WHERE block = ?");
+        s.bind(1, int64_t(block));
+        if (!s.step()) damaged(path_, "block " + std::to_string(block) + " is missing");
+        const int first = block * kBlockTicks;
+        const int count = std::min(kBlockTicks, tickCount() - first);
+        try {
+            blockWords_ = unpackBlock(s.blob(0), s.blobSize(0), wordsPerBrain_, count);
+        } catch (const TReplayError& e) {
+            throw TReplayError(path_ + ": " + e.what() + " (ticks " + std::to_string(first) + " to " +
+                               std::to_string(first + count - 1) + ")");
+        }
+        cachedBlock_ = block;
+    }
+    return blockWords_[size_t(index % kBlockTicks)];
+}
+
 int TReplayFile::indexOfCycle(int32_t cycle) const {
     for (size_t i = cycles_.size(); i-- > 0;)
         if (cycles_[i] == cycle) return int(i);
@@ -177,12 +224,18 @@ TWords TReplayFile::loadWords(int index, const TWords* previous) {
 const TTickRecord& TReplayFile::tick(int index) {
     if (index < 0 || index >= tickCount()) throw TReplayError(path_ + ": no tick " + std::to_string(index));
     if (index == cachedIndex_) return cached_;
-    // Forward from the tick decoded last when no keyframe lies closer,
-    // else from the keyframe at or before the index.
-    int from = index;
-    while (from > 0 && !keyframes_[size_t(from)]) --from;
-    if (cachedIndex_ >= from && cachedIndex_ < index) from = cachedIndex_ + 1;
     try {
+        if (version_ >= 2) {
+            cachedIndex_ = -1;
+            cached_ = tickFromWords(blockWords(index), wordsPerBrain_);
+            cachedIndex_ = index;
+            return cached_;
+        }
+        // Forward from the tick decoded last when no keyframe lies closer,
+        // else from the keyframe at or before the index.
+        int from = index;
+        while (from > 0 && !keyframes_[size_t(from)]) --from;
+        if (cachedIndex_ >= from && cachedIndex_ < index) from = cachedIndex_ + 1;
         // Each tick is XORed onto the one before, unless it is a keyframe.
         for (int i = from; i <= index; ++i) {
             cachedWords_ = loadWords(i, &cachedWords_);

@@ -1,6 +1,7 @@
 // Reads a replay file. Opening checks that the file is a replay this program
 // can read and loads its header, the list of ticks and the events; ticks are
-// decoded on demand from the nearest keyframe. Every problem, from a file
+// decoded on demand, a block of them at a time (format 1: from the nearest
+// keyframe). Every problem, from a file
 // that is not a replay to a damaged tick, is a TReplayError with a message
 // for the user; nothing in the file is trusted.
 #pragma once
@@ -38,16 +39,23 @@ public:
     const std::vector<TReplayEvent>& events() const { return events_; }
     const std::vector<TRankEntry>& ranking() const { return ranking_; }
     int wordsPerBrain() const { return wordsPerBrain_; }
+    int formatVersion() const { return version_; }
 
 private:
     TWords loadWords(int index, const TWords* previous);
+    const TWords& blockWords(int index);
+    void loadTicks();
+    void loadBlocks();
 
     std::string path_;
     std::unique_ptr<TDatabase> db_;
     TReplayHeader header_;
     int wordsPerBrain_ = 0;
+    int version_ = 0;
     std::vector<int32_t> cycles_;
-    std::vector<bool> keyframes_;
+    std::vector<bool> keyframes_;  // format 1
+    int cachedBlock_ = -1;         // format 2: the block decoded last
+    std::vector<TWords> blockWords_;
     std::vector<TReplayEvent> events_;
     std::vector<TRankEntry> ranking_;
 

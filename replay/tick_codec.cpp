@@ -152,51 +152,6 @@ TTickRecord tickFromWords(const TWords& w, int wordsPerBrain) {
     return t;
 }
 
-namespace {
-
-// Byte b of word i goes to planes[b * stride + i], XORed with the word
-// before when kXor. Pointers that cannot overlap let the compiler use
-// vector code.
-template <bool kXor>
-void splitPlanes(const uint32_t* __restrict words, const uint32_t* __restrict before, size_t count, size_t stride,
-                 unsigned char* __restrict planes) {
-    unsigned char* __restrict p0 = planes;
-    unsigned char* __restrict p1 = planes + stride;
-    unsigned char* __restrict p2 = planes + 2 * stride;
-    unsigned char* __restrict p3 = planes + 3 * stride;
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t u = words[i];
-        if constexpr (kXor) u ^= before[i];
-        p0[i] = static_cast<unsigned char>(u);
-        p1[i] = static_cast<unsigned char>(u >> 8);
-        p2[i] = static_cast<unsigned char>(u >> 16);
-        p3[i] = static_cast<unsigned char>(u >> 24);
-    }
-}
-
-}  // namespace
-
-TPacker::TPacker(int level) : context_(ZSTD_createCCtx()), level_(level) {
-    if (!context_) throw TReplayError("out of memory for compression");
-}
-
-TPacker::~TPacker() { ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(context_)); }
-
-const std::vector<unsigned char>& TPacker::pack(const TWords& words, const TWords* previous) {
-    const size_t n = words.size();
-    planes_.resize(4 * n);
-    const size_t common = previous ? std::min(n, previous->size()) : 0;
-    unsigned char* p = planes_.data();
-    if (common > 0) splitPlanes<true>(words.data(), previous->data(), common, n, p);
-    splitPlanes<false>(words.data() + common, nullptr, n - common, n, p + common);
-    out_.resize(ZSTD_compressBound(planes_.size()));
-    const size_t size = ZSTD_compressCCtx(static_cast<ZSTD_CCtx*>(context_), out_.data(), out_.size(), planes_.data(),
-                                          planes_.size(), level_);
-    if (ZSTD_isError(size)) throw TReplayError(std::string("compressing a tick failed: ") + ZSTD_getErrorName(size));
-    out_.resize(size);
-    return out_;
-}
-
 TWords unpackWords(const void* data, size_t size, const TWords* previous) {
     const unsigned long long raw = ZSTD_getFrameContentSize(data, size);
     if (raw == ZSTD_CONTENTSIZE_ERROR || raw == ZSTD_CONTENTSIZE_UNKNOWN) corrupt("a tick is not compressed data");

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <optional>
 
 #include "battle_fixture.h"
+#include "replay/block_codec.h"
 #include "replay/format.h"
 #include "replay/replay_file.h"
 #include "replay/replay_folder.h"
@@ -132,9 +134,10 @@ TEST_F(ReplayFile, RecordingLeavesTheSimulationBitIdentical) {
 
 // Ticks go to the file in batches that end before each keyframe, or
 // earlier when the recording is flushed (a viewer opening it) or slow. A
-// batch cut short is continued by the next one, XORed onto its last tick.
-// Every tick must arrive, in order and bit for bit, with keyframes exactly
-// every kKeyframeInterval ticks, however the batches fell.
+// batch cut short is continued by the next one, which packs their block
+// again. Every tick must arrive, in order and bit for bit, in one block row
+// per kBlockTicks ticks that holds exactly its ticks, however the batches
+// fell.
 TEST_F(ReplayFile, EveryTickArrivesWhereverTheBatchesEnd) {
     const struct {
         const char* name;
@@ -179,17 +182,20 @@ TEST_F(ReplayFile, EveryTickArrivesWhereverTheBatchesEnd) {
         expectSameRecords(replay, live);
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* keyframes = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT tick FROM ticks WHERE keyframe = 1 ORDER BY tick", -1, &keyframes,
+        sqlite3_stmt* blocks = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT block, first_tick, ticks FROM blocks ORDER BY block", -1, &blocks,
                                      nullptr),
                   SQLITE_OK);
-        int expected = 0;
-        while (sqlite3_step(keyframes) == SQLITE_ROW) {
-            EXPECT_EQ(sqlite3_column_int(keyframes, 0), expected);
-            expected += replay::kKeyframeInterval;
+        int block = 0;
+        while (sqlite3_step(blocks) == SQLITE_ROW) {
+            const int first = block * replay::kBlockTicks;
+            EXPECT_EQ(sqlite3_column_int(blocks, 0), block);
+            EXPECT_EQ(sqlite3_column_int(blocks, 1), first);
+            EXPECT_EQ(sqlite3_column_int(blocks, 2), std::min(replay::kBlockTicks, c.ticks - first)) << "block " << block;
+            ++block;
         }
-        EXPECT_GE(expected, c.ticks);  // none missing either
-        sqlite3_finalize(keyframes);
+        EXPECT_EQ(block, (c.ticks + replay::kBlockTicks - 1) / replay::kBlockTicks);  // none missing either
+        sqlite3_finalize(blocks);
         sqlite3_close(db);
     }
 }
@@ -327,7 +333,8 @@ std::string readBytes(const std::string& path) {
 
 TEST_F(ReplayFile, DamagedForeignAndNewerFilesGetAClearMessage) {
     const std::string good = file("good.qreplay");
-    runBattle(good, false, 300);
+    // The battle ends after 153 ticks: four whole blocks and one of 25.
+    ASSERT_EQ(runBattle(good, false, 300).size(), 153u);
     const std::vector<Damage> cases = {
         {"text file", [](const std::string& p) { writeBytes(p, "scenario: nothing\n"); }, "not a Quarvex replay"},
         {"empty file", [](const std::string& p) { writeBytes(p, ""); }, "empty"},
@@ -338,7 +345,9 @@ TEST_F(ReplayFile, DamagedForeignAndNewerFilesGetAClearMessage) {
              sql(p, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('hello');");
          },
          "not a Quarvex replay"},
-        {"newer format", [](const std::string& p) { sql(p, "PRAGMA user_version=2"); }, "newer than this program reads"},
+        {"newer format",
+         [](const std::string& p) { sql(p, ("PRAGMA user_version=" + std::to_string(replay::kFormatVersion + 1)).c_str()); },
+         "newer than this program reads"},
         {"table missing", [](const std::string& p) { sql(p, "DROP TABLE robots"); }, "robots is missing"},
         {"table replaced by a view",
          [](const std::string& p) { sql(p, "DROP TABLE events; CREATE VIEW events AS SELECT 1 AS tick"); },
@@ -349,10 +358,22 @@ TEST_F(ReplayFile, DamagedForeignAndNewerFilesGetAClearMessage) {
              writeBytes(p, bytes.substr(0, bytes.size() / 2));
          },
          "damaged"},
-        {"tick not compressed", [](const std::string& p) { sql(p, "UPDATE ticks SET data = x'00112233' WHERE tick = 40"); },
+        {"block not compressed", [](const std::string& p) { sql(p, "UPDATE blocks SET data = x'00112233' WHERE block = 1"); },
          "damaged"},
-        {"tick of random bytes",
-         [](const std::string& p) { sql(p, "UPDATE ticks SET data = randomblob(900) WHERE tick = 7"); }, "damaged"},
+        {"block of random bytes",
+         [](const std::string& p) { sql(p, "UPDATE blocks SET data = randomblob(900) WHERE block = 0"); }, "damaged"},
+        {"block cut short",
+         [](const std::string& p) { sql(p, "UPDATE blocks SET data = substr(data, 1, length(data) / 2) WHERE block = 3"); },
+         "damaged"},
+        {"block of another block's ticks",
+         [](const std::string& p) { sql(p, "UPDATE blocks SET data = (SELECT data FROM blocks WHERE block = 0) WHERE block = 4"); },
+         "block holds 32 ticks, not 25"},
+        {"block missing", [](const std::string& p) { sql(p, "DELETE FROM blocks WHERE block = 4"); }, "a block is missing"},
+        {"last block missing", [](const std::string& p) { sql(p, "DELETE FROM blocks WHERE block = 4"); }, "a block is missing"},
+        {"block's count wrong", [](const std::string& p) { sql(p, "UPDATE blocks SET ticks = 31 WHERE block = 2"); },
+         "block 2 does not hold its ticks"},
+        {"block beyond the ticks", [](const std::string& p) { sql(p, "DELETE FROM ticks WHERE tick >= 128"); },
+         "a block holds ticks that are missing"},
         {"tick missing", [](const std::string& p) { sql(p, "DELETE FROM ticks WHERE tick = 20"); }, "ticks are missing"},
         {"robot of no kind", [](const std::string& p) { sql(p, "UPDATE robots SET kind = 99 WHERE robot = 3"); },
          "out of range"},
@@ -408,10 +429,10 @@ TEST(TickCodec, RejectsTicksThatCannotBe) {
         c.change(bad);
         EXPECT_THROW(replay::tickFromWords(bad, replay::kInspectorWordCount), replay::TReplayError) << c.name;
     }
-    // A packed tick that claims to unpack into more than any tick can hold.
-    replay::TPacker packer(1);
-    const replay::TWords huge(200000, 0u);
-    const std::vector<unsigned char> blob = packer.pack(huge, nullptr);
+    // A format 1 tick that claims to unpack into more than any tick can hold.
+    const std::vector<unsigned char> huge(4 * 200000, 0);
+    std::vector<unsigned char> blob(ZSTD_compressBound(huge.size()));
+    blob.resize(ZSTD_compress(blob.data(), blob.size(), huge.data(), huge.size(), 1));
     EXPECT_THROW(replay::unpackWords(blob.data(), blob.size(), nullptr), replay::TReplayError);
 }
 

@@ -1,0 +1,530 @@
+#include "block_codec.h"
+
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_c_literalCompressionMode
+#include <zstd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <string>
+
+namespace quarvex::replay {
+
+namespace {
+
+[[noreturn]] void corrupt(const std::string& what) { throw TReplayError("the file is damaged: " + what); }
+
+uint32_t bitsOf(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+float floatOf(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+// Where the parts of a tick's words start; see frameWords.
+constexpr size_t kHeaderWords = 19;
+constexpr size_t kDrawnColumns = 8;
+struct TShape {
+    size_t deaths = 0, drawn = 0, robots = 0;
+    size_t drawnAt = 0, idsAt = 0, brainAt = 0, words = 0;
+};
+
+TShape shapeOf(const TWords& header, size_t wordsPerBrain) {
+    TShape s;
+    s.drawn = header[16];
+    s.deaths = header[17];
+    s.robots = header[18];
+    if (s.drawn > size_t(kSlots) || s.deaths > size_t(kSlots) || s.robots > size_t(kSlots))
+        corrupt("a tick counts more robots than the table holds");
+    s.drawnAt = kHeaderWords + s.deaths;
+    s.idsAt = s.drawnAt + kDrawnColumns * s.drawn;
+    s.brainAt = s.idsAt + s.robots;
+    s.words = s.brainAt + s.robots * wordsPerBrain;
+    return s;
+}
+
+// The drawn columns, in frameWords' order.
+enum TDrawnColumn { kX, kY, kHeading, kColour, kAct, kHasTarget, kTargetX, kTargetY };
+
+// The groups of leftovers, each over all the block's ticks. The raw
+// targets come last: how many there are is known only once the target
+// references are read.
+enum TSection : size_t {
+    kHeaderSection,
+    kDeathsSection,
+    kXSection,
+    kYSection,
+    kHeadingSection,
+    kColourSection,
+    kActSection,
+    kHasTargetSection,
+    kTargetRefSection,
+    kIdsSection,
+    kBrainSections,  // then one per kept brain word, then the raw targets
+};
+
+size_t sectionCount(size_t wordsPerBrain) { return kBrainSections + wordsPerBrain + 1; }
+
+// How a word is left once guessed.
+enum class TLeft { AsIs, Xor, Difference };
+
+uint32_t leftOf(uint32_t word, uint32_t guess, TLeft how) {
+    switch (how) {
+    case TLeft::AsIs: return word;
+    case TLeft::Xor: return word ^ guess;
+    case TLeft::Difference: {
+        const uint32_t d = word - guess;  // modulo 2^32
+        return (d << 1) ^ (0u - (d >> 31));
+    }
+    }
+    return word;
+}
+
+uint32_t wordOf(uint32_t left, uint32_t guess, TLeft how) {
+    switch (how) {
+    case TLeft::AsIs: return left;
+    case TLeft::Xor: return left ^ guess;
+    case TLeft::Difference: return guess + ((left >> 1) ^ (0u - (left & 1u)));
+    }
+    return left;
+}
+
+// The brain block's words the guesses use.
+enum TBrainWord { kNrg = 0, kVel = 1, kSenang = 2, kSencol = 3, kSendist = 5, kCol = 6, kSenid = 7, kSennrg = 9,
+                  kDir = 12, kFirstCommand = 100, kTurnp = 104, kTurnm = 105, kActCommand = 107 };
+// sendist when nothing was sighted: the other sightings words then keep
+// the last sighting's.
+constexpr float kNothingSighted = 50000.0f;
+
+// A heading after a turn command, as the rules turn: turnp when it is
+// positive, else turnm, wrapping once into 0..6.28.
+float turnedHeading(float heading, float turnp, float turnm) {
+    if (turnp > 0.0f) {
+        heading = heading + turnp;
+        if (heading > 6.28) heading = static_cast<float>(heading - 6.28);
+    } else if (turnm > 0.0f) {
+        heading = heading - turnm;
+        if (heading < 0.0f) heading = static_cast<float>(heading + 6.28);
+    }
+    return heading;
+}
+
+// The distance between two robots as vision measures it.
+float distance(float x0, float y0, float x1, float y1) {
+    const float dx = x1 - x0;
+    const float dy = y1 - y0;
+    const float d2 = dx * dx + dy * dy;
+    return static_cast<float>(std::sqrt(static_cast<double>(d2)));
+}
+
+// The arc tangent of y / x in (-pi, pi], to about 1e-9: close enough to
+// guess the bearing vision takes, which is (float)atan2 of the same. Only
+// double operations, each rounded once, so that it gives the same bits
+// everywhere (no library call, whose last bits may differ from one
+// machine to another).
+double arcTangent(double y, double x) {
+    constexpr double kPi = 3.141592653589793;
+    const double ax = x < 0.0 ? -x : x, ay = y < 0.0 ? -y : y;
+    if (!(ax > 0.0 || ay > 0.0)) return 0.0;  // both zero, or NaN
+    const bool steep = ay > ax;
+    double t = steep ? ax / ay : ay / ax;  // in [0, 1]
+    double base = 0.0;
+    if (t > 0.41421356237309503) {  // tan(pi / 8): atan t = pi/4 + atan((t - 1) / (t + 1))
+        base = kPi / 4.0;
+        t = (t - 1.0) / (t + 1.0);
+    }
+    // atan t = t - t^3/3 + t^5/5 - ..., |t| <= tan(pi / 8): the terms left
+    // out are below 1e-9.
+    const double t2 = t * t;
+    double sum = 0.0;
+    for (int k = 19; k >= 1; k -= 2) sum = (k % 4 == 1 ? 1.0 : -1.0) / double(k) + t2 * sum;
+    double a = base + t * sum;
+    if (steep) a = kPi / 2.0 - a;
+    if (x < 0.0) a = kPi - a;
+    return y < 0.0 ? -a : a;
+}
+
+// The bearing of `seen` relative to the heading of `seer` as vision forms
+// it: the pair's bearing taken from the lower slot (6.28 and 3.14 standing
+// for 2 pi and pi), the higher slot looking along the opposite one.
+float relativeBearing(float seerX, float seerY, float seerHeading, size_t seer, float seenX, float seenY, size_t seen) {
+    const bool lower = seer < seen;
+    const float dx = lower ? seenX - seerX : seerX - seenX;
+    const float dy = lower ? seenY - seerY : seerY - seenY;
+    float bearing;
+    if (dx == 0.0f) {
+        bearing = dy > 0.0f ? static_cast<float>(1.57) : static_cast<float>(4.71);
+    } else {
+        bearing = static_cast<float>(arcTangent(double(dy), double(dx)));
+        if (bearing < 0.0f) bearing = static_cast<float>(bearing + 6.28);
+    }
+    if (!lower) {
+        bearing = static_cast<float>(bearing + 3.14);
+        if (bearing > 6.28) bearing = static_cast<float>(bearing - 6.28);
+    }
+    return bearing - seerHeading;
+}
+
+constexpr size_t kNone = SIZE_MAX;
+
+// The slot a float names, as senid names one: a whole number within the
+// table, else kNone.
+size_t slotNamed(uint32_t bits, size_t robots) {
+    const float f = floatOf(bits);
+    if (!(f >= 0.0f && f < float(robots))) return kNone;
+    const auto slot = static_cast<size_t>(f);
+    return float(slot) == f ? slot : kNone;
+}
+
+// For each slot after the removal, the slot it had before: the deaths are
+// taken out in order, the table closing up after each.
+void survivorsOf(const TWords& words, const TShape& shape, std::vector<size_t>& survivors) {
+    survivors.resize(shape.drawn);
+    std::iota(survivors.begin(), survivors.end(), size_t(0));
+    for (size_t j = 0; j < shape.deaths; ++j) {
+        const uint32_t slot = words[kHeaderWords + j];
+        if (slot < survivors.size()) survivors.erase(survivors.begin() + slot);
+    }
+}
+
+// The order the kept brain words are guessed in: a word is guessed from
+// words met before it.
+std::vector<size_t> brainOrder(std::span<const int> kept) {
+    std::vector<size_t> order;
+    const auto take = [&](int word) {
+        for (size_t k = 0; k < kept.size(); ++k)
+            if (kept[k] == word && std::find(order.begin(), order.end(), k) == order.end()) order.push_back(k);
+    };
+    for (int w : {kSenid, kNrg, kCol, kDir, kSendist, kSencol, kSennrg, kSenang}) take(w);
+    for (int w : kept) take(w);
+    return order;
+}
+
+size_t positionOf(std::span<const int> kept, int word) {
+    for (size_t k = 0; k < kept.size(); ++k)
+        if (kept[k] == word) return k;
+    return kNone;
+}
+
+// Walks the ticks of a block word by word, guessing each word from those
+// before it, for packing and unpacking alike: the same walk both ways is
+// what keeps the two in step. TCoder::code(section, word, guess, how)
+// stores the word's leftover when packing and sets the word from it when
+// unpacking; TCoder::kPacking tells which.
+template <typename TCoder>
+void walkBlock(TCoder& coder, std::span<TWords> ticks, size_t wordsPerBrain) {
+    const std::span<const int> kept = keptBrainWords(int(wordsPerBrain));
+    const std::vector<size_t> order = brainOrder(kept);
+    const size_t turnpAt = positionOf(kept, kTurnp), turnmAt = positionOf(kept, kTurnm);
+    const size_t nrgAt = positionOf(kept, kNrg), senidAt = positionOf(kept, kSenid);
+    const size_t sendistAt = positionOf(kept, kSendist), actAt = positionOf(kept, kActCommand);
+    TShape shape, before;
+    std::vector<size_t> survivors, survivorsBefore;
+    std::vector<uint32_t> targetRefs, targetRefsBefore;
+    for (size_t t = 0; t < ticks.size(); ++t) {
+        TWords& w = ticks[t];
+        const TWords* prev = t > 0 ? &ticks[t - 1] : nullptr;
+
+        // The header, guessed from the tick before: the cycle goes up by one.
+        coder.header(w);
+        for (size_t h = 0; h < kHeaderWords; ++h) coder.code(kHeaderSection, w[h], prev ? (*prev)[h] : 0u, TLeft::Difference);
+        shape = shapeOf(w, wordsPerBrain);
+        coder.body(w, shape.words);
+        for (size_t j = 0; j < shape.deaths; ++j) coder.code(kDeathsSection, w[kHeaderWords + j], 0u, TLeft::AsIs);
+        survivorsOf(w, shape, survivors);
+
+        // The robots drawn this tick are the robots after the tick before:
+        // robot i's picture then is at survivorsBefore[i], its brain at i.
+        const size_t d = shape.drawn;
+        const auto drawnAt = [&](const TWords& words, const TShape& s, size_t column, size_t i) -> uint32_t& {
+            return const_cast<TWords&>(words)[s.drawnAt + column * s.drawn + i];
+        };
+        const auto pictureBefore = [&](size_t i) { return prev && i < survivorsBefore.size() ? survivorsBefore[i] : kNone; };
+        const auto brainBefore = [&](size_t slot, size_t k) { return (*prev)[before.brainAt + k * before.robots + slot]; };
+        for (size_t column : {kX, kY}) {
+            for (size_t i = 0; i < d; ++i) {
+                const size_t j = pictureBefore(i);
+                const uint32_t guess = j != kNone ? drawnAt(*prev, before, column, j) : 0u;
+                coder.code(column == kX ? kXSection : kYSection, drawnAt(w, shape, column, i), guess, TLeft::Difference);
+            }
+        }
+        for (size_t i = 0; i < d; ++i) {
+            const size_t j = pictureBefore(i);
+            uint32_t guess = j != kNone ? drawnAt(*prev, before, kHeading, j) : 0u;
+            if (j != kNone && i < before.robots && turnpAt != kNone && turnmAt != kNone)
+                guess = bitsOf(turnedHeading(floatOf(guess), floatOf(brainBefore(i, turnpAt)), floatOf(brainBefore(i, turnmAt))));
+            coder.code(kHeadingSection, drawnAt(w, shape, kHeading, i), guess, TLeft::Difference);
+        }
+        for (auto [column, section] : {std::pair{kColour, kColourSection}, std::pair{kAct, kActSection},
+                                        std::pair{kHasTarget, kHasTargetSection}}) {
+            for (size_t i = 0; i < d; ++i) {
+                const size_t j = pictureBefore(i);
+                uint32_t guess = j != kNone ? drawnAt(*prev, before, column, j) : 0u;
+                // The act drawn is the one its mind chose the tick before.
+                if (column == kAct && j != kNone && i < before.robots && actAt != kNone) guess = brainBefore(i, actAt);
+                coder.code(section, drawnAt(w, shape, column, i), guess, TLeft::Xor);
+            }
+        }
+        // A target is where another robot drawn in this tick stands: kept
+        // as 1 + that robot's index, 0 for (0, 0), or d + 1 with the two
+        // floats as they are.
+        targetRefs.assign(d, 0u);
+        for (size_t i = 0; i < d; ++i) {
+            uint32_t& tx = drawnAt(w, shape, kTargetX, i);
+            uint32_t& ty = drawnAt(w, shape, kTargetY, i);
+            uint32_t& ref = targetRefs[i];
+            // The robot it saw the tick before: its target, mostly.
+            size_t hint = kNone;
+            if (prev && i < before.robots && senidAt != kNone) hint = slotNamed(brainBefore(i, senidAt), d);
+            if constexpr (TCoder::kPacking) {
+                ref = uint32_t(d + 1);
+                if (tx == 0u && ty == 0u) {
+                    ref = 0u;
+                } else {
+                    const auto at = [&](size_t k) { return drawnAt(w, shape, kX, k) == tx && drawnAt(w, shape, kY, k) == ty; };
+                    if (hint != kNone && at(hint)) {
+                        ref = uint32_t(hint + 1);
+                    } else {
+                        for (size_t k = 0; k < d; ++k)
+                            if (at(k)) {
+                                ref = uint32_t(k + 1);
+                                break;
+                            }
+                    }
+                }
+            }
+            const size_t j = pictureBefore(i);
+            uint32_t guess = j != kNone && j < targetRefsBefore.size() ? targetRefsBefore[j] : 0u;
+            if (hint != kNone) guess = uint32_t(hint + 1);
+            coder.code(kTargetRefSection, ref, guess, TLeft::Xor);
+            if (ref > d + 1) corrupt("a target names no robot");
+            if (ref == d + 1) {
+                coder.code(sectionCount(wordsPerBrain) - 1, tx, 0u, TLeft::AsIs);
+                coder.code(sectionCount(wordsPerBrain) - 1, ty, 0u, TLeft::AsIs);
+            } else if constexpr (!TCoder::kPacking) {
+                tx = ref == 0 ? 0u : drawnAt(w, shape, kX, ref - 1);
+                ty = ref == 0 ? 0u : drawnAt(w, shape, kY, ref - 1);
+            }
+        }
+
+        // Robot i after this tick was robot survivors[i] before the removal,
+        // drawn there, and in that slot after the tick before.
+        const size_t n = shape.robots;
+        const auto slotBefore = [&](size_t i) {
+            return prev && i < survivors.size() && survivors[i] < before.robots ? survivors[i] : kNone;
+        };
+        const auto picture = [&](size_t i) { return i < survivors.size() ? survivors[i] : kNone; };
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = slotBefore(i);
+            coder.code(kIdsSection, w[shape.idsAt + i], j != kNone ? (*prev)[before.idsAt + j] : 0u, TLeft::Xor);
+        }
+        const auto brain = [&](size_t slot, size_t k) -> uint32_t& { return w[shape.brainAt + k * n + slot]; };
+        for (size_t k : order) {
+            const int word = kept[k];
+            const size_t section = kBrainSections + k;
+            for (size_t i = 0; i < n; ++i) {
+                const size_t j = slotBefore(i);
+                const uint32_t last = j != kNone ? brainBefore(j, k) : 0u;
+                const size_t p = picture(i);
+                // The robot it saw this tick, drawn at seenPicture; none
+                // when it saw nothing and kept the last sighting.
+                size_t seen = kNone, seenPicture = kNone;
+                const bool stale = sendistAt != kNone && word != kSendist && word != kSenid &&
+                                   brain(i, sendistAt) == bitsOf(kNothingSighted);
+                if (senidAt != kNone && word != kSenid && !stale) {
+                    seen = slotNamed(brain(i, senidAt), n);
+                    seenPicture = seen != kNone ? picture(seen) : kNone;
+                }
+                uint32_t guess = last;
+                TLeft how = TLeft::Xor;
+                if (word == kNrg) {
+                    how = TLeft::Difference;
+                } else if (word == kDir) {
+                    // Its heading, as drawn this tick.
+                    if (p != kNone) guess = drawnAt(w, shape, kHeading, p);
+                    how = TLeft::Difference;
+                } else if (word == kCol) {
+                    if (p != kNone) guess = bitsOf(static_cast<float>(int32_t(drawnAt(w, shape, kColour, p))));
+                } else if (word == kSencol) {
+                    if (seenPicture != kNone) guess = bitsOf(static_cast<float>(int32_t(drawnAt(w, shape, kColour, seenPicture))));
+                } else if (word == kSennrg) {
+                    if (seen != kNone && nrgAt != kNone) guess = brain(seen, nrgAt);
+                    how = TLeft::Difference;
+                } else if (word == kSendist) {
+                    if (p != kNone && seenPicture != kNone)
+                        guess = bitsOf(distance(floatOf(drawnAt(w, shape, kX, p)), floatOf(drawnAt(w, shape, kY, p)),
+                                                floatOf(drawnAt(w, shape, kX, seenPicture)),
+                                                floatOf(drawnAt(w, shape, kY, seenPicture))));
+                    how = TLeft::Difference;
+                } else if (word == kSenang) {
+                    if (p != kNone && seenPicture != kNone)
+                        guess = bitsOf(relativeBearing(floatOf(drawnAt(w, shape, kX, p)), floatOf(drawnAt(w, shape, kY, p)),
+                                                       floatOf(drawnAt(w, shape, kHeading, p)), i,
+                                                       floatOf(drawnAt(w, shape, kX, seenPicture)),
+                                                       floatOf(drawnAt(w, shape, kY, seenPicture)), seen));
+                    how = TLeft::Difference;
+                } else if (word >= kFirstCommand) {
+                    // A mind's commands are new every tick.
+                    how = TLeft::AsIs;
+                }
+                coder.code(section, brain(i, k), guess, how);
+            }
+        }
+        before = shape;
+        std::swap(survivors, survivorsBefore);
+        std::swap(targetRefs, targetRefsBefore);
+    }
+}
+
+// Packing: words in, leftovers out, section by section.
+struct TPackingCoder {
+    static constexpr bool kPacking = true;
+    std::vector<TWords>& sections;
+    size_t wordsPerBrain;
+
+    void header(const TWords& w) const {
+        if (w.size() < kHeaderWords) throw TReplayError("a tick to pack is too short");
+    }
+    void body(const TWords& w, size_t words) const {
+        if (w.size() != words) throw TReplayError("a tick to pack does not match its counts");
+    }
+    void code(size_t section, uint32_t& word, uint32_t guess, TLeft how) {
+        sections[section].push_back(leftOf(word, guess, how));
+    }
+};
+
+// Unpacking: leftovers in, words out.
+struct TUnpackingCoder {
+    static constexpr bool kPacking = false;
+    struct TSectionReader {
+        const unsigned char* planes = nullptr;
+        size_t count = 0, at = 0;
+    };
+    std::vector<TSectionReader> readers;
+
+    void header(TWords& w) const { w.assign(kHeaderWords, 0u); }
+    void body(TWords& w, size_t words) const { w.resize(words, 0u); }
+    void code(size_t section, uint32_t& word, uint32_t guess, TLeft how) {
+        TSectionReader& r = readers[section];
+        if (r.at >= r.count) corrupt("a block holds fewer words than its ticks need");
+        const size_t i = r.at++;
+        const uint32_t left = uint32_t(r.planes[i]) | uint32_t(r.planes[r.count + i]) << 8 |
+                              uint32_t(r.planes[2 * r.count + i]) << 16 | uint32_t(r.planes[3 * r.count + i]) << 24;
+        word = wordOf(left, guess, how);
+    }
+};
+
+// The largest block there can be: every tick with a header, 201 deaths,
+// 201 drawn robots with a raw target, 201 identities and whole brains;
+// plus the block's own counts.
+constexpr size_t kMaxBlockWords =
+    size_t(kBlockTicks) * (kHeaderWords + size_t(kSlots) * (1 + kDrawnColumns + 1 + 2 + 1 + 108)) + 2 + 200;
+
+// Byte b of word i of a section of count words goes to planes[b * count + i].
+void splitPlanes(const uint32_t* __restrict words, size_t count, unsigned char* __restrict planes) {
+    unsigned char* __restrict p0 = planes;
+    unsigned char* __restrict p1 = planes + count;
+    unsigned char* __restrict p2 = planes + 2 * count;
+    unsigned char* __restrict p3 = planes + 3 * count;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t u = words[i];
+        p0[i] = static_cast<unsigned char>(u);
+        p1[i] = static_cast<unsigned char>(u >> 8);
+        p2[i] = static_cast<unsigned char>(u >> 16);
+        p3[i] = static_cast<unsigned char>(u >> 24);
+    }
+}
+
+void putWord(std::vector<unsigned char>& out, size_t at, uint32_t u) {
+    for (int b = 0; b < 4; ++b) out[at + size_t(b)] = static_cast<unsigned char>(u >> (8 * b));
+}
+
+uint32_t getWord(const unsigned char* in) {
+    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+}
+
+}  // namespace
+
+TBlockPacker::TBlockPacker(int level) : context_(ZSTD_createCCtx()) {
+    auto* cctx = static_cast<ZSTD_CCtx*>(context_);
+    if (!cctx) throw TReplayError("out of memory for compression");
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
+    // Fast levels store literals as they are; the planes' literals are most
+    // of a block and shrink by a third when Huffman coded, for little time.
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_literalCompressionMode, ZSTD_ps_enable);
+}
+
+TBlockPacker::~TBlockPacker() { ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(context_)); }
+
+const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TWords> ticks, int wordsPerBrain) {
+    if (ticks.empty() || ticks.size() > size_t(kBlockTicks)) throw TReplayError("a block of a wrong number of ticks");
+    if (wordsPerBrain != kInspectorWordCount && wordsPerBrain != kWordsPerBrain)
+        throw TReplayError("a block with a wrong number of brain words");
+    const size_t sections = sectionCount(size_t(wordsPerBrain));
+    sections_.resize(sections);
+    for (TWords& s : sections_) s.clear();
+    TPackingCoder coder{sections_, size_t(wordsPerBrain)};
+    // Packing, the walk only reads the words.
+    walkBlock(coder, std::span<TWords>(const_cast<TWords*>(ticks.data()), ticks.size()), size_t(wordsPerBrain));
+    // The layout: tick count, each section's word count, then each
+    // section's four byte planes.
+    size_t total = 0;
+    for (const TWords& s : sections_) total += s.size();
+    raw_.resize(4 * (1 + sections + total));
+    putWord(raw_, 0, uint32_t(ticks.size()));
+    size_t at = 4;
+    for (const TWords& s : sections_) {
+        putWord(raw_, at, uint32_t(s.size()));
+        at += 4;
+    }
+    for (const TWords& s : sections_) {
+        splitPlanes(s.data(), s.size(), raw_.data() + at);
+        at += 4 * s.size();
+    }
+    out_.resize(ZSTD_compressBound(raw_.size()));
+    const size_t size = ZSTD_compress2(static_cast<ZSTD_CCtx*>(context_), out_.data(), out_.size(), raw_.data(), raw_.size());
+    if (ZSTD_isError(size)) throw TReplayError(std::string("compressing ticks failed: ") + ZSTD_getErrorName(size));
+    out_.resize(size);
+    return out_;
+}
+
+std::vector<TWords> unpackBlock(const void* data, size_t size, int wordsPerBrain, int expectedTicks) {
+    if (wordsPerBrain != kInspectorWordCount && wordsPerBrain != kWordsPerBrain)
+        corrupt("it keeps " + std::to_string(wordsPerBrain) + " brain words per robot");
+    const unsigned long long raw = ZSTD_getFrameContentSize(data, size);
+    if (raw == ZSTD_CONTENTSIZE_ERROR || raw == ZSTD_CONTENTSIZE_UNKNOWN) corrupt("a block is not compressed data");
+    if (raw % 4 != 0 || raw / 4 > kMaxBlockWords) corrupt("a block is larger than any block can be");
+    std::vector<unsigned char> bytes(raw);
+    const size_t got = ZSTD_decompress(bytes.data(), bytes.size(), data, size);
+    if (ZSTD_isError(got) || got != raw) corrupt("a block does not decompress");
+
+    const size_t sections = sectionCount(size_t(wordsPerBrain));
+    if (bytes.size() < 4 * (1 + sections)) corrupt("a block is too short");
+    const uint32_t ticks = getWord(bytes.data());
+    if (ticks == 0 || ticks > uint32_t(kBlockTicks) || int64_t(ticks) != expectedTicks)
+        corrupt("a block holds " + std::to_string(ticks) + " ticks, not " + std::to_string(expectedTicks));
+    TUnpackingCoder coder;
+    coder.readers.resize(sections);
+    size_t at = 4 * (1 + sections);
+    for (size_t s = 0; s < sections; ++s) {
+        const size_t count = getWord(bytes.data() + 4 * (1 + s));
+        if (count > (bytes.size() - at) / 4) corrupt("a block's sections do not fit in it");
+        coder.readers[s] = {bytes.data() + at, count, 0};
+        at += 4 * count;
+    }
+    if (at != bytes.size()) corrupt("a block's sections do not fill it");
+    std::vector<TWords> words(ticks);
+    walkBlock(coder, std::span<TWords>(words), size_t(wordsPerBrain));
+    for (const auto& r : coder.readers)
+        if (r.at != r.count) corrupt("a block holds more words than its ticks need");
+    return words;
+}
+
+}  // namespace quarvex::replay

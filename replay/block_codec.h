@@ -1,0 +1,66 @@
+// A block of ticks as bytes: the ticks from one keyframe up to the next,
+// packed together into one zstd frame that decodes on its own.
+//
+// Each tick is first laid out as words (tick_codec.h). Every word is then
+// replaced by what is left of it after a guess made from what the decoder
+// already knows: the same robot's word in the tick before (the table closes
+// up as robots die, and the guess follows each robot to its new slot),
+// another column of the same tick (a robot's own heading is in its drawn
+// picture and in its senses), or a robot's turn command of the tick before
+// (which gives its next heading). A float is left as the difference of the
+// two bit patterns, zigzagged, so that a small change leaves a small number;
+// a word that only ever takes a few values is XORed or left as it is. The
+// leftovers are grouped by column over all the block's ticks and split into
+// byte planes, so that the planes that hardly change sit together, and the
+// whole block is compressed at once.
+//
+// The guesses are part of the file format: they are written out here, not
+// taken from the engine, so that a change to the engine's rules never
+// changes how an old file reads. A bad guess costs only bytes.
+//
+// Decoding treats the bytes as hostile: every count, size, slot and
+// reference is checked before use, and anything inconsistent is a
+// TReplayError.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "format.h"
+#include "tick_codec.h"
+
+namespace quarvex::replay {
+
+// Ticks in a block: a block starts on every keyframe.
+inline constexpr int kBlockTicks = kKeyframeInterval;
+
+// The zstd level blocks are packed at, and how the literals are coded: a
+// fast level, with the byte planes' literals Huffman coded all the same
+// (that is where most of the bytes go).
+inline constexpr int kBlockLevel = -1;
+
+class TBlockPacker {
+public:
+    explicit TBlockPacker(int level = kBlockLevel);
+    ~TBlockPacker();
+    TBlockPacker(const TBlockPacker&) = delete;
+    TBlockPacker& operator=(const TBlockPacker&) = delete;
+
+    // The ticks of one block, each laid out by frameWords with the same
+    // wordsPerBrain, the first one a keyframe. Throws TReplayError on words
+    // that are no tick.
+    const std::vector<unsigned char>& pack(std::span<const TWords> ticks, int wordsPerBrain);
+
+private:
+    void* context_;
+    std::vector<TWords> sections_;
+    std::vector<unsigned char> raw_, out_;
+};
+
+// The words of each tick of a packed block, checked to be as many as
+// expected (1 to kBlockTicks).
+std::vector<TWords> unpackBlock(const void* data, size_t size, int wordsPerBrain, int expectedTicks);
+
+}  // namespace quarvex::replay
