@@ -224,7 +224,7 @@ void walkBlock(TCoder& coder, std::span<TWords> ticks, size_t wordsPerBrain) {
     const std::vector<size_t> order = brainOrder(kept);
     const size_t turnpAt = positionOf(kept, kTurnp), turnmAt = positionOf(kept, kTurnm);
     const size_t nrgAt = positionOf(kept, kNrg), senidAt = positionOf(kept, kSenid);
-    const size_t sendistAt = positionOf(kept, kSendist), actAt = positionOf(kept, kActCommand);
+    const size_t actAt = positionOf(kept, kActCommand);
     TShape shape, before;
     std::vector<size_t> survivors, survivorsBefore;
     std::vector<uint32_t> targetRefs, targetRefsBefore;
@@ -248,30 +248,27 @@ void walkBlock(TCoder& coder, std::span<TWords> ticks, size_t wordsPerBrain) {
         };
         const auto pictureBefore = [&](size_t i) { return prev && i < survivorsBefore.size() ? survivorsBefore[i] : kNone; };
         const auto brainBefore = [&](size_t slot, size_t k) { return (*prev)[before.brainAt + k * before.robots + slot]; };
-        for (size_t column : {kX, kY}) {
+        std::array<uint32_t, kSlots> drawnGuesses;
+        const auto drawnColumn = [&](size_t column, size_t section, TLeft how, auto guess) {
             for (size_t i = 0; i < d; ++i) {
                 const size_t j = pictureBefore(i);
-                const uint32_t guess = j != kNone ? drawnAt(*prev, before, column, j) : 0u;
-                coder.code(column == kX ? kXSection : kYSection, drawnAt(w, shape, column, i), guess, TLeft::Difference);
+                drawnGuesses[i] = guess(i, j, j != kNone ? drawnAt(*prev, before, column, j) : 0u);
             }
-        }
-        for (size_t i = 0; i < d; ++i) {
-            const size_t j = pictureBefore(i);
-            uint32_t guess = j != kNone ? drawnAt(*prev, before, kHeading, j) : 0u;
-            if (j != kNone && i < before.robots && turnpAt != kNone && turnmAt != kNone)
-                guess = bitsOf(turnedHeading(floatOf(guess), floatOf(brainBefore(i, turnpAt)), floatOf(brainBefore(i, turnmAt))));
-            coder.code(kHeadingSection, drawnAt(w, shape, kHeading, i), guess, TLeft::Difference);
-        }
-        for (auto [column, section] : {std::pair{kColour, kColourSection}, std::pair{kAct, kActSection},
-                                        std::pair{kHasTarget, kHasTargetSection}}) {
-            for (size_t i = 0; i < d; ++i) {
-                const size_t j = pictureBefore(i);
-                uint32_t guess = j != kNone ? drawnAt(*prev, before, column, j) : 0u;
-                // The act drawn is the one its mind chose the tick before.
-                if (column == kAct && j != kNone && i < before.robots && actAt != kNone) guess = brainBefore(i, actAt);
-                coder.code(section, drawnAt(w, shape, column, i), guess, TLeft::Xor);
-            }
-        }
+            if (d > 0) coder.codeColumn(section, &drawnAt(w, shape, column, 0), drawnGuesses.data(), d, how);
+        };
+        const auto same = [](size_t, size_t, uint32_t last) { return last; };
+        drawnColumn(kX, kXSection, TLeft::Difference, same);
+        drawnColumn(kY, kYSection, TLeft::Difference, same);
+        drawnColumn(kHeading, kHeadingSection, TLeft::Difference, [&](size_t i, size_t j, uint32_t last) {
+            if (j == kNone || i >= before.robots || turnpAt == kNone || turnmAt == kNone) return last;
+            return bitsOf(turnedHeading(floatOf(last), floatOf(brainBefore(i, turnpAt)), floatOf(brainBefore(i, turnmAt))));
+        });
+        drawnColumn(kColour, kColourSection, TLeft::Xor, same);
+        // The act drawn is the one its mind chose the tick before.
+        drawnColumn(kAct, kActSection, TLeft::Xor, [&](size_t i, size_t j, uint32_t last) {
+            return j != kNone && i < before.robots && actAt != kNone ? brainBefore(i, actAt) : last;
+        });
+        drawnColumn(kHasTarget, kHasTargetSection, TLeft::Xor, same);
         // A target is where another robot drawn in this tick stands: kept
         // as 1 + that robot's index, 0 for (0, 0), or d + 1 with the two
         // floats as they are.
@@ -326,55 +323,86 @@ void walkBlock(TCoder& coder, std::span<TWords> ticks, size_t wordsPerBrain) {
             coder.code(kIdsSection, w[shape.idsAt + i], j != kNone ? (*prev)[before.idsAt + j] : 0u, TLeft::Xor);
         }
         const auto brain = [&](size_t slot, size_t k) -> uint32_t& { return w[shape.brainAt + k * n + slot]; };
+        // Each robot's slot the tick before and picture this tick, found
+        // once; what it saw, once its senid and sendist are known.
+        std::array<size_t, kSlots> slotsBefore, pictures, seen, seenPictures;
+        std::array<uint32_t, kSlots> guesses;
+        for (size_t i = 0; i < n; ++i) {
+            slotsBefore[i] = slotBefore(i);
+            pictures[i] = picture(i);
+        }
+        bool seenKnown = false;
         for (size_t k : order) {
             const int word = kept[k];
             const size_t section = kBrainSections + k;
-            for (size_t i = 0; i < n; ++i) {
-                const size_t j = slotBefore(i);
-                const uint32_t last = j != kNone ? brainBefore(j, k) : 0u;
-                const size_t p = picture(i);
-                // The robot it saw this tick, drawn at seenPicture; none
-                // when it saw nothing and kept the last sighting.
-                size_t seen = kNone, seenPicture = kNone;
-                const bool stale = sendistAt != kNone && word != kSendist && word != kSenid &&
-                                   brain(i, sendistAt) == bitsOf(kNothingSighted);
-                if (senidAt != kNone && word != kSenid && !stale) {
-                    seen = slotNamed(brain(i, senidAt), n);
-                    seenPicture = seen != kNone ? picture(seen) : kNone;
+            // The guesses first, then the column at once: no word of a
+            // column is guessed from that column.
+            const auto guessed = [&](TLeft how, auto guess) {
+                for (size_t i = 0; i < n; ++i) {
+                    const size_t j = slotsBefore[i];
+                    guesses[i] = guess(i, j != kNone ? brainBefore(j, k) : 0u);
                 }
-                uint32_t guess = last;
-                TLeft how = TLeft::Xor;
-                if (word == kNrg) {
-                    how = TLeft::Difference;
-                } else if (word == kDir) {
-                    // Its heading, as drawn this tick.
-                    if (p != kNone) guess = drawnAt(w, shape, kHeading, p);
-                    how = TLeft::Difference;
-                } else if (word == kCol) {
-                    if (p != kNone) guess = bitsOf(static_cast<float>(int32_t(drawnAt(w, shape, kColour, p))));
-                } else if (word == kSencol) {
-                    if (seenPicture != kNone) guess = bitsOf(static_cast<float>(int32_t(drawnAt(w, shape, kColour, seenPicture))));
-                } else if (word == kSennrg) {
-                    if (seen != kNone && nrgAt != kNone) guess = brain(seen, nrgAt);
-                    how = TLeft::Difference;
-                } else if (word == kSendist) {
-                    if (p != kNone && seenPicture != kNone)
-                        guess = bitsOf(distance(floatOf(drawnAt(w, shape, kX, p)), floatOf(drawnAt(w, shape, kY, p)),
-                                                floatOf(drawnAt(w, shape, kX, seenPicture)),
-                                                floatOf(drawnAt(w, shape, kY, seenPicture))));
-                    how = TLeft::Difference;
-                } else if (word == kSenang) {
-                    if (p != kNone && seenPicture != kNone)
-                        guess = bitsOf(relativeBearing(floatOf(drawnAt(w, shape, kX, p)), floatOf(drawnAt(w, shape, kY, p)),
-                                                       floatOf(drawnAt(w, shape, kHeading, p)), i,
-                                                       floatOf(drawnAt(w, shape, kX, seenPicture)),
-                                                       floatOf(drawnAt(w, shape, kY, seenPicture)), seen));
-                    how = TLeft::Difference;
-                } else if (word >= kFirstCommand) {
-                    // A mind's commands are new every tick.
-                    how = TLeft::AsIs;
+                if (n > 0) coder.codeColumn(section, &brain(0, k), guesses.data(), n, how);
+            };
+            const bool sighting = word == kSencol || word == kSennrg || word == kSenang || word == kSendist;
+            if (sighting && !seenKnown && senidAt != kNone) {
+                for (size_t i = 0; i < n; ++i) {
+                    seen[i] = slotNamed(brain(i, senidAt), n);
+                    seenPictures[i] = seen[i] != kNone ? pictures[seen[i]] : kNone;
                 }
-                coder.code(section, brain(i, k), guess, how);
+                seenKnown = true;
+            }
+            if (word == kSendist) {
+                // Known now: which robots saw nothing this tick and kept the
+                // last sighting in the other words.
+                guessed(TLeft::Difference, [&](size_t i, uint32_t last) {
+                    const size_t p = pictures[i], q = seenKnown ? seenPictures[i] : kNone;
+                    if (p == kNone || q == kNone) return last;
+                    return bitsOf(distance(floatOf(drawnAt(w, shape, kX, p)), floatOf(drawnAt(w, shape, kY, p)),
+                                           floatOf(drawnAt(w, shape, kX, q)), floatOf(drawnAt(w, shape, kY, q))));
+                });
+                for (size_t i = 0; seenKnown && i < n; ++i)
+                    if (brain(i, k) == bitsOf(kNothingSighted)) seen[i] = seenPictures[i] = kNone;
+                continue;
+            }
+            switch (word) {
+            case kNrg: guessed(TLeft::Difference, [](size_t, uint32_t last) { return last; }); break;
+            case kDir:
+                // Its heading, as drawn this tick.
+                guessed(TLeft::Difference, [&](size_t i, uint32_t last) {
+                    return pictures[i] != kNone ? drawnAt(w, shape, kHeading, pictures[i]) : last;
+                });
+                break;
+            case kCol:
+                guessed(TLeft::Xor, [&](size_t i, uint32_t last) {
+                    return pictures[i] != kNone ? bitsOf(static_cast<float>(int32_t(drawnAt(w, shape, kColour, pictures[i])))) : last;
+                });
+                break;
+            case kSencol:
+                guessed(TLeft::Xor, [&](size_t i, uint32_t last) {
+                    const size_t q = seenKnown ? seenPictures[i] : kNone;
+                    return q != kNone ? bitsOf(static_cast<float>(int32_t(drawnAt(w, shape, kColour, q)))) : last;
+                });
+                break;
+            case kSennrg:
+                guessed(TLeft::Difference, [&](size_t i, uint32_t last) {
+                    return seenKnown && seen[i] != kNone && nrgAt != kNone ? brain(seen[i], nrgAt) : last;
+                });
+                break;
+            case kSenang:
+                guessed(TLeft::Difference, [&](size_t i, uint32_t last) {
+                    const size_t p = pictures[i], q = seenKnown ? seenPictures[i] : kNone;
+                    if (p == kNone || q == kNone) return last;
+                    return bitsOf(relativeBearing(floatOf(drawnAt(w, shape, kX, p)), floatOf(drawnAt(w, shape, kY, p)),
+                                                  floatOf(drawnAt(w, shape, kHeading, p)), i,
+                                                  floatOf(drawnAt(w, shape, kX, q)), floatOf(drawnAt(w, shape, kY, q)),
+                                                  seen[i]));
+                });
+                break;
+            default:
+                // A mind's commands are new every tick; the rest mostly stay.
+                guessed(word >= kFirstCommand ? TLeft::AsIs : TLeft::Xor, [](size_t, uint32_t last) { return last; });
+                break;
             }
         }
         before = shape;
@@ -398,6 +426,21 @@ struct TPackingCoder {
     void code(size_t section, uint32_t& word, uint32_t guess, TLeft how) {
         sections[section].push_back(leftOf(word, guess, how));
     }
+    void codeColumn(size_t section, const uint32_t* words, const uint32_t* guesses, size_t count, TLeft how) {
+        TWords& out = sections[section];
+        const size_t at = out.size();
+        out.resize(at + count);
+        uint32_t* __restrict left = out.data() + at;
+        switch (how) {
+        case TLeft::AsIs: std::memcpy(left, words, 4 * count); break;
+        case TLeft::Xor:
+            for (size_t i = 0; i < count; ++i) left[i] = words[i] ^ guesses[i];
+            break;
+        case TLeft::Difference:
+            for (size_t i = 0; i < count; ++i) left[i] = leftOf(words[i], guesses[i], TLeft::Difference);
+            break;
+        }
+    }
 };
 
 // Unpacking: leftovers in, words out.
@@ -418,6 +461,9 @@ struct TUnpackingCoder {
         const uint32_t left = uint32_t(r.planes[i]) | uint32_t(r.planes[r.count + i]) << 8 |
                               uint32_t(r.planes[2 * r.count + i]) << 16 | uint32_t(r.planes[3 * r.count + i]) << 24;
         word = wordOf(left, guess, how);
+    }
+    void codeColumn(size_t section, uint32_t* words, const uint32_t* guesses, size_t count, TLeft how) {
+        for (size_t i = 0; i < count; ++i) code(section, words[i], guesses[i], how);
     }
 };
 
