@@ -200,6 +200,24 @@ TEST_F(ReplayFile, EveryTickArrivesWhereverTheBatchesEnd) {
     }
 }
 
+// A recording made by the first format, a tick packed at a time (made
+// with that format's recorder and kept in data/): still read tick for tick,
+// bit for bit, forwards, backwards and across its keyframes.
+TEST_F(ReplayFile, ReadsFilesOfTheFirstFormat) {
+    const std::string path = file("format1.qreplay");
+    // A copy: opening may bring in a write-ahead log.
+    fs::copy_file(QUARVEX_REPLAY_TEST_DATA "/format1.qreplay", path);
+    replay::TReplayFile replay(path);
+    EXPECT_EQ(replay.formatVersion(), 1);
+    EXPECT_FALSE(replay.header().brains);
+    const auto live = runBattle("", false, 70);
+    expectSameRecords(replay, live);
+    for (const int t : {69, 33, 32, 31, 0, 64, 40}) EXPECT_TRUE(replay::sameTicks(replay.tick(t), live[size_t(t)])) << "tick " << t;
+    int deaths = 0;
+    for (const replay::TReplayEvent& e : replay.events()) deaths += e.type == replay::TEventType::Death;
+    EXPECT_EQ(deaths, 14);
+}
+
 // A program killed while it records: what was handed over before is in the
 // file, whole and readable; the batch being filled is lost, nothing else.
 TEST_F(ReplayFile, KilledMidBatchLeavesAReadableFile) {
