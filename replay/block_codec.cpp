@@ -502,8 +502,8 @@ TBlockPacker::TBlockPacker(int level) : context_(ZSTD_createCCtx()) {
     auto* cctx = static_cast<ZSTD_CCtx*>(context_);
     if (!cctx) throw TReplayError("out of memory for compression");
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
-    // Fast levels store literals as they are; the planes' literals are most
-    // of a block and shrink by a third when Huffman coded, for little time.
+    // Negative levels would store the literals as they are; the planes'
+    // literals are most of a block and shrink by a third when Huffman coded.
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_literalCompressionMode, ZSTD_ps_enable);
 }
 
@@ -534,10 +534,13 @@ const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TWords> tic
         splitPlanes(s.data(), s.size(), raw_.data() + at);
         at += 4 * s.size();
     }
-    out_.resize(ZSTD_compressBound(raw_.size()));
-    const size_t size = ZSTD_compress2(static_cast<ZSTD_CCtx*>(context_), out_.data(), out_.size(), raw_.data(), raw_.size());
+    // Compressed into a buffer that only grows: sizing the result to the
+    // bound every time would clear most of a megabyte per block.
+    if (compressed_.size() < ZSTD_compressBound(raw_.size())) compressed_.resize(ZSTD_compressBound(raw_.size()));
+    const size_t size = ZSTD_compress2(static_cast<ZSTD_CCtx*>(context_), compressed_.data(), compressed_.size(),
+                                       raw_.data(), raw_.size());
     if (ZSTD_isError(size)) throw TReplayError(std::string("compressing ticks failed: ") + ZSTD_getErrorName(size));
-    out_.resize(size);
+    out_.assign(compressed_.begin(), compressed_.begin() + std::ptrdiff_t(size));
     return out_;
 }
 

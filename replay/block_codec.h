@@ -36,10 +36,11 @@ namespace quarvex::replay {
 // Ticks in a block: a block starts on every keyframe.
 inline constexpr int kBlockTicks = kKeyframeInterval;
 
-// The zstd level blocks are packed at, and how the literals are coded: a
-// fast level, with the byte planes' literals Huffman coded all the same
-// (that is where most of the bytes go).
-inline constexpr int kBlockLevel = -1;
+// The zstd level blocks are packed at. Most of a block's bytes are the byte
+// planes' literals, which need Huffman coding; finding matches matters
+// less. Levels from -3 to 1 pack at the same speed (the guesses take most
+// of the time), 1 the smallest; 3 takes 40% longer for nothing.
+inline constexpr int kBlockLevel = 1;
 
 class TBlockPacker {
 public:
@@ -56,7 +57,7 @@ public:
 private:
     void* context_;
     std::vector<TWords> sections_;
-    std::vector<unsigned char> raw_, out_;
+    std::vector<unsigned char> raw_, compressed_, out_;
 };
 
 // The words of each tick of a packed block, checked to be as many as

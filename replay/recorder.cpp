@@ -36,7 +36,10 @@ const char* typeName(TEventType type) {
 }
 
 void writeHeader(TDatabase& db, const TReplayHeader& h, int wordsPerBrain) {
+    // One transaction, one write of the new file.
     db.exec("BEGIN");
+    db.exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
+    db.exec(("PRAGMA user_version=" + std::to_string(kFormatVersion)).c_str());
     db.exec(kSchema);
     {
         TStatement meta(db, "INSERT INTO meta(key, value) VALUES(?, ?)");
@@ -125,21 +128,18 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     std::remove((path + "-wal").c_str());
     std::remove((path + "-shm").c_str());
     db_ = std::make_unique<TDatabase>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    db_->exec("PRAGMA journal_mode=WAL");
     // Nothing waits for the disk: a crash of the program loses nothing
     // committed (the system holds what was written), and a replay is not
     // worth a disk sync every few megabytes, which on a busy machine held
     // the writer, and with it the battle, up for a tenth of a second. A
     // crash of the machine itself may leave the file damaged; the reader
-    // then says so.
-    db_->exec("PRAGMA synchronous=OFF");
-    // The log is copied into the database as it grows, by the writer's
-    // thread while the battle runs, not all at once when the recording
-    // closes (a long battle's log copied at the end held its end up by a
-    // second).
-    db_->exec("PRAGMA wal_autocheckpoint=64");
-    db_->exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
-    db_->exec(("PRAGMA user_version=" + std::to_string(kFormatVersion)).c_str());
+    // then says so. Set first: turning the log on syncs the file otherwise.
+    //
+    // The log is copied into the database as it grows (every 4 MB), by the
+    // writer's thread while the battle runs, not all at once when the
+    // recording closes (a long battle's log copied at the end held its end
+    // up by a second).
+    db_->exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=1024");
     writeHeader(*db_, header_, wordsPerBrain_);
     insertTick_ = std::make_unique<TStatement>(*db_, "INSERT INTO ticks(tick, cycle) VALUES(?, ?)");
     insertBlock_ = std::make_unique<TStatement>(
@@ -175,11 +175,12 @@ void TReplayRecorder::stop() {
     writer_.join();
 }
 
-void TReplayRecorder::addTick(const TFrame& frame) {
-    if (finished_) return;
+TFrame* TReplayRecorder::keepTick(const TFrame& frame) {
+    if (finished_) return nullptr;
     TBatch& batch = *filling_;
     const auto now = std::chrono::steady_clock::now();
     if (batch.count == 0) fillingSince_ = now;
+    lastTickAt_ = now;
     // Identities follow the robots as the table closes up.
     for (int32_t slot : frame.deaths) {
         if (slot < 0 || size_t(slot) >= ids_.size()) continue;
@@ -203,18 +204,39 @@ void TReplayRecorder::addTick(const TFrame& frame) {
     kept.selectionFrame = frame.selectionFrame;
     kept.ended = frame.ended;
     kept.wantsBrainWords = frame.wantsBrainWords;
-    streamInto(kept.drawn, frame.drawn);
-    streamInto(kept.brainWords, frame.brainWords);
     // A frame not prepared by this recorder may still carry whole blocks.
     if (frame.wantsBrains) kept.brains = frame.brains; else kept.brains.clear();
     batch.ids[size_t(batch.count)] = ids_;
-    ++batch.count;
+    return &kept;
+}
+
+void TReplayRecorder::tickKept() {
+    ++filling_->count;
     ++ticks_;
+    if (ticks_ % kKeyframeInterval == 0 || lastTickAt_ - fillingSince_ >= std::chrono::milliseconds(kBatchDelayMs))
+        handOver();
+}
+
+void TReplayRecorder::addTick(const TFrame& frame) {
+    TFrame* kept = keepTick(frame);
+    if (!kept) return;
+    streamInto(kept->drawn, frame.drawn);
+    streamInto(kept->brainWords, frame.brainWords);
 #if defined(__SSE2__)
     // The streamed stores reach memory before the batch is handed over.
     _mm_sfence();
 #endif
-    if (ticks_ % kKeyframeInterval == 0 || now - fillingSince_ >= std::chrono::milliseconds(kBatchDelayMs)) handOver();
+    tickKept();
+}
+
+void TReplayRecorder::takeTick(TFrame& frame) {
+    TFrame* kept = keepTick(frame);
+    if (!kept) return;
+    // The batch keeps the tick's buffers; the tick gets the batch's, which
+    // the packer is done with, to fill next time.
+    std::swap(kept->drawn, frame.drawn);
+    std::swap(kept->brainWords, frame.brainWords);
+    tickKept();
 }
 
 void TReplayRecorder::addFault(int32_t cycle, const std::string& kind, const std::string& text) {

@@ -1,6 +1,7 @@
 // Writes a battle into a replay file as it runs, costing the tick little and
-// changing nothing in it. The tick's thread only copies each frame's picture
-// and kept brain words into a batch, with stores that bypass its cache. A
+// changing nothing in it. The tick's thread only hands each frame's picture
+// and kept brain words over to a batch, trading buffers with it (or copies
+// them, with stores that bypass its cache). A
 // batch ends before each keyframe (every kTicksPerBatch ticks), or earlier
 // when its first tick is kBatchDelayMs old; it then goes to one of the
 // recorder's packer threads, which lays each tick out as words and packs the
@@ -60,6 +61,10 @@ public:
 
     // After every tick, with its frame (prepared).
     void addTick(const TFrame& frame);
+    // The same, taking the frame's picture and brain words instead of
+    // copying them: the frame gets buffers of the same capacity back, with
+    // contents the next tick overwrites.
+    void takeTick(TFrame& frame);
     // A plug-in that stopped working, reported after the tick of that cycle.
     void addFault(int32_t cycle, const std::string& kind, const std::string& text);
     // Hands over the batch being filled and waits until everything is in
@@ -98,6 +103,10 @@ private:
     };
     using TBatchPtr = std::unique_ptr<TBatch>;
 
+    // The tick's frame into the batch being filled, all but its picture and
+    // brain words; null once finished. Then tickKept.
+    TFrame* keepTick(const TFrame& frame);
+    void tickKept();
     void handOver();
     void makeSpares();  // the batches beyond the first, made by a packer
     void pack();   // a packer's loop
@@ -125,6 +134,7 @@ private:
     };
     std::unique_ptr<THelper> helper_;
     std::chrono::steady_clock::time_point fillingSince_;  // when its first tick came
+    std::chrono::steady_clock::time_point lastTickAt_;
 
     std::unique_ptr<TDatabase> db_;  // the writer's, once it runs
     std::unique_ptr<TStatement> insertTick_, insertBlock_, insertEvent_, insertRank_;
