@@ -411,35 +411,56 @@ void walkBlock(TCoder& coder, std::span<TWords> ticks, size_t wordsPerBrain) {
     }
 }
 
-// Packing: words in, leftovers out, section by section.
+// Packing: words in, leftovers out, straight into each section's byte
+// planes, whose sizes are counted from the ticks' headers beforehand; the
+// raw targets, counted only as they come, into words of their own.
 struct TPackingCoder {
     static constexpr bool kPacking = true;
-    std::vector<TWords>& sections;
-    size_t wordsPerBrain;
+    std::vector<TSectionPlanes>& sections;  // all but the raw targets
+    TWords& rawTargets;
 
-    void header(const TWords& w) const {
-        if (w.size() < kHeaderWords) throw TReplayError("a tick to pack is too short");
-    }
-    void body(const TWords& w, size_t words) const {
-        if (w.size() != words) throw TReplayError("a tick to pack does not match its counts");
+    void header(const TWords&) const {}
+    void body(const TWords&, size_t) const {}
+    TSectionPlanes& room(size_t section, size_t count) {
+        TSectionPlanes& s = sections[section];
+        if (s.at + count > s.count) throw TReplayError("a tick to pack does not match its counts");
+        return s;
     }
     void code(size_t section, uint32_t& word, uint32_t guess, TLeft how) {
-        sections[section].push_back(leftOf(word, guess, how));
+        const uint32_t left = leftOf(word, guess, how);
+        if (section == sections.size()) {
+            rawTargets.push_back(left);
+            return;
+        }
+        TSectionPlanes& s = room(section, 1);
+        unsigned char* p = s.planes + s.at++;
+        p[0] = static_cast<unsigned char>(left);
+        p[s.count] = static_cast<unsigned char>(left >> 8);
+        p[2 * s.count] = static_cast<unsigned char>(left >> 16);
+        p[3 * s.count] = static_cast<unsigned char>(left >> 24);
+    }
+    template <TLeft kHow>
+    static void split(const uint32_t* __restrict words, const uint32_t* __restrict guesses, size_t count,
+                      unsigned char* __restrict p0, unsigned char* __restrict p1, unsigned char* __restrict p2,
+                      unsigned char* __restrict p3) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t left = leftOf(words[i], guesses[i], kHow);
+            p0[i] = static_cast<unsigned char>(left);
+            p1[i] = static_cast<unsigned char>(left >> 8);
+            p2[i] = static_cast<unsigned char>(left >> 16);
+            p3[i] = static_cast<unsigned char>(left >> 24);
+        }
     }
     void codeColumn(size_t section, const uint32_t* words, const uint32_t* guesses, size_t count, TLeft how) {
-        TWords& out = sections[section];
-        const size_t at = out.size();
-        out.resize(at + count);
-        uint32_t* __restrict left = out.data() + at;
+        TSectionPlanes& s = room(section, count);
+        unsigned char* p = s.planes + s.at;
+        const size_t n = s.count;
         switch (how) {
-        case TLeft::AsIs: std::memcpy(left, words, 4 * count); break;
-        case TLeft::Xor:
-            for (size_t i = 0; i < count; ++i) left[i] = words[i] ^ guesses[i];
-            break;
-        case TLeft::Difference:
-            for (size_t i = 0; i < count; ++i) left[i] = leftOf(words[i], guesses[i], TLeft::Difference);
-            break;
+        case TLeft::AsIs: split<TLeft::AsIs>(words, guesses, count, p, p + n, p + 2 * n, p + 3 * n); break;
+        case TLeft::Xor: split<TLeft::Xor>(words, guesses, count, p, p + n, p + 2 * n, p + 3 * n); break;
+        case TLeft::Difference: split<TLeft::Difference>(words, guesses, count, p, p + n, p + 2 * n, p + 3 * n); break;
         }
+        s.at += count;
     }
 };
 
@@ -514,26 +535,40 @@ const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TWords> tic
     if (wordsPerBrain != kInspectorWordCount && wordsPerBrain != kWordsPerBrain)
         throw TReplayError("a block with a wrong number of brain words");
     const size_t sections = sectionCount(size_t(wordsPerBrain));
-    sections_.resize(sections);
-    for (TWords& s : sections_) s.clear();
-    TPackingCoder coder{sections_, size_t(wordsPerBrain)};
-    // Packing, the walk only reads the words.
-    walkBlock(coder, std::span<TWords>(const_cast<TWords*>(ticks.data()), ticks.size()), size_t(wordsPerBrain));
+    const size_t rawTargets = sections - 1;
+    // Each section's words, from the ticks' counts; the raw targets apart.
+    std::vector<size_t> counts(sections, 0);
+    for (const TWords& w : ticks) {
+        if (w.size() < kHeaderWords) throw TReplayError("a tick to pack is too short");
+        const TShape shape = shapeOf(w, size_t(wordsPerBrain));
+        if (w.size() != shape.words) throw TReplayError("a tick to pack does not match its counts");
+        counts[kHeaderSection] += kHeaderWords;
+        counts[kDeathsSection] += shape.deaths;
+        for (size_t c = kXSection; c <= kTargetRefSection; ++c) counts[c] += shape.drawn;
+        for (size_t c = kIdsSection; c < rawTargets; ++c) counts[c] += shape.robots;
+    }
     // The layout: tick count, each section's word count, then each
     // section's four byte planes.
-    size_t total = 0;
-    for (const TWords& s : sections_) total += s.size();
-    raw_.resize(4 * (1 + sections + total));
+    size_t at = 4 * (1 + sections);
+    size_t total = at;
+    for (size_t c = 0; c < rawTargets; ++c) total += 4 * counts[c];
+    raw_.resize(total);
+    planes_.resize(rawTargets);
+    for (size_t c = 0; c < rawTargets; ++c) {
+        planes_[c] = {raw_.data() + at, counts[c], 0};
+        at += 4 * counts[c];
+    }
+    rawTargets_.clear();
+    TPackingCoder coder{planes_, rawTargets_};
+    // Packing, the walk only reads the words.
+    walkBlock(coder, std::span<TWords>(const_cast<TWords*>(ticks.data()), ticks.size()), size_t(wordsPerBrain));
+    for (const TSectionPlanes& p : planes_)
+        if (p.at != p.count) throw TReplayError("a tick to pack does not match its counts");
+    counts[rawTargets] = rawTargets_.size();
+    raw_.resize(total + 4 * rawTargets_.size());
+    splitPlanes(rawTargets_.data(), rawTargets_.size(), raw_.data() + total);
     putWord(raw_, 0, uint32_t(ticks.size()));
-    size_t at = 4;
-    for (const TWords& s : sections_) {
-        putWord(raw_, at, uint32_t(s.size()));
-        at += 4;
-    }
-    for (const TWords& s : sections_) {
-        splitPlanes(s.data(), s.size(), raw_.data() + at);
-        at += 4 * s.size();
-    }
+    for (size_t c = 0; c < sections; ++c) putWord(raw_, 4 * (1 + c), uint32_t(counts[c]));
     // Compressed into a buffer that only grows: sizing the result to the
     // bound every time would clear most of a megabyte per block.
     if (compressed_.size() < ZSTD_compressBound(raw_.size())) compressed_.resize(ZSTD_compressBound(raw_.size()));

@@ -42,6 +42,13 @@ inline constexpr int kBlockTicks = kKeyframeInterval;
 // of the time), 1 the smallest; 3 takes 40% longer for nothing.
 inline constexpr int kBlockLevel = 1;
 
+// Where the packer writes a section's leftovers: its four byte planes of
+// count bytes each, filled up to at.
+struct TSectionPlanes {
+    unsigned char* planes = nullptr;
+    size_t count = 0, at = 0;
+};
+
 class TBlockPacker {
 public:
     explicit TBlockPacker(int level = kBlockLevel);
@@ -56,7 +63,8 @@ public:
 
 private:
     void* context_;
-    std::vector<TWords> sections_;
+    std::vector<TSectionPlanes> planes_;
+    TWords rawTargets_;
     std::vector<unsigned char> raw_, compressed_, out_;
 };
 
