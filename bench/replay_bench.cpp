@@ -57,7 +57,7 @@ void tickBattle(benchmark::State& state, bool record, bool framedOnly = false) {
         *world = *start;
         for (int t = 0; t < kTicksPerIteration; ++t) {
             runTick(*world, frame, minds);
-            if (recorder) recorder->takeTick(frame);
+            if (recorder) recorder->addTick(frame);
         }
         benchmark::DoNotOptimize(world->robots[0].energy);
     }
@@ -151,7 +151,7 @@ const std::string& longRecording() {
         recorder.prepare(frame);
         for (int t = 0; t < 10000; ++t) {
             runTick(*world, frame, minds);
-            recorder.takeTick(frame);
+            recorder.addTick(frame);
         }
         recorder.finish(world->classifica);
         std::atexit([] { removeReplay(longRecording()); });

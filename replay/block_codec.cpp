@@ -526,6 +526,11 @@ TBlockPacker::TBlockPacker(int level) : context_(ZSTD_createCCtx()) {
     // Negative levels would store the literals as they are; the planes'
     // literals are most of a block and shrink by a third when Huffman coded.
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_literalCompressionMode, ZSTD_ps_enable);
+    // A small window and match table: matches further back than 64 kB add
+    // next to nothing here, and the packer, which runs beside the tick,
+    // keeps a smaller footprint in the caches they share.
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, 16);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_hashLog, 11);
 }
 
 TBlockPacker::~TBlockPacker() { ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(context_)); }

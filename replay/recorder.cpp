@@ -229,16 +229,6 @@ void TReplayRecorder::addTick(const TFrame& frame) {
     tickKept();
 }
 
-void TReplayRecorder::takeTick(TFrame& frame) {
-    TFrame* kept = keepTick(frame);
-    if (!kept) return;
-    // The batch keeps the tick's buffers; the tick gets the batch's, which
-    // the packer is done with, to fill next time.
-    std::swap(kept->drawn, frame.drawn);
-    std::swap(kept->brainWords, frame.brainWords);
-    tickKept();
-}
-
 void TReplayRecorder::addFault(int32_t cycle, const std::string& kind, const std::string& text) {
     if (finished_) return;
     filling_->events.push_back({ticks_ - 1, cycle, TEventType::Fault, -1, kindIndex(header_, kind), text});

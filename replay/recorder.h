@@ -1,17 +1,18 @@
 // Writes a battle into a replay file as it runs, costing the tick little and
-// changing nothing in it. The tick's thread only hands each frame's picture
-// and kept brain words over to a batch, trading buffers with it (or copies
-// them, with stores that bypass its cache). A
-// batch ends before each keyframe (every kTicksPerBatch ticks), or earlier
-// when its first tick is kBatchDelayMs old; it then goes to one of the
-// recorder's packer threads, which lays each tick out as words and packs the
-// block of ticks they belong to (block_codec.h), and then to its writer
-// thread, which commits the batches in order, each as one transaction
-// (SQLite in WAL mode). Batches that start on a keyframe pack on their own,
-// so the packers work side by side; one that continues a batch cut short
-// waits for that batch's words and packs the whole block again, which
-// replaces the block's row. One hand-over and at most one wake per batch: waking a
-// thread is a system call, and costs more than taking a tick over.
+// changing nothing in it. The tick's thread only copies each frame's picture
+// and kept brain words into a batch, with stores that bypass its cache
+// (handing its own buffers over instead costs the tick more: it then writes
+// the next tick into lines a packer's core holds). A batch ends before each
+// keyframe (every kTicksPerBatch ticks), or earlier when its first tick is
+// kBatchDelayMs old; it then goes to one of the recorder's packer threads,
+// which lays each tick out as words and packs the block of ticks they
+// belong to (block_codec.h), and then to its writer thread, which commits
+// the batches in order, each as one transaction (SQLite in WAL mode).
+// Batches that start on a keyframe pack on their own, so the packers work
+// side by side; one that continues a batch cut short waits for that batch's
+// words and packs the whole block again, which replaces the block's row.
+// One hand-over and at most one wake per batch: waking a thread is a system
+// call, and costs more than taking a tick over.
 //
 // A program that crashes leaves a file that reads up to the last batch
 // committed; the batch being filled is lost.
@@ -61,10 +62,6 @@ public:
 
     // After every tick, with its frame (prepared).
     void addTick(const TFrame& frame);
-    // The same, taking the frame's picture and brain words instead of
-    // copying them: the frame gets buffers of the same capacity back, with
-    // contents the next tick overwrites.
-    void takeTick(TFrame& frame);
     // A plug-in that stopped working, reported after the tick of that cycle.
     void addFault(int32_t cycle, const std::string& kind, const std::string& text);
     // Hands over the batch being filled and waits until everything is in

@@ -45,7 +45,7 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
     if (trace) trace->writeState(*world, false);
     for (int64_t tick = 0; tick < maxTicks && !outcome.ended; ++tick) {
         outcome.ended = runTick(*world, frame, minds);
-        if (recorder) recorder->takeTick(frame);
+        if (recorder) recorder->addTick(frame);
         noteFaults();
         if (trace) trace->writeState(*world, outcome.ended);
     }

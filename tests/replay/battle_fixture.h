@@ -84,9 +84,8 @@ inline std::vector<replay::TTickRecord> runBattle(const std::string& path, bool 
     std::vector<replay::TTickRecord> records;
     for (int t = 0; t < ticks; ++t) {
         const bool ended = runTick(*world, frame, minds);
+        if (recorder) recorder->addTick(frame);
         records.push_back(expectedRecord(frame, *world, brains));
-        // The runner's way: the recorder takes the frame's buffers.
-        if (recorder) recorder->takeTick(frame);
         if (hashes) hashes->push_back(hashTable(*world));
         if (ended) break;
     }
