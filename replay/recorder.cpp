@@ -151,12 +151,14 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     filling_ = std::make_unique<TBatch>();
     batches_ = 1;
     packersLeft_ = kPackers;
-    for (int i = 0; i < kPackers; ++i)
+    // The packer that makes the spare batches starts last: its page faults
+    // would hold up the making of the other threads.
+    writer_ = std::thread([this] { write(); });
+    for (int i = kPackers; i-- > 0;)
         packers_.emplace_back([this, i] {
             if (i == 0) makeSpares();
             pack();
         });
-    writer_ = std::thread([this] { write(); });
 }
 
 TReplayRecorder::~TReplayRecorder() { stop(); }
@@ -175,7 +177,7 @@ void TReplayRecorder::stop() {
     writer_.join();
 }
 
-TFrame* TReplayRecorder::keepTick(const TFrame& frame) {
+TKeptFrame* TReplayRecorder::keepTick(const TFrame& frame) {
     if (finished_) return nullptr;
     TBatch& batch = *filling_;
     const auto now = std::chrono::steady_clock::now();
@@ -193,7 +195,7 @@ TFrame* TReplayRecorder::keepTick(const TFrame& frame) {
     ids_.resize(size_t(std::max(frame.robotCount, 0)), -1);
     if (frame.ended) batch.events.push_back({ticks_, frame.cycle, TEventType::End, -1, -1, {}});
 
-    TFrame& kept = batch.frames[size_t(batch.count)];
+    TKeptFrame& kept = batch.frames[size_t(batch.count)];
     kept.cycle = frame.cycle;
     kept.arena = frame.arena;
     kept.deaths = frame.deaths;
@@ -218,7 +220,7 @@ void TReplayRecorder::tickKept() {
 }
 
 void TReplayRecorder::addTick(const TFrame& frame) {
-    TFrame* kept = keepTick(frame);
+    TKeptFrame* kept = keepTick(frame);
     if (!kept) return;
     streamInto(kept->drawn, frame.drawn);
     streamInto(kept->brainWords, frame.brainWords);
@@ -260,9 +262,9 @@ void TReplayRecorder::handOver() {
     if (batch.count == 0 && batch.events.empty() && !batch.ranked) return;
     std::unique_lock lock(mutex_);
     if (!error_.empty() || writerDone_) {
-        // Nothing more reaches the file: the batch is filled again.
+        // Nothing more reaches the file: the batch is filled again (every
+        // tick kept overwrites all of its frame).
         lock.unlock();
-        for (TFrame& f : batch.frames) f.clear();
         batch.restart(ticks_);
         return;
     }
@@ -271,26 +273,26 @@ void TReplayRecorder::handOver() {
     if (filling_->count > 0) lastWithTicks_ = filling_->sequence;
     toPack_.push_back(std::move(filling_));
     ++inFlight_;
-    if (spare_.empty() && batches_ < kMaxBatches) {
-        ++batches_;
-        filling_ = std::make_unique<TBatch>();
-    } else {
-        // Every batch is out. When the packers lag (a machine with no core
-        // to spare for them), this thread packs the oldest batch itself
-        // instead of sleeping until they get a turn.
-        while (spare_.empty()) {
-            if (!toPack_.empty()) {
-                if (!helper_) helper_ = std::make_unique<THelper>();
-                TBatchPtr oldest = std::move(toPack_.front());
-                toPack_.pop_front();
-                packBatch(std::move(oldest), helper_->packer, helper_->block, lock);
-            } else {
-                drained_.wait(lock, [this] { return !spare_.empty() || !toPack_.empty(); });
-            }
+    // The batches are made by a packer, never here: new memory costs a
+    // page fault at its first touch, dear on a virtual machine. Until all
+    // are made, the next spare is waited for. Once every batch is out and
+    // the packers lag (a machine with no core to spare for them), this
+    // thread packs the oldest batch itself instead of sleeping until they
+    // get a turn.
+    const auto lagging = [this] { return batches_ >= kMaxBatches && !toPack_.empty(); };
+    while (spare_.empty()) {
+        if (lagging()) {
+            if (!helper_) helper_ = std::make_unique<THelper>();
+            TBatchPtr oldest = std::move(toPack_.front());
+            toPack_.pop_front();
+            packBatch(std::move(oldest), helper_->packer, helper_->block, lock);
+        } else {
+            packWake_.notify_one();
+            drained_.wait(lock, [&] { return !spare_.empty() || lagging(); });
         }
-        filling_ = std::move(spare_.back());
-        spare_.pop_back();
     }
+    filling_ = std::move(spare_.back());
+    spare_.pop_back();
     lock.unlock();
     filling_->restart(ticks_);
     // No system call when the packer is busy: only a sleeping one is woken.

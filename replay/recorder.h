@@ -85,7 +85,7 @@ private:
         int64_t chainFrom = -1; // the last batch with ticks before it
         int firstTick = 0;  // index in the file of its first tick
         int count = 0;      // ticks in it
-        std::vector<TFrame> frames;                     // the ticks' frames, without the ranking
+        std::vector<TKeptFrame> frames;                 // the ticks' frames, without the ranking
         std::vector<std::vector<int32_t>> ids;          // identity in each slot after each tick
         std::vector<unsigned char> packed; // its block so far, packed by the packer
         int blockTicks = 0;                // ticks in that block
@@ -102,7 +102,7 @@ private:
 
     // The tick's frame into the batch being filled, all but its picture and
     // brain words; null once finished. Then tickKept.
-    TFrame* keepTick(const TFrame& frame);
+    TKeptFrame* keepTick(const TFrame& frame);
     void tickKept();
     void handOver();
     void makeSpares();  // the batches beyond the first, made by a packer

@@ -60,7 +60,10 @@ TWords tickWords(const TTickRecord& tick, int wordsPerBrain) {
     return w;
 }
 
-void frameWords(const TFrame& f, const std::vector<int32_t>& ids, int wordsPerBrain, TWords& w) {
+namespace {
+
+template <typename TFrameLike>
+void layOut(const TFrameLike& f, const std::vector<int32_t>& ids, int wordsPerBrain, TWords& w) {
     w.clear();
     w.reserve(kHeaderWords + f.deaths.size() + 8 * f.drawn.size() + ids.size() * (1 + wordsPerBrain));
     const uint32_t flags = (f.statusClosed ? 1u : 0u) | (f.hasStatus ? 2u : 0u) | (f.ended ? 4u : 0u);
@@ -100,6 +103,16 @@ void frameWords(const TFrame& f, const std::vector<int32_t>& ids, int wordsPerBr
         uint32_t* column = w.data() + base + size_t(k) * n;
         for (size_t i = 0; i < have; ++i) column[i] = brainWord(f.brains[i], kept[k]);
     }
+}
+
+}  // namespace
+
+void frameWords(const TFrame& frame, const std::vector<int32_t>& ids, int wordsPerBrain, TWords& out) {
+    layOut(frame, ids, wordsPerBrain, out);
+}
+
+void frameWords(const TKeptFrame& frame, const std::vector<int32_t>& ids, int wordsPerBrain, TWords& out) {
+    layOut(frame, ids, wordsPerBrain, out);
 }
 
 TTickRecord tickFromWords(const TWords& w, int wordsPerBrain) {

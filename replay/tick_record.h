@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "engine/frame.h"
@@ -30,6 +31,25 @@ struct TTickRecord {
     // Each robot's brain block right after the mind call, slot order. Only
     // the kept words are set when the file holds no whole blocks.
     std::vector<TBrain> brains;
+};
+
+// What a recording keeps of a tick's frame until it is packed: the frame
+// without its ranking (a frame's ranking alone takes 7 kB, and the file
+// keeps it once, at the end). The same names as TFrame's.
+struct TKeptFrame {
+    int32_t cycle = 0;
+    TRect arena;
+    std::vector<TDrawnRobot> drawn;
+    std::vector<int32_t> deaths;
+    bool statusClosed = false;
+    int32_t robotCount = 0;
+    bool hasStatus = false;
+    TStatusReadout status;
+    TRect selectionFrame;
+    std::vector<TBrain> brains;
+    std::span<const int> wantsBrainWords;
+    std::vector<uint32_t> brainWords;
+    bool ended = false;
 };
 
 // Word w of a brain block as its 32 bits.
