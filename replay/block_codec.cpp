@@ -1,5 +1,7 @@
 #include "block_codec.h"
 
+#include "block_guesses.h"
+
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_c_literalCompressionMode
 #include <zstd.h>
 
@@ -15,18 +17,6 @@ namespace quarvex::replay {
 namespace {
 
 [[noreturn]] void corrupt(const std::string& what) { throw TReplayError("the file is damaged: " + what); }
-
-uint32_t bitsOf(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
-float floatOf(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
 
 // Where the parts of a tick's words start; see frameWords.
 constexpr size_t kHeaderWords = 19;
@@ -96,92 +86,6 @@ uint32_t wordOf(uint32_t left, uint32_t guess, TLeft how) {
     return left;
 }
 
-// The brain block's words the guesses use.
-enum TBrainWord { kNrg = 0, kVel = 1, kSenang = 2, kSencol = 3, kSendist = 5, kCol = 6, kSenid = 7, kSennrg = 9,
-                  kDir = 12, kFirstCommand = 100, kTurnp = 104, kTurnm = 105, kActCommand = 107 };
-// sendist when nothing was sighted: the other sightings words then keep
-// the last sighting's.
-constexpr float kNothingSighted = 50000.0f;
-
-// A heading after a turn command, as the rules turn: turnp when it is
-// positive, else turnm, wrapping once into 0..6.28.
-float turnedHeading(float heading, float turnp, float turnm) {
-    if (turnp > 0.0f) {
-        heading = heading + turnp;
-        if (heading > 6.28) heading = static_cast<float>(heading - 6.28);
-    } else if (turnm > 0.0f) {
-        heading = heading - turnm;
-        if (heading < 0.0f) heading = static_cast<float>(heading + 6.28);
-    }
-    return heading;
-}
-
-// The distance between two robots as vision measures it.
-float distance(float x0, float y0, float x1, float y1) {
-    const float dx = x1 - x0;
-    const float dy = y1 - y0;
-    const float d2 = dx * dx + dy * dy;
-    return static_cast<float>(std::sqrt(static_cast<double>(d2)));
-}
-
-// The arc tangent of y / x in (-pi, pi], to about 1e-9: close enough to
-// guess the bearing vision takes, which is (float)atan2 of the same. Only
-// double operations, each rounded once, so that it gives the same bits
-// everywhere (no library call, whose last bits may differ from one
-// machine to another).
-double arcTangent(double y, double x) {
-    constexpr double kPi = 3.141592653589793;
-    const double ax = x < 0.0 ? -x : x, ay = y < 0.0 ? -y : y;
-    if (!(ax > 0.0 || ay > 0.0)) return 0.0;  // both zero, or NaN
-    const bool steep = ay > ax;
-    double t = steep ? ax / ay : ay / ax;  // in [0, 1]
-    double base = 0.0;
-    if (t > 0.41421356237309503) {  // tan(pi / 8): atan t = pi/4 + atan((t - 1) / (t + 1))
-        base = kPi / 4.0;
-        t = (t - 1.0) / (t + 1.0);
-    }
-    // atan t = t - t^3/3 + t^5/5 - ..., |t| <= tan(pi / 8): the terms left
-    // out are below 1e-9.
-    const double t2 = t * t;
-    double sum = 0.0;
-    for (int k = 19; k >= 1; k -= 2) sum = (k % 4 == 1 ? 1.0 : -1.0) / double(k) + t2 * sum;
-    double a = base + t * sum;
-    if (steep) a = kPi / 2.0 - a;
-    if (x < 0.0) a = kPi - a;
-    return y < 0.0 ? -a : a;
-}
-
-// The bearing of `seen` relative to the heading of `seer` as vision forms
-// it: the pair's bearing taken from the lower slot (6.28 and 3.14 standing
-// for 2 pi and pi), the higher slot looking along the opposite one.
-float relativeBearing(float seerX, float seerY, float seerHeading, size_t seer, float seenX, float seenY, size_t seen) {
-    const bool lower = seer < seen;
-    const float dx = lower ? seenX - seerX : seerX - seenX;
-    const float dy = lower ? seenY - seerY : seerY - seenY;
-    float bearing;
-    if (dx == 0.0f) {
-        bearing = dy > 0.0f ? static_cast<float>(1.57) : static_cast<float>(4.71);
-    } else {
-        bearing = static_cast<float>(arcTangent(double(dy), double(dx)));
-        if (bearing < 0.0f) bearing = static_cast<float>(bearing + 6.28);
-    }
-    if (!lower) {
-        bearing = static_cast<float>(bearing + 3.14);
-        if (bearing > 6.28) bearing = static_cast<float>(bearing - 6.28);
-    }
-    return bearing - seerHeading;
-}
-
-constexpr size_t kNone = SIZE_MAX;
-
-// The slot a float names, as senid names one: a whole number within the
-// table, else kNone.
-size_t slotNamed(uint32_t bits, size_t robots) {
-    const float f = floatOf(bits);
-    if (!(f >= 0.0f && f < float(robots))) return kNone;
-    const auto slot = static_cast<size_t>(f);
-    return float(slot) == f ? slot : kNone;
-}
 
 // For each slot after the removal, the slot it had before: the deaths are
 // taken out in order, the table closing up after each.
