@@ -2,7 +2,6 @@
 
 #include "block_guesses.h"
 
-#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_c_literalCompressionMode
 #include <zstd.h>
 
 #include <algorithm>
@@ -426,15 +425,17 @@ uint32_t getWord(const unsigned char* in) {
 TBlockPacker::TBlockPacker(int level) : context_(ZSTD_createCCtx()) {
     auto* cctx = static_cast<ZSTD_CCtx*>(context_);
     if (!cctx) throw TReplayError("out of memory for compression");
-    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
-    // Negative levels would store the literals as they are; the planes'
-    // literals are most of a block and shrink by a third when Huffman coded.
-    ZSTD_CCtx_setParameter(cctx, ZSTD_c_literalCompressionMode, ZSTD_ps_enable);
     // A small window and match table: matches further back than 64 kB add
     // next to nothing here, and the packer, which runs beside the tick,
     // keeps a smaller footprint in the caches they share.
-    ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, 16);
-    ZSTD_CCtx_setParameter(cctx, ZSTD_c_hashLog, 11);
+    for (const auto [parameter, value] : {std::pair{ZSTD_c_compressionLevel, level}, std::pair{ZSTD_c_windowLog, 16},
+                                          std::pair{ZSTD_c_hashLog, 11}}) {
+        const size_t result = ZSTD_CCtx_setParameter(cctx, parameter, value);
+        if (ZSTD_isError(result)) {
+            ZSTD_freeCCtx(cctx);
+            throw TReplayError(std::string("setting up compression failed: ") + ZSTD_getErrorName(result));
+        }
+    }
 }
 
 TBlockPacker::~TBlockPacker() { ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(context_)); }

@@ -37,9 +37,10 @@ namespace quarvex::replay {
 inline constexpr int kBlockTicks = kKeyframeInterval;
 
 // The zstd level blocks are packed at. Most of a block's bytes are the byte
-// planes' literals, which need Huffman coding; finding matches matters
-// less. Levels from -3 to 1 pack at the same speed (the guesses take most
-// of the time), 1 the smallest; 3 takes 40% longer for nothing.
+// planes' literals, which need Huffman coding (negative levels store them
+// as they are, a third larger); finding matches matters less. Levels from
+// -3 to 1 pack at the same speed (the guesses take most of the time), 1 the
+// smallest; 3 takes 40% longer for nothing.
 inline constexpr int kBlockLevel = 1;
 
 // Where the packer writes a section's leftovers: its four byte planes of
