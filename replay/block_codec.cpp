@@ -428,7 +428,7 @@ TBlockPacker::TBlockPacker(int level) : context_(ZSTD_createCCtx()) {
     // A small window and match table: matches further back than 64 kB add
     // next to nothing here, and the packer, which runs beside the tick,
     // keeps a smaller footprint in the caches they share.
-    for (const auto [parameter, value] : {std::pair{ZSTD_c_compressionLevel, level}, std::pair{ZSTD_c_windowLog, 16},
+    for (const auto& [parameter, value] : {std::pair{ZSTD_c_compressionLevel, level}, std::pair{ZSTD_c_windowLog, 16},
                                           std::pair{ZSTD_c_hashLog, 11}}) {
         const size_t result = ZSTD_CCtx_setParameter(cctx, parameter, value);
         if (ZSTD_isError(result)) {
