@@ -64,26 +64,10 @@ void simulation(benchmark::State& state) {
     state.counters["ticks_per_s"] = benchmark::Counter(kTicks, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The canvas display of the window: the arena erased as the window does.
-class TWindowDrawing : public view::TCanvasDisplay {
-public:
-    TWindowDrawing(view::TArenaCanvas& canvas, bool whole) : TCanvasDisplay(canvas), canvas_(canvas), whole_(whole) {}
-    void clearArena(const TRect& arena) override {
-        if (whole_)
-            canvas_.clearArena(arena);
-        else
-            canvas_.eraseLastPicture(arena);
-    }
-
-private:
-    view::TArenaCanvas& canvas_;
-    bool whole_;
-};
-
 void drawing(benchmark::State& state, bool whole) {
     TBattle& b = battle();
     view::TArenaCanvas canvas(QSize(kClient.width, kClient.height));
-    TWindowDrawing display(canvas, whole);
+    view::TCanvasDisplay display(canvas, whole ? view::TArenaClear::whole : view::TArenaClear::lastPicture);
     int rects = 0;
     for (auto _ : state) {
         for (const TFrame& frame : b.frames) {

@@ -1,5 +1,6 @@
 #include "figure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -57,6 +58,31 @@ TRobotFigure robotFigure(const TDrawnRobot& r) {
         f.actionTo = {truncPixel(r.targetX), truncPixel(r.targetY)};
     }
     return f;
+}
+
+bool figureWithin(const TDrawnRobot& r, const TRect& rect) {
+    // A whisker's far end is x + 4 or 5 times a cosine, so with a finite
+    // heading it truncates within the body's first and last columns, the
+    // right edge included (which the body itself leaves out); rows alike.
+    // Every pixel of a line lies between its ends, one more up or to the
+    // left for a wide pen. A heading that is not finite makes the whiskers'
+    // ends 0, anywhere: then nothing is sure.
+    if (!std::isfinite(r.heading)) return false;
+    const double x = r.x;
+    const double y = r.y;
+    // 64 bits: one past a coordinate pinned to the int range must not wrap.
+    int64_t left = truncPixel(x - 5), top = truncPixel(y - 5);
+    int64_t right = int64_t(truncPixel(x + 5)) + 1, bottom = int64_t(truncPixel(y + 5)) + 1;
+    if (r.act != 0 && r.hasTarget) {
+        const int64_t fromX = truncPixel(x), fromY = truncPixel(y);
+        const int64_t toX = truncPixel(r.targetX), toY = truncPixel(r.targetY);
+        const int64_t grow = r.act == QUARVEX_ACT_ATTACK ? 1 : 0;
+        left = std::min(left, std::min(fromX, toX) - grow);
+        top = std::min(top, std::min(fromY, toY) - grow);
+        right = std::max(right, std::max(fromX, toX) + 1);
+        bottom = std::max(bottom, std::max(fromY, toY) + 1);
+    }
+    return left >= rect.left && top >= rect.top && right <= rect.right && bottom <= rect.bottom;
 }
 
 TRect selectionFrame(const TRobot& robot) {

@@ -24,6 +24,13 @@ void drawnRobotInto(const TWorld& world, int slot, TDrawnRobot& out);
 TRobotFigure robotFigure(const TDrawnRobot& robot);
 inline TRobotFigure robotFigure(const TWorld& world, int slot) { return robotFigure(drawnRobot(world, slot)); }
 
+// True when every pixel of the robot's figure surely lies inside `rect`
+// (right and bottom just outside), judged without its whiskers' sines and
+// cosines; false when some pixel may lie outside. A window that leaves a
+// tick's picture undrawn still owes the pixels that no later erase takes
+// back, and only a few robots near the edges can have any.
+bool figureWithin(const TDrawnRobot& robot, const TRect& rect);
+
 // The white frame around a selected robot, half-size 7.
 TRect selectionFrame(const TRobot& robot);
 

@@ -104,7 +104,7 @@ QToolButton* arrowButton(const char* name, Qt::ArrowType arrow, int top, QWidget
 }  // namespace
 
 TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, QWidget* parent)
-    : QWidget(parent), messages_(messages), canvas_(QSize(514, 344))
+    : QWidget(parent), messages_(messages), arenaPicture_(QSize(514, 344))
 {
     frame_.wantsPicture = true;
     setObjectName(QStringLiteral("InitForm"));
@@ -207,23 +207,11 @@ void TInitForm::showRobotCount(int32_t count)
         robstat->setCaption(QString::number(count));
 }
 
-void TInitForm::clearArena(const quarvex::TRect& arena)
+void TInitForm::setRedrawsWholeArena(bool whole)
 {
+    redrawsWholeArena_ = whole;
     // Clearing the whole picture every tick would cost more than the tick.
-    if (redrawsWholeArena_)
-        canvas_.clearArena(arena);
-    else
-        canvas_.eraseLastPicture(arena);
-}
-
-void TInitForm::drawRobot(const quarvex::TRobotFigure& figure)
-{
-    canvas_.drawRobot(figure);
-}
-
-void TInitForm::drawSelectionFrame(const quarvex::TRect& frame)
-{
-    canvas_.drawSelectionFrame(frame);
+    arenaPicture_.setClear(whole ? quarvex::view::TArenaClear::whole : quarvex::view::TArenaClear::lastPicture);
 }
 
 void TInitForm::refreshStatus(const quarvex::TStatusReadout& status)
@@ -287,8 +275,10 @@ void TInitForm::clockTimer()
     if (world_.cycle == 0 && !replayFolder_.isEmpty() && quarvex::robotCount(world_) > 0)
         startRecording();
     holding_ = clock.isActive() && sinceCopy_.isValid() && sinceCopy_.elapsed() < screenInterval();
+    arenaPicture_.release();  // the tick refills the frame
     quarvex::runTick(world_, frame_, minds_);
     quarvex::showFrame(frame_, *this);
+    arenaPicture_.show(frame_);
     // The run may have ended in this tick: then the clock stopped and the
     // last picture is shown at once.
     if (holding_ && clock.isActive()) {
@@ -327,7 +317,7 @@ void TInitForm::showPicture()
     // The paint event shows what the ticks drew. The toolbar's strip never
     // shows the picture, so what changed there asks for nothing: repainting
     // it would repaint the panel and every read-out on it.
-    const QRegion changed = canvas_.takeChangedArea();
+    const QRegion changed = arenaPicture_.takeChangedArea();
     if (redrawsWholeArena_)
         update(picture());
     else
@@ -387,7 +377,7 @@ void TInitForm::FormResize()
 {
     world_.arena = {0, kToolbarHeight, width(), height()};
     Panel->resize(width() - kPanelWidthLess, kToolbarHeight);
-    canvas_.resize(size());
+    arenaPicture_.resize(size());
 }
 
 void TInitForm::FormMouseDown(int X, int Y)
@@ -408,12 +398,15 @@ void TInitForm::FormMouseDown(int X, int Y)
 
 void TInitForm::paintEvent(QPaintEvent* event)
 {
-    // Between ticks the last picture stays: a repaint only copies it.
+    // Between ticks the last picture stays: a repaint only copies it, once
+    // the last tick's is drawn. Drawn here (a grab, an exposure while a copy
+    // is held back), what it changed is still copied by the held copy.
     // Only the rectangles asked for: a tick asks for what it changed. The
     // painter is clipped to one rectangle at a time: so clipped, an image
     // is copied row by row, whereas under the event's many-rectangle clip
     // the painter blends it span by span, handing large areas to a pool of
     // threads, at several times the cost.
+    const QImage& image = arenaPicture_.image();
     QPainter painter(this);
     const QRect strip(0, 0, width(), kToolbarHeight);
     for (const QRect& r : event->region()) {
@@ -428,7 +421,7 @@ void TInitForm::paintEvent(QPaintEvent* event)
         const QRect arena = r & picture();
         if (!arena.isEmpty()) {
             painter.setClipRect(arena);
-            painter.drawImage(arena.topLeft(), canvas_.image(), arena);
+            painter.drawImage(arena.topLeft(), image, arena);
         }
     }
 }

@@ -11,7 +11,7 @@
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "plugin/guard/guarded_minds.h"
-#include "view/arena_canvas.h"
+#include "view/frame_picture.h"
 
 namespace quarvex::replay {
 class TReplayRecorder;
@@ -39,7 +39,7 @@ public:
     Tstatusform* statusForm() const { return statusform.get(); }
     Tformclass* formClass() const { return formclass.get(); }
     QTimer* timer() { return &clock; }
-    const QImage& arenaImage() const { return canvas_.image(); }
+    const QImage& arenaImage() const { return arenaPicture_.image(); }
 
     quarvex::TSize clientSize() const;
     // The frame of the last tick.
@@ -55,15 +55,16 @@ public:
     void openReplay();
     // Each tick clears and copies the whole arena instead of only what
     // changed; the picture is the same. Lets a measurement compare the two.
-    void setRedrawsWholeArena(bool whole) { redrawsWholeArena_ = whole; }
+    void setRedrawsWholeArena(bool whole);
 
-    // TDisplay
+    // TDisplay. The arena's picture is drawn from the frame itself (see
+    // arenaPicture_), so the tick's figures are not handed over one by one.
     void showCycle(int32_t cycle) override;
     void showRobotCount(int32_t count) override;
-    bool drawsArena() const override { return true; }
-    void clearArena(const quarvex::TRect& arena) override;
-    void drawRobot(const quarvex::TRobotFigure& figure) override;
-    void drawSelectionFrame(const quarvex::TRect& frame) override;
+    bool drawsArena() const override { return false; }
+    void clearArena(const quarvex::TRect&) override {}
+    void drawRobot(const quarvex::TRobotFigure&) override {}
+    void drawSelectionFrame(const quarvex::TRect&) override {}
     void refreshStatus(const quarvex::TStatusReadout& status) override;
     void closeStatus() override;
     void stopClock() override;
@@ -96,14 +97,17 @@ private:
     void startRecording();
     quarvex::TGuardedMinds minds_;  // each plug-in in a worker process of its own
     quarvex::TMessages& messages_;
-    quarvex::view::TArenaCanvas canvas_;
+    // The picture of frame_, drawn when it is read: by the copy to the
+    // screen, a grab or a resize. Reading it is no change to the window.
+    mutable quarvex::view::TFramePicture arenaPicture_;
     bool redrawsWholeArena_ = false;
 
     // While the clock runs, the screen is brought up to date at most once a
-    // refresh of the display, since it cannot show more: each tick still
-    // draws into the canvas, whose changed tiles add up, and the copy of
-    // what changed, with the cycle and robot read-outs, waits for the next
-    // refresh. A step, a pause and the end of a run show their tick at once.
+    // refresh of the display, since it cannot show more: the copy of what
+    // changed, with the cycle and robot read-outs, waits for the next
+    // refresh, and so does the drawing of the picture, since only the
+    // latest tick's is ever seen. A step, a pause and the end of a run show
+    // their tick at once.
     void showPicture();            // asks for the copy and the read-outs now
     int screenInterval() const;    // ms between two refreshes of the display
     QTimer heldCopy_;              // single shot: a copy held back

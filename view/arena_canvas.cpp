@@ -133,13 +133,34 @@ QRegion TArenaCanvas::takeChangedArea()
     return area;
 }
 
-void TArenaCanvas::fill(const TTarget& to, int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb colour)
+int TArenaCanvas::outside(const TRect& arena, TRect (&bands)[4]) const
+{
+    // Above and below the arena across the whole image; left and right of
+    // it in the arena's rows.
+    const TRect image = bounds();
+    const int32_t top = std::clamp(arena.top, image.top, image.bottom);
+    const int32_t bottom = std::clamp(arena.bottom, top, image.bottom);
+    const int32_t left = std::clamp(arena.left, image.left, image.right);
+    const int32_t right = std::clamp(arena.right, left, image.right);
+    const TRect all[4] = {{image.left, image.top, image.right, top},
+                          {image.left, bottom, image.right, image.bottom},
+                          {image.left, top, left, bottom},
+                          {right, top, image.right, bottom}};
+    int count = 0;
+    for (const TRect& band : all)
+        if (band.right > band.left && band.bottom > band.top)
+            bands[count++] = band;
+    return count;
+}
+
+void TArenaCanvas::fill(const TTarget& to, int64_t left, int64_t top, int64_t right, int64_t bottom,
+                        const TRect& clip, QRgb colour)
 {
     // 64 bits: corners near the ends of the int range must not overflow.
-    left = std::max<int64_t>(left, 0);
-    top = std::max<int64_t>(top, 0);
-    right = std::min<int64_t>(right, to.width);
-    bottom = std::min<int64_t>(bottom, to.height);
+    left = std::max<int64_t>(left, clip.left);
+    top = std::max<int64_t>(top, clip.top);
+    right = std::min<int64_t>(right, clip.right);
+    bottom = std::min<int64_t>(bottom, clip.bottom);
     if (right <= left || bottom <= top)
         return;
     for (int64_t y = top; y < bottom; ++y)
@@ -150,7 +171,7 @@ void TArenaCanvas::fill(const TTarget& to, int64_t left, int64_t top, int64_t ri
 void TArenaCanvas::clearArena(const TRect& arena)
 {
     if (!image_.isNull())
-        fill(target(), arena.left, arena.top, arena.right, arena.bottom, kBlack);
+        fill(target(), arena.left, arena.top, arena.right, arena.bottom, bounds(), kBlack);
     arenaKnown_ = true;
     arena_ = arena;
     drawnRects_.clear();
@@ -173,9 +194,10 @@ void TArenaCanvas::eraseLastPicture(const TRect& arena)
     };
     if (!drawnRects_.empty() || !drawnLines_.empty()) {
         const TTarget to = target();
+        const TRect image = bounds();
         for (const TRect& drawn : drawnRects_) {
             const TRect r = cut(drawn);
-            fill(to, r.left, r.top, r.right, r.bottom, kBlack);
+            fill(to, r.left, r.top, r.right, r.bottom, image, kBlack);
         }
         // A line's pixels within a smaller clip are those of the larger one
         // that it contains: drawn again in black within the arena, it
@@ -188,20 +210,20 @@ void TArenaCanvas::eraseLastPicture(const TRect& arena)
     drawnLines_.clear();
 }
 
-void TArenaCanvas::drawBody(const TTarget& to, const TRect& b, QRgb colour)
+void TArenaCanvas::drawBody(const TTarget& to, const TRect& b, const TRect& clip, QRgb colour)
 {
     // The pen's outline, then the black brush inside it: a pixel is black
     // when it lies inside by one pixel on every side. 64 bits: corners near
     // the ends of the int range must not overflow.
-    const int64_t left = std::max<int64_t>(b.left, 0);
-    const int64_t top = std::max<int64_t>(b.top, 0);
-    const int64_t right = std::min<int64_t>(b.right, to.width);
-    const int64_t bottom = std::min<int64_t>(b.bottom, to.height);
+    const int64_t left = std::max<int64_t>(b.left, clip.left);
+    const int64_t top = std::max<int64_t>(b.top, clip.top);
+    const int64_t right = std::min<int64_t>(b.right, clip.right);
+    const int64_t bottom = std::min<int64_t>(b.bottom, clip.bottom);
     if (right <= left || bottom <= top)
         return;
     const int64_t innerLeft = std::max<int64_t>(int64_t(b.left) + 1, left);
     const int64_t innerRight = std::min<int64_t>(int64_t(b.right) - 1, right);
-    const bool leftEdge = b.left >= left;  // column b.left is in the image
+    const bool leftEdge = b.left >= left;  // column b.left is in the clip
     const bool rightEdge = int64_t(b.right) - 1 < right;
     for (int64_t y = top; y < bottom; ++y) {
         QRgb* const row = to.base + y * to.stride;
@@ -259,47 +281,95 @@ void TArenaCanvas::drawLine(const TTarget& to, const TDrawnLine& line, const TRe
         walk.wide ? walkInside<false, true>(walk, plot) : walkInside<false, false>(walk, plot);
 }
 
+namespace {
+
+// The whisker stroke, then the action line at its width.
+struct TFigureLines {
+    TPoint from[3], to[3];
+    int32_t width[3];
+    int count;
+};
+
+TFigureLines linesOf(const TRobotFigure& figure)
+{
+    return {{figure.whisker[0], figure.whisker[1], figure.actionFrom},
+            {figure.whisker[1], figure.whisker[2], figure.actionTo},
+            {1, 1, figure.actionLineWidth},
+            figure.hasActionLine ? 3 : 2};
+}
+
+}  // namespace
+
+void TArenaCanvas::drawFigure(const TTarget& to, const TRobotFigure& figure, const TRect& clip)
+{
+    const QRgb colour = rgbOf(figure.colour);
+    drawBody(to, figure.body, clip, colour);
+    const TFigureLines lines = linesOf(figure);
+    for (int i = 0; i < lines.count; ++i)
+        drawLine(to, {lines.from[i], lines.to[i], lines.width[i]}, clip, colour);
+}
+
 void TArenaCanvas::drawRobot(const TRobotFigure& figure)
 {
     if (image_.isNull())
         return;
-    const TTarget to = target();
-    const QRgb colour = rgbOf(figure.colour);
-    drawBody(to, figure.body, colour);
-
-    // The whisker stroke, then the action line at its width.
-    const TDrawnLine lines[3] = {{figure.whisker[0], figure.whisker[1], 1},
-                                 {figure.whisker[1], figure.whisker[2], 1},
-                                 {figure.actionFrom, figure.actionTo, figure.actionLineWidth}};
-    const int count = figure.hasActionLine ? 3 : 2;
-    const TRect clip = bounds();
-    for (int i = 0; i < count; ++i)
-        drawLine(to, lines[i], clip, colour);
+    drawFigure(target(), figure, bounds());
 
     // Nothing to erase later while no arena is known: the next erase clears
     // it whole. A line within its body, as the whiskers are, is blackened
     // with the body and need not be walked again.
     if (arenaKnown_) {
         drawnRects_.push_back(figure.body);
-        for (int i = 0; i < count; ++i)
-            if (!withinRect(lines[i], figure.body))
-                drawnLines_.push_back(lines[i]);
+        const TFigureLines lines = linesOf(figure);
+        for (int i = 0; i < lines.count; ++i) {
+            const TDrawnLine line{lines.from[i], lines.to[i], lines.width[i]};
+            if (!withinRect(line, figure.body))
+                drawnLines_.push_back(line);
+        }
     }
+}
+
+void TArenaCanvas::drawFrameBorder(const TTarget& to, const TRect& rect, const TRect& clip)
+{
+    const int64_t l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
+    const QRgb white = qRgb(255, 255, 255);
+    fill(to, l, t, r, t + 1, clip, white);
+    fill(to, l, b - 1, r, b, clip, white);
+    fill(to, l, t, l + 1, b, clip, white);
+    fill(to, r - 1, t, r, b, clip, white);
 }
 
 void TArenaCanvas::drawSelectionFrame(const TRect& rect)
 {
-    const int64_t l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
-    if (r <= l || b <= t || image_.isNull())
+    if (rect.right <= rect.left || rect.bottom <= rect.top || image_.isNull())
         return;
-    const TTarget to = target();
-    const QRgb white = qRgb(255, 255, 255);
-    fill(to, l, t, r, t + 1, white);
-    fill(to, l, b - 1, r, b, white);
-    fill(to, l, t, l + 1, b, white);
-    fill(to, r - 1, t, r, b, white);
+    drawFrameBorder(target(), rect, bounds());
     if (arenaKnown_)
         drawnRects_.push_back(rect);
+}
+
+void TArenaCanvas::drawRobotOutside(const TRobotFigure& figure, const TRect& arena)
+{
+    // A pixel lies in one band only, so drawing the whole figure band by
+    // band paints each pixel as drawRobot does, in the same order.
+    TRect bands[4];
+    const int count = image_.isNull() ? 0 : outside(arena, bands);
+    if (count == 0)
+        return;
+    const TTarget to = target();
+    for (int i = 0; i < count; ++i)
+        drawFigure(to, figure, bands[i]);
+}
+
+void TArenaCanvas::drawSelectionFrameOutside(const TRect& rect, const TRect& arena)
+{
+    TRect bands[4];
+    const int count = image_.isNull() ? 0 : outside(arena, bands);
+    if (rect.right <= rect.left || rect.bottom <= rect.top || count == 0)
+        return;
+    const TTarget to = target();
+    for (int i = 0; i < count; ++i)
+        drawFrameBorder(to, rect, bands[i]);
 }
 
 }  // namespace quarvex::view

@@ -1,5 +1,5 @@
-// The arena's picture. The tick paints into an off-screen image of the main
-// window's client area; the window's paint event only copies it. Every
+// The arena's picture. A tick's frame is painted into an off-screen image of
+// the main window's client area; the window's paint event only copies it. Every
 // operation paints exactly the pixels the arena's canvas conventions give:
 // rectangles end just before their right and bottom coordinates, lines leave
 // out their end point (see line_pixels.h), nothing is antialiased.
@@ -48,6 +48,13 @@ public:
     // One-pixel white border just inside the rectangle; the inside is left alone.
     void drawSelectionFrame(const TRect& frame);
 
+    // Only the pixels that drawRobot and drawSelectionFrame would paint
+    // outside the arena: the picture of a tick that is never shown, reduced
+    // to what no erase within the arena takes back. Nothing inside the arena
+    // is touched, and nothing is recorded for the next erase.
+    void drawRobotOutside(const TRobotFigure& figure, const TRect& arena);
+    void drawSelectionFrameOutside(const TRect& frame, const TRect& arena);
+
     // 0x00BBGGRR as a colour; the top eight bits are not shown.
     static QColor colourOf(int32_t colour);
 
@@ -72,11 +79,20 @@ private:
     // Every pixel the line can light lies in the rectangle.
     static bool withinRect(const TDrawnLine& line, const TRect& rect);
     TRect bounds() const;
+    // The parts of the image outside the arena, as up to four bands that do
+    // not overlap; returns how many.
+    int outside(const TRect& arena, TRect (&bands)[4]) const;
     // Left, top, right, bottom as the canvas takes them (right and bottom
-    // just outside), clipped to the image; the tiles are marked changed.
-    static void fill(const TTarget& to, int64_t left, int64_t top, int64_t right, int64_t bottom, QRgb colour);
-    // Outlined in `colour`, filled black: each pixel written once.
-    static void drawBody(const TTarget& to, const TRect& body, QRgb colour);
+    // just outside), clipped to `clip` (inside the image); the tiles are
+    // marked changed.
+    static void fill(const TTarget& to, int64_t left, int64_t top, int64_t right, int64_t bottom, const TRect& clip,
+                     QRgb colour);
+    // Outlined in `colour`, filled black, within `clip` (inside the image):
+    // each pixel written once.
+    static void drawBody(const TTarget& to, const TRect& body, const TRect& clip, QRgb colour);
+    // The robot's body, whisker stroke and action line within `clip`.
+    static void drawFigure(const TTarget& to, const TRobotFigure& figure, const TRect& clip);
+    static void drawFrameBorder(const TTarget& to, const TRect& frame, const TRect& clip);
     // The line's pixels within `clip` (inside the image) in `colour`.
     static void drawLine(const TTarget& to, const TDrawnLine& line, const TRect& clip, QRgb colour);
     // Tiles of the changed area; the rectangle is clipped to the image.

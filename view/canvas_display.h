@@ -8,14 +8,26 @@
 
 namespace quarvex::view {
 
+// How a frame's picture starts: the arena cleared whole, or only last
+// picture's figures blackened (the same pixels when the canvas holds the
+// previous frame's picture, at a fraction of the cost).
+enum class TArenaClear { whole, lastPicture };
+
 class TCanvasDisplay : public TDisplay {
 public:
-    explicit TCanvasDisplay(TArenaCanvas& canvas) : canvas_(canvas) {}
+    explicit TCanvasDisplay(TArenaCanvas& canvas, TArenaClear clear = TArenaClear::whole)
+        : canvas_(canvas), clear_(clear) {}
 
     void showCycle(int32_t) override {}
     void showRobotCount(int32_t) override {}
     bool drawsArena() const override { return true; }
-    void clearArena(const TRect& arena) override { canvas_.clearArena(arena); }
+    void clearArena(const TRect& arena) override
+    {
+        if (clear_ == TArenaClear::whole)
+            canvas_.clearArena(arena);
+        else
+            canvas_.eraseLastPicture(arena);
+    }
     void drawRobot(const TRobotFigure& figure) override { canvas_.drawRobot(figure); }
     void drawSelectionFrame(const TRect& frame) override { canvas_.drawSelectionFrame(frame); }
     void refreshStatus(const TStatusReadout&) override {}
@@ -25,6 +37,7 @@ public:
 
 private:
     TArenaCanvas& canvas_;
+    TArenaClear clear_;
 };
 
 }  // namespace quarvex::view

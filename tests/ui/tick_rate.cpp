@@ -124,18 +124,6 @@ int main(int argc, char* argv[])
     };
     // The drawing alone: the ticks' frames drawn into a canvas of the window's
     // size the way the window draws them, and the repaint each tick asks for.
-    struct Drawing : quarvex::view::TCanvasDisplay {
-        using TCanvasDisplay::TCanvasDisplay;
-        quarvex::view::TArenaCanvas* canvas = nullptr;
-        bool whole = false;
-        void clearArena(const quarvex::TRect& arena) override
-        {
-            if (whole)
-                canvas->clearArena(arena);
-            else
-                canvas->eraseLastPicture(arena);
-        }
-    };
     const auto tickAndPaint = [&form, &app](bool whole, double& drawing, double& repaint) {
         form.setRedrawsWholeArena(whole);
         form.repaint();  // the mode's first tick starts from a whole picture
@@ -152,9 +140,8 @@ int main(int argc, char* argv[])
         }
         const double all = double(t.nsecsElapsed()) / 1000 / 1000;
         quarvex::view::TArenaCanvas canvas(form.arenaImage().size());
-        Drawing display(canvas);
-        display.canvas = &canvas;
-        display.whole = whole;
+        quarvex::view::TCanvasDisplay display(
+            canvas, whole ? quarvex::view::TArenaClear::whole : quarvex::view::TArenaClear::lastPicture);
         t.restart();
         for (const quarvex::TFrame& frame : frames) {
             quarvex::drawFrame(frame, display);
