@@ -2,6 +2,7 @@
 // battles its picture, and what reaches the screen, must equal the picture
 // drawn the plain way: the arena cleared whole every tick, then every figure.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QtTest>
@@ -55,6 +56,7 @@ class ChangedAreaTest : public QObject {
 private slots:
     void battleMatchesWholeRedraw_data();
     void battleMatchesWholeRedraw();
+    void heldTicksReadAsTheCurrentTick();
     void changedAreaCoversEveryChangedPixel();
     void unrecordedDrawingIsClearedWhole();
     void linesAtTheBodysEdgeAreErased_data();
@@ -135,6 +137,68 @@ void ChangedAreaTest::battleMatchesWholeRedraw()
     QVERIFY(form.lastFrame().ended);
     QVERIFY(ticks > 20);
     QCOMPARE(framesSeen > 0, select);
+}
+
+// While the clock runs, a tick's copy to the screen waits for the display's
+// refresh and its picture is drawn only when read. Read at any such tick,
+// through the picture or a grab of the window, it is the tick's own: the
+// picture drawn every tick, the toolbar strip included.
+void ChangedAreaTest::heldTicksReadAsTheCurrentTick()
+{
+    QTemporaryDir folder;
+    QVERIFY(copyGrellox(folder, QStringLiteral("grellox.so")));
+    QVERIFY(copyGrellox(folder, QStringLiteral("grellox2.so")));
+    TMessageRecorder messages;
+    TInitForm form(messages, folder.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TNewDialog* dialog = form.newDialog();
+    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
+    for (int i = 0; i < 2; ++i) {
+        list->setCurrentRow(i);
+        dialog->DllListClick();
+        dialog->findChild<QLineEdit*>(QStringLiteral("numedit"))->setText(QStringLiteral("30"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit"))->setText(QStringLiteral("300"));
+    }
+    dialog->OKButtonClick();
+    QCOMPARE(quarvex::robotCount(form.world()), 60);
+    form.world().selected = 10;
+
+    TArenaCanvas whole(form.arenaImage().size());
+    quarvex::view::TCanvasDisplay wholeDisplay(whole);
+    const QRect arena(0, kToolbarHeight, form.width(), form.height() - kToolbarHeight);
+    auto* cycleReadout = form.findChild<QLabel*>(QStringLiteral("textciclo"));
+
+    // The ticks are run here rather than by the clock, so that none is
+    // missed by the plain drawing; the clock only has to be running.
+    form.PlayButtonClick();
+    int held = 0;
+    for (int tick = 1; tick <= 3000 && held < 40 && !form.lastFrame().ended; ++tick) {
+        form.clockTimer();
+        quarvex::drawFrame(form.lastFrame(), wholeDisplay);
+        // A held tick's read-outs wait with its copy.
+        if (cycleReadout->text() == QString::number(form.lastFrame().cycle) || tick % 3 != 0)
+            continue;
+        ++held;
+        if (held % 2 == 0) {
+            const QImage grabbed = form.grab(arena).toImage().convertToFormat(QImage::Format_RGB32);
+            const QString shown = firstDifference(grabbed, whole.image().copy(arena), grabbed.rect());
+            if (!shown.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("tick %1, grabbed: %2").arg(tick).arg(shown)));
+        }
+        const QString off = firstDifference(form.arenaImage(), whole.image(), whole.image().rect());
+        if (!off.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("tick %1, picture: %2").arg(tick).arg(off)));
+    }
+    // Ticks come far faster than the display's refresh, even in a slow build.
+    QCOMPARE(held, 40);
+
+    form.PauseButtonClick();
+    QCoreApplication::processEvents();
+    QCOMPARE(cycleReadout->text(), QString::number(form.lastFrame().cycle));
+    const QImage screen = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QString shown = firstDifference(screen, whole.image(), arena);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
 }
 
 // Erasing and drawing again at the canvas level, with figures that overlap
