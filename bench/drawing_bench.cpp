@@ -3,8 +3,9 @@
 // One 200-robot grellox battle on the window's default client area (every
 // robot given energy enough to live through it) is run for 1000 ticks and
 // its frames kept. tick/simulation runs those ticks again in process;
-// draw/changed_area draws the kept frames the way the main window does,
-// blackening only last tick's figures and taking the changed tiles;
+// draw/changed_area draws the kept frames the way the main window does when
+// every tick is copied to the screen (as when stepping), blackening only
+// last tick's figures and taking the changed tiles;
 // draw/whole_arena clears the whole arena every tick instead. All report
 // ticks_per_s: compare them within one run. The window's own figure, with
 // guarded minds and the copy to the screen, is ui_tick_rate's.
@@ -18,7 +19,7 @@
 #include "engine/tick.h"
 #include "scene.h"
 #include "view/arena_canvas.h"
-#include "view/canvas_display.h"
+#include "view/frame_picture.h"
 #include "view/line_pixels.h"
 
 namespace quarvex::bench {
@@ -66,15 +67,15 @@ void simulation(benchmark::State& state) {
 
 void drawing(benchmark::State& state, bool whole) {
     TBattle& b = battle();
-    view::TArenaCanvas canvas(QSize(kClient.width, kClient.height));
-    view::TCanvasDisplay display(canvas, whole ? view::TArenaClear::whole : view::TArenaClear::lastPicture);
+    view::TFramePicture picture(QSize(kClient.width, kClient.height));
+    picture.setClear(whole ? view::TArenaClear::whole : view::TArenaClear::lastPicture);
     int rects = 0;
     for (auto _ : state) {
         for (const TFrame& frame : b.frames) {
-            drawFrame(frame, display);
-            rects += canvas.takeChangedArea().rectCount();
+            picture.show(frame);
+            rects += picture.takeChangedArea().rectCount();
         }
-        benchmark::DoNotOptimize(canvas.image().constBits());
+        benchmark::DoNotOptimize(picture.image().constBits());
     }
     state.counters["ticks_per_s"] = benchmark::Counter(kTicks, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["rects_per_tick"] = double(rects) / double(kTicks) / double(state.iterations());

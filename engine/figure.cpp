@@ -34,7 +34,19 @@ void drawnRobotInto(const TWorld& world, int slot, TDrawnRobot& d) {
     d.targetY = target >= 0 ? world.robots[target].y : 0.0f;
 }
 
-TRobotFigure robotFigure(const TDrawnRobot& r) {
+TWhiskerTrig whiskerTrig(float heading) {
+    TWhiskerTrig t;
+    t.heading = heading;
+    t.cos1 = static_cast<float>(std::cos(heading - 0.79));
+    t.sin1 = static_cast<float>(std::sin(heading - 0.79));
+    t.cos2 = static_cast<float>(std::cos(heading + 0.79));
+    t.sin2 = static_cast<float>(std::sin(heading + 0.79));
+    return t;
+}
+
+TRobotFigure robotFigure(const TDrawnRobot& r) { return robotFigure(r, whiskerTrig(r.heading)); }
+
+TRobotFigure robotFigure(const TDrawnRobot& r, const TWhiskerTrig& trig) {
     const double x = r.x;
     const double y = r.y;
     TRobotFigure f;
@@ -43,13 +55,9 @@ TRobotFigure robotFigure(const TDrawnRobot& r) {
 
     // The whiskers are 4 and 5 pixels long: the asymmetry is deliberate and
     // visible in every picture of the arena.
-    const float c1 = static_cast<float>(std::cos(r.heading - 0.79));
-    const float s1 = static_cast<float>(std::sin(r.heading - 0.79));
-    const float c2 = static_cast<float>(std::cos(r.heading + 0.79));
-    const float s2 = static_cast<float>(std::sin(r.heading + 0.79));
-    f.whisker[0] = {truncPixel(x + 4.0 * c1), truncPixel(y + 4.0 * s1)};
+    f.whisker[0] = {truncPixel(x + 4.0 * trig.cos1), truncPixel(y + 4.0 * trig.sin1)};
     f.whisker[1] = {truncPixel(x), truncPixel(y)};
-    f.whisker[2] = {truncPixel(x + 5.0 * c2), truncPixel(y + 5.0 * s2)};
+    f.whisker[2] = {truncPixel(x + 5.0 * trig.cos2), truncPixel(y + 5.0 * trig.sin2)};
 
     if (r.act != 0 && r.hasTarget) {
         f.hasActionLine = true;

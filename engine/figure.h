@@ -20,8 +20,20 @@ TDrawnRobot drawnRobot(const TWorld& world, int slot);
 // one, which stalls the processor, once per robot and tick.
 void drawnRobotInto(const TWorld& world, int slot, TDrawnRobot& out);
 
+// The cosines and sines a heading's whiskers are drawn with, as floats. A
+// robot that did not turn since its last picture has the same ones, so a
+// caller drawing picture after picture may keep them: they depend on the
+// heading alone.
+struct TWhiskerTrig {
+    float heading = 0.0f;  // the heading they were taken of
+    float cos1 = 1.0f, sin1 = 0.0f, cos2 = 1.0f, sin2 = 0.0f;
+};
+TWhiskerTrig whiskerTrig(float heading);
+
 // Body, whiskers and, when act != 0 and senid named a slot, the action line.
 TRobotFigure robotFigure(const TDrawnRobot& robot);
+// The same with the whiskers' trig taken of robot.heading before.
+TRobotFigure robotFigure(const TDrawnRobot& robot, const TWhiskerTrig& trig);
 inline TRobotFigure robotFigure(const TWorld& world, int slot) { return robotFigure(drawnRobot(world, slot)); }
 
 // True when every pixel of the robot's figure surely lies inside `rect`

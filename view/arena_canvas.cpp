@@ -245,19 +245,41 @@ namespace {
 
 // A walk all of whose pixels lie in the image, written without a test per
 // pixel: one loop for each axis and pen, so that each is a handful of
-// instructions a pixel.
-template <bool XMajor, bool Wide, class Plot>
-void walkInside(TLineWalk w, Plot plot)
+// instructions a pixel. The changed tiles are marked once for each run of
+// steps within one column (x major) or row of tiles: the minor coordinate
+// only ever moves one way, so the run's pixels lie in the tiles from its
+// first pixel's to its last's.
+template <bool XMajor, bool Wide, int TileShift>
+void walkInside(TLineWalk w, QRgb* base, qsizetype stride, uint8_t* tiles, size_t tileColumns, QRgb colour)
 {
-    for (int64_t i = 0; i < w.steps; ++i, w.advance()) {
-        if (XMajor) {
-            plot(w.major, w.minor);
-            if (Wide)
-                plot(w.major, w.minor - 1);
-        } else {
-            plot(w.minor, w.major);
-            if (Wide)
-                plot(w.minor - 1, w.major);
+    constexpr int64_t side = int64_t(1) << TileShift;
+    int64_t left = w.steps;
+    while (left > 0) {
+        const int64_t within = w.major & (side - 1);
+        const int64_t run = std::min(left, w.majorStep > 0 ? side - within : within + 1);
+        const int64_t majorTile = w.major >> TileShift;
+        const int64_t firstMinor = w.minor;
+        int64_t lastMinor = w.minor;
+        for (int64_t i = 0; i < run; ++i, w.advance()) {
+            lastMinor = w.minor;
+            if (XMajor) {
+                base[w.minor * stride + w.major] = colour;
+                if (Wide)
+                    base[(w.minor - 1) * stride + w.major] = colour;
+            } else {
+                base[w.major * stride + w.minor] = colour;
+                if (Wide)
+                    base[w.major * stride + w.minor - 1] = colour;
+            }
+        }
+        left -= run;
+        const int64_t low = (std::min(firstMinor, lastMinor) - (Wide ? 1 : 0)) >> TileShift;
+        const int64_t high = std::max(firstMinor, lastMinor) >> TileShift;
+        for (int64_t minorTile = low; minorTile <= high; ++minorTile) {
+            if (XMajor)
+                tiles[size_t(minorTile) * tileColumns + size_t(majorTile)] = 1;
+            else
+                tiles[size_t(majorTile) * tileColumns + size_t(minorTile)] = 1;
         }
     }
 }
@@ -266,19 +288,30 @@ void walkInside(TLineWalk w, Plot plot)
 
 void TArenaCanvas::drawLine(const TTarget& to, const TDrawnLine& line, const TRect& clip, QRgb colour)
 {
-    const auto plot = [&to, colour](int64_t x, int64_t y) {
-        to.base[y * to.stride + x] = colour;
-        to.tiles[size_t(y >> kTileShift) * to.tileColumns + size_t(x >> kTileShift)] = 1;
+    // Copied out of the target: a byte written through `tiles` may alias
+    // anything, so fields read through a reference would be read again
+    // from memory after every pixel.
+    QRgb* const base = to.base;
+    const qsizetype stride = to.stride;
+    uint8_t* const tiles = to.tiles;
+    const size_t tileColumns = to.tileColumns;
+    const auto plot = [base, stride, tiles, tileColumns, colour](int64_t x, int64_t y) {
+        base[y * stride + x] = colour;
+        tiles[size_t(y >> kTileShift) * tileColumns + size_t(x >> kTileShift)] = 1;
     };
     const TLineWalk walk = lineWalk(line.from, line.to, line.width, clip);
     if (walk.steps == 0)
         return;
     if (!walk.inside)
         forEachLinePixel(line.from, line.to, line.width, clip, plot);
+    else if (walk.xMajor && walk.wide)
+        walkInside<true, true, kTileShift>(walk, base, stride, tiles, tileColumns, colour);
     else if (walk.xMajor)
-        walk.wide ? walkInside<true, true>(walk, plot) : walkInside<true, false>(walk, plot);
+        walkInside<true, false, kTileShift>(walk, base, stride, tiles, tileColumns, colour);
+    else if (walk.wide)
+        walkInside<false, true, kTileShift>(walk, base, stride, tiles, tileColumns, colour);
     else
-        walk.wide ? walkInside<false, true>(walk, plot) : walkInside<false, false>(walk, plot);
+        walkInside<false, false, kTileShift>(walk, base, stride, tiles, tileColumns, colour);
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #include "frame_picture.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "engine/display.h"
-#include "engine/figure.h"
 
 namespace quarvex::view {
 
@@ -19,11 +21,22 @@ void TFramePicture::release()
     // apart needs no sine or cosine.
     const TFrame& frame = *shown_;
     shown_ = nullptr;
-    for (const TDrawnRobot& robot : frame.drawn)
-        if (!figureWithin(robot, frame.arena))
-            canvas_.drawRobotOutside(robotFigure(robot), frame.arena);
+    for (size_t i = 0; i < frame.drawn.size(); ++i)
+        if (!figureWithin(frame.drawn[i], frame.arena))
+            canvas_.drawRobotOutside(figureOf(frame.drawn[i], i), frame.arena);
     if (frame.hasStatus)
         canvas_.drawSelectionFrameOutside(frame.selectionFrame, frame.arena);
+}
+
+TRobotFigure TFramePicture::figureOf(const TDrawnRobot& robot, size_t slot)
+{
+    if (slot >= whiskers_.size())
+        whiskers_.resize(slot + 1, whiskerTrig(0.0f));
+    TWhiskerTrig& trig = whiskers_[slot];
+    // The same bits give the same values, NaN included; -0 is taken anew.
+    if (std::bit_cast<uint32_t>(trig.heading) != std::bit_cast<uint32_t>(robot.heading))
+        trig = whiskerTrig(robot.heading);
+    return robotFigure(robot, trig);
 }
 
 void TFramePicture::drawShown()
@@ -32,8 +45,13 @@ void TFramePicture::drawShown()
         return;
     const TFrame& frame = *shown_;
     shown_ = nullptr;
+    // As drawFrame draws it, with the figures made here.
     TCanvasDisplay display(canvas_, clear_);
-    drawFrame(frame, display);
+    display.clearArena(frame.arena);
+    for (size_t i = 0; i < frame.drawn.size(); ++i)
+        canvas_.drawRobot(figureOf(frame.drawn[i], i));
+    if (frame.hasStatus)
+        canvas_.drawSelectionFrame(frame.selectionFrame);
 }
 
 const QImage& TFramePicture::image()

@@ -14,9 +14,11 @@
 #include <QImage>
 #include <QRegion>
 #include <QSize>
+#include <vector>
 
 #include "arena_canvas.h"
 #include "canvas_display.h"
+#include "engine/figure.h"
 #include "engine/frame.h"
 
 namespace quarvex::view {
@@ -46,10 +48,16 @@ public:
 
 private:
     void drawShown();
+    // The figure of the robot in the frame's slot, its whiskers' trig kept
+    // from the slot's last picture when the heading is the same.
+    TRobotFigure figureOf(const TDrawnRobot& robot, size_t slot);
 
     TArenaCanvas canvas_;
     TArenaClear clear_ = TArenaClear::lastPicture;
     const TFrame* shown_ = nullptr;  // not drawn yet, when set
+    // Most robots keep their heading from one tick to the next, and the
+    // sines and cosines cost more than the rest of a figure.
+    std::vector<TWhiskerTrig> whiskers_;
 };
 
 }  // namespace quarvex::view

@@ -223,10 +223,18 @@ void FramePictureTest::readsMatchDrawingEveryTick()
         picture.release();
         frame.clear();
         frame.arena = {0, 25, size.width(), size.height()};
-        for (TDrawnRobot& r : robots) {
+        // Now and then a robot dies and those after it move down a slot, so
+        // that a slot's heading is another robot's; most keep theirs.
+        if (tick % 9 == 4)
+            robots.erase(robots.begin() + tick % int(robots.size()));
+        if (tick % 9 == 8)
+            robots.push_back(make());
+        for (size_t i = 0; i < robots.size(); ++i) {
+            TDrawnRobot& r = robots[i];
             r.x += make.between(-3.0f, 3.0f);
             r.y += make.between(-3.0f, 3.0f);
-            r.heading += 0.3f;
+            if ((size_t(tick) + i) % 4 == 0)
+                r.heading += 0.3f;
             r.act = tick % 3 == 0 ? 0 : QUARVEX_ACT_ATTACK;
             frame.drawn.push_back(r);
         }

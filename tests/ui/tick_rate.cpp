@@ -23,7 +23,7 @@
 #include "ui/file_list_box.h"
 #include "ui/mainform.h"
 #include "ui/newcod.h"
-#include "view/canvas_display.h"
+#include "view/frame_picture.h"
 
 namespace {
 
@@ -122,8 +122,9 @@ int main(int argc, char* argv[])
         }
         return double(threadNanoseconds() - cpu) / 1000 / 300;
     };
-    // The drawing alone: the ticks' frames drawn into a canvas of the window's
-    // size the way the window draws them, and the repaint each tick asks for.
+    // The drawing alone: the ticks' frames drawn into a picture of the
+    // window's size the way the window draws them when each is copied, and
+    // the repaint each tick asks for.
     const auto tickAndPaint = [&form, &app](bool whole, double& drawing, double& repaint) {
         form.setRedrawsWholeArena(whole);
         form.repaint();  // the mode's first tick starts from a whole picture
@@ -139,13 +140,12 @@ int main(int argc, char* argv[])
             frames.push_back(form.lastFrame());
         }
         const double all = double(t.nsecsElapsed()) / 1000 / 1000;
-        quarvex::view::TArenaCanvas canvas(form.arenaImage().size());
-        quarvex::view::TCanvasDisplay display(
-            canvas, whole ? quarvex::view::TArenaClear::whole : quarvex::view::TArenaClear::lastPicture);
+        quarvex::view::TFramePicture picture(form.arenaImage().size());
+        picture.setClear(whole ? quarvex::view::TArenaClear::whole : quarvex::view::TArenaClear::lastPicture);
         t.restart();
         for (const quarvex::TFrame& frame : frames) {
-            quarvex::drawFrame(frame, display);
-            (void)canvas.takeChangedArea();
+            picture.show(frame);
+            (void)picture.takeChangedArea();
         }
         drawing = double(t.nsecsElapsed()) / 1000 / 1000;
         repaint = double(painting) / 1000 / 1000;
