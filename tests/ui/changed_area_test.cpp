@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QtTest>
 #include <cstring>
+#include <random>
 
 #include "engine/display.h"
 #include "recorder.h"
@@ -58,6 +59,7 @@ private slots:
     void battleMatchesWholeRedraw();
     void heldTicksReadAsTheCurrentTick();
     void changedAreaCoversEveryChangedPixel();
+    void changedAreaIsTheTilesOfChangedPixels();
     void unrecordedDrawingIsClearedWhole();
     void linesAtTheBodysEdgeAreErased_data();
     void linesAtTheBodysEdgeAreErased();
@@ -259,6 +261,54 @@ void ChangedAreaTest::changedAreaCoversEveryChangedPixel()
         QVERIFY(changedPixels > 0);
         // Far from every figure nothing is asked to be copied.
         QVERIFY(!changed.contains(QPoint(20, 190)));
+    }
+}
+
+// Lines in every direction and both pens, inside the image and across its
+// edges, drawn on black: the changed area is exactly the 32-pixel tiles
+// that hold a lit pixel, cut to the image. Nothing is missed, and the copy
+// to the screen is no larger than the tiles require.
+void ChangedAreaTest::changedAreaIsTheTilesOfChangedPixels()
+{
+    std::mt19937 random(31u);
+    const auto near = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const QSize size(300, 200);
+    for (int round = 0; round < 300; ++round) {
+        TArenaCanvas canvas(size);
+        canvas.clearArena({0, 0, 300, 200});
+        (void)canvas.takeChangedArea();
+        const int lines = near(1, 4);
+        for (int i = 0; i < lines; ++i) {
+            quarvex::TRobotFigure f;
+            f.colour = 0x00FFFF;
+            f.body = {0, 0, 0, 0};  // no body: the lines alone
+            const int x = near(-20, 320), y = near(-20, 220);
+            const int reach = near(0, 3) == 0 ? 400 : 40;
+            f.whisker[0] = f.whisker[1] = f.whisker[2] = {x, y};
+            f.hasActionLine = true;
+            f.actionLineWidth = near(1, 2);
+            f.actionFrom = {x, y};
+            f.actionTo = {x + near(-reach, reach), y + near(-reach, reach)};
+            canvas.drawRobot(f);
+        }
+        QRegion want;
+        for (int ty = 0; ty < 200; ty += 32)
+            for (int tx = 0; tx < 300; tx += 32) {
+                const QRect tile = QRect(tx, ty, 32, 32) & QRect(QPoint(0, 0), size);
+                bool lit = false;
+                for (int py = tile.top(); py <= tile.bottom() && !lit; ++py)
+                    for (int px = tile.left(); px <= tile.right() && !lit; ++px)
+                        lit = canvas.image().pixel(px, py) != qRgb(0, 0, 0);
+                if (lit)
+                    want += tile;
+            }
+        const QRegion got = canvas.takeChangedArea();
+        // Compared as areas: the same area may come in other rectangles.
+        const QRegion off = got.xored(want);
+        if (!off.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("round %1: the changed area and the lit tiles differ at (%2, %3), %4 x %5")
+                                 .arg(round).arg(off.boundingRect().x()).arg(off.boundingRect().y())
+                                 .arg(off.boundingRect().width()).arg(off.boundingRect().height())));
     }
 }
 
