@@ -1,5 +1,6 @@
 #include "static_text.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <algorithm>
 
@@ -27,8 +28,31 @@ void TStaticText::setCaption(const QString& text)
 {
     if (text == this->text())
         return;
+    // The box is the text's width plus what it adds around it, the text set
+    // at its normal width as long as it fits so. The same advance in the
+    // same font, to the fraction of a pixel, lays out the same line.
+    if (advances_.normal >= 0 && stretch_ == QFont::Unstretched && advancesOf(text) == advances_) {
+        setText(text);
+        return;
+    }
     setText(text);
     fitText();
+}
+
+TStaticText::TAdvances TStaticText::advancesOf(const QString& text) const
+{
+    QFont normal = font();
+    normal.setStretch(QFont::Unstretched);
+    const qreal advance = QFontMetricsF(normal).horizontalAdvance(text);
+    return {advance, normal == font() ? advance : QFontMetricsF(font()).horizontalAdvance(text)};
+}
+
+void TStaticText::changeEvent(QEvent* event)
+{
+    // A new font (the window's, or the stretch set below) measures anew.
+    if (event->type() == QEvent::FontChange)
+        advances_ = {};
+    QLabel::changeEvent(event);
 }
 
 void TStaticText::setWidthLimit(int width)
@@ -67,4 +91,5 @@ void TStaticText::fitText()
         setFont(f);
     }
     adjustSize();
+    advances_ = advancesOf(text());
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "engine/tick.h"
 #include "recorder.h"
@@ -17,6 +18,7 @@
 #include "ui/general_float.h"
 #include "ui/layout_font.h"
 #include "ui/mainform.h"
+#include "ui/static_text.h"
 
 namespace {
 
@@ -82,6 +84,8 @@ private slots:
     void statusValuesFitWhole();
     void shortValuesAreNotCondensed();
     void longCycleStaysClearOfTimer();
+    void captionsChangedInPlaceFitAsNew_data();
+    void captionsChangedInPlaceFitAsNew();
 
 private:
     QLabel* label(QObject* parent, const char* name)
@@ -245,6 +249,50 @@ void ReadoutFitTest::longCycleStaysClearOfTimer()
     QCOMPARE(label(main, "textciclo")->text(), QStringLiteral("1"));
     QCOMPARE(label(main, "Label2")->x(), 65);
     QCOMPARE(main->findChild<QWidget*>(QStringLiteral("robstat"))->x(), 176);
+}
+
+// A read-out whose caption changes again and again, as the cycle count
+// does, keeps a box measured for an earlier text whenever the new one is
+// as wide: box, font and text must be those of a read-out made afresh with
+// the new text, whatever came before, condensed captions included.
+void ReadoutFitTest::captionsChangedInPlaceFitAsNew_data()
+{
+    QTest::addColumn<int>("widthLimit");  // 0: none
+    QTest::newRow("room to spare") << 0;
+    QTest::newRow("long captions condensed") << 40;
+}
+
+void ReadoutFitTest::captionsChangedInPlaceFitAsNew()
+{
+    QFETCH(int, widthLimit);
+    QWidget panel;
+    panel.setFont(quarvex::ui::layoutFont());
+    auto* readout = new TStaticText(QStringLiteral("live"), QStringLiteral("0"), {30, 4}, &panel);
+    if (widthLimit > 0)
+        readout->setWidthLimit(widthLimit);
+    // Counting up through the lengths, and jumping about among them.
+    QStringList captions;
+    for (int n = 0; n < 1200; ++n)
+        captions << QString::number(n);
+    for (int n = 99990; n < 100010; ++n)
+        captions << QString::number(n);
+    std::mt19937 random(5u);
+    for (int i = 0; i < 400; ++i)
+        captions << QString::number(random() >> (random() % 31)) << QStringLiteral("1.5") << QStringLiteral("-7");
+    for (const QString& caption : captions) {
+        readout->setCaption(caption);
+        TStaticText fresh(QStringLiteral("fresh"), caption, {30, 4}, &panel);
+        if (widthLimit > 0)
+            fresh.setWidthLimit(widthLimit);
+        // Unset (0) and 100 are both the normal width.
+        const auto stretch = [](const QLabel& l) { return l.font().stretch() == 0 ? 100 : l.font().stretch(); };
+        if (readout->geometry() != fresh.geometry() || stretch(*readout) != stretch(fresh))
+            QFAIL(qPrintable(QStringLiteral("\"%1\": box %2 x %3, stretch %4; made afresh %5 x %6, stretch %7")
+                                 .arg(caption)
+                                 .arg(readout->width()).arg(readout->height()).arg(readout->font().stretch())
+                                 .arg(fresh.width()).arg(fresh.height()).arg(fresh.font().stretch())));
+        QCOMPARE(readout->text(), caption);
+    }
 }
 
 QTEST_MAIN(ReadoutFitTest)
