@@ -390,8 +390,17 @@ void TArenaCanvas::drawRobotOutside(const TRobotFigure& figure, const TRect& are
     if (count == 0)
         return;
     const TTarget to = target();
-    for (int i = 0; i < count; ++i)
-        drawFigure(to, figure, bands[i]);
+    const QRgb colour = rgbOf(figure.colour);
+    const TFigureLines lines = linesOf(figure);
+    for (int i = 0; i < count; ++i) {
+        drawBody(to, figure.body, bands[i], colour);
+        // A line inside the arena lights nothing outside it: not walked.
+        for (int k = 0; k < lines.count; ++k) {
+            const TDrawnLine line{lines.from[k], lines.to[k], lines.width[k]};
+            if (!withinRect(line, arena))
+                drawLine(to, line, bands[i], colour);
+        }
+    }
 }
 
 void TArenaCanvas::drawSelectionFrameOutside(const TRect& rect, const TRect& arena)

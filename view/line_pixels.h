@@ -76,6 +76,10 @@ template <class Visit>
 void forEachLinePixel(TPoint from, TPoint to, int32_t width, const TRect& clip, Visit&& visit)
 {
     TLineWalk w = lineWalk(from, to, width, clip);
+    // The minor coordinate never moves back (grow 0: never moves), so once
+    // past the clip's rows (x major) or columns it lights nothing more.
+    const bool ahead = w.grow != 0 && w.minorStep > 0;
+    const bool behind = w.grow != 0 && w.minorStep < 0;
     for (int64_t i = 0; i < w.steps; ++i, w.advance()) {
         const int64_t x = w.xMajor ? w.major : w.minor;
         const int64_t y = w.xMajor ? w.minor : w.major;
@@ -84,6 +88,10 @@ void forEachLinePixel(TPoint from, TPoint to, int32_t width, const TRect& clip, 
         // The neighbour of a wide pen: one up (x major) or one to the left.
         if (w.wide && w.minor - 1 >= w.minorLo && w.minor - 1 <= w.minorHi)
             visit(int32_t(w.xMajor ? x : x - 1), int32_t(w.xMajor ? y - 1 : y));
+        if ((ahead || w.grow == 0) && w.minor - (w.wide ? 1 : 0) > w.minorHi)
+            break;
+        if ((behind || w.grow == 0) && w.minor < w.minorLo)
+            break;
     }
 }
 

@@ -245,7 +245,10 @@ void ArenaCanvasTest::linesFollowTheRuleEverywhere()
         return std::uniform_int_distribution<int32_t>(std::numeric_limits<int32_t>::min(),
                                                       std::numeric_limits<int32_t>::max())(random);
     };
-    const TRect clips[] = {kWholeArena, {0, 25, 514, 344}, {100, 50, 101, 300}, {-20, -20, 3, 3}};
+    // Bands like the toolbar strip's are crossed by lines that leave them
+    // and never come back.
+    const TRect clips[] = {kWholeArena,   {0, 25, 514, 344},  {100, 50, 101, 300},
+                           {-20, -20, 3, 3}, {0, 0, 514, 25}, {300, 0, 514, 344}};
     for (int k = 0; k < 40000; ++k) {
         TPoint from{near(-40, 554), near(-40, 384)};
         TPoint to;
@@ -256,7 +259,7 @@ void ArenaCanvasTest::linesFollowTheRuleEverywhere()
         default: from = {far(), far()}; to = {near(0, 513), near(0, 343)}; break;
         }
         const int width = 1 + (k / 4) % 2;
-        const TRect& clip = clips[(k / 8) % 4];
+        const TRect& clip = clips[(k / 8) % std::size(clips)];
         const std::vector<TPoint> got = quarvex::view::linePixels(from, to, width, clip);
         const std::vector<TPoint> want = ruleLine(from, to, width, clip);
         if (got != want)
