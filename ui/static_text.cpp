@@ -39,19 +39,27 @@ void TStaticText::setCaption(const QString& text)
     fitText();
 }
 
-TStaticText::TAdvances TStaticText::advancesOf(const QString& text) const
+TStaticText::TAdvances TStaticText::advancesOf(const QString& text)
 {
-    QFont normal = font();
-    normal.setStretch(QFont::Unstretched);
-    const qreal advance = QFontMetricsF(normal).horizontalAdvance(text);
-    return {advance, normal == font() ? advance : QFontMetricsF(font()).horizontalAdvance(text)};
+    if (!normalMetrics_) {
+        QFont normal = font();
+        normal.setStretch(QFont::Unstretched);
+        normalMetrics_.emplace(normal);
+        if (!(normal == font()))
+            shownMetrics_.emplace(font());
+    }
+    const qreal advance = normalMetrics_->horizontalAdvance(text);
+    return {advance, shownMetrics_ ? shownMetrics_->horizontalAdvance(text) : advance};
 }
 
 void TStaticText::changeEvent(QEvent* event)
 {
     // A new font (the window's, or the stretch set below) measures anew.
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         advances_ = {};
+        normalMetrics_.reset();
+        shownMetrics_.reset();
+    }
     QLabel::changeEvent(event);
 }
 

@@ -1,7 +1,9 @@
 // A read-out: white, sunken border, as wide as its text.
 #pragma once
 
+#include <QFontMetricsF>
 #include <QLabel>
+#include <optional>
 
 class TStaticText : public QLabel {
     Q_OBJECT
@@ -30,8 +32,11 @@ private:
         qreal normal = -1, shown = -1;
         bool operator==(const TAdvances&) const = default;
     };
-    TAdvances advancesOf(const QString& text) const;
+    TAdvances advancesOf(const QString& text);
 
     int stretch_ = QFont::Unstretched;  // percent of the normal width
     TAdvances advances_;                 // of text() once fitted; -1 unknown
+    // The two fonts' metrics, made once a font: making them costs more than
+    // measuring a number with them.
+    std::optional<QFontMetricsF> normalMetrics_, shownMetrics_;
 };
