@@ -2,9 +2,10 @@
 // the 1 ms interval. Reports what drawing a tick and copying it to the
 // screen cost next to simulating it when every tick is copied, as when
 // stepping (whole-arena redraw against changed-area redraw); then, running
-// at the 1 ms interval, where copies wait for the display's refresh: ticks
-// and repaints per second, the main thread's processor time a tick against
-// the simulation's, and the longest time the event loop kept a 10 ms
+// at the 1 ms interval, where copies wait for the display's refresh and so
+// does the drawing of the one picture each copy shows: ticks and repaints
+// per second, the main thread's processor time a tick against the
+// simulation's, and the longest time the event loop kept a 10 ms
 // heartbeat waiting (a frozen window would show up there). Run with
 // QT_QPA_PLATFORM=offscreen or on a display; the first argument is the
 // measuring time in seconds (default 5).
