@@ -314,24 +314,13 @@ void TArenaCanvas::drawLine(const TTarget& to, const TDrawnLine& line, const TRe
         walkInside<false, false, kTileShift>(walk, base, stride, tiles, tileColumns, colour);
 }
 
-namespace {
-
-// The whisker stroke, then the action line at its width.
-struct TFigureLines {
-    TPoint from[3], to[3];
-    int32_t width[3];
-    int count;
-};
-
-TFigureLines linesOf(const TRobotFigure& figure)
+TArenaCanvas::TFigureLines TArenaCanvas::linesOf(const TRobotFigure& figure)
 {
-    return {{figure.whisker[0], figure.whisker[1], figure.actionFrom},
-            {figure.whisker[1], figure.whisker[2], figure.actionTo},
-            {1, 1, figure.actionLineWidth},
+    return {{{figure.whisker[0], figure.whisker[1], 1},
+             {figure.whisker[1], figure.whisker[2], 1},
+             {figure.actionFrom, figure.actionTo, figure.actionLineWidth}},
             figure.hasActionLine ? 3 : 2};
 }
-
-}  // namespace
 
 void TArenaCanvas::drawFigure(const TTarget& to, const TRobotFigure& figure, const TRect& clip)
 {
@@ -339,7 +328,7 @@ void TArenaCanvas::drawFigure(const TTarget& to, const TRobotFigure& figure, con
     drawBody(to, figure.body, clip, colour);
     const TFigureLines lines = linesOf(figure);
     for (int i = 0; i < lines.count; ++i)
-        drawLine(to, {lines.from[i], lines.to[i], lines.width[i]}, clip, colour);
+        drawLine(to, lines.line[i], clip, colour);
 }
 
 void TArenaCanvas::drawRobot(const TRobotFigure& figure)
@@ -354,11 +343,9 @@ void TArenaCanvas::drawRobot(const TRobotFigure& figure)
     if (arenaKnown_) {
         drawnRects_.push_back(figure.body);
         const TFigureLines lines = linesOf(figure);
-        for (int i = 0; i < lines.count; ++i) {
-            const TDrawnLine line{lines.from[i], lines.to[i], lines.width[i]};
-            if (!withinRect(line, figure.body))
-                drawnLines_.push_back(line);
-        }
+        for (int i = 0; i < lines.count; ++i)
+            if (!withinRect(lines.line[i], figure.body))
+                drawnLines_.push_back(lines.line[i]);
     }
 }
 
@@ -395,11 +382,9 @@ void TArenaCanvas::drawRobotOutside(const TRobotFigure& figure, const TRect& are
     for (int i = 0; i < count; ++i) {
         drawBody(to, figure.body, bands[i], colour);
         // A line inside the arena lights nothing outside it: not walked.
-        for (int k = 0; k < lines.count; ++k) {
-            const TDrawnLine line{lines.from[k], lines.to[k], lines.width[k]};
-            if (!withinRect(line, arena))
-                drawLine(to, line, bands[i], colour);
-        }
+        for (int k = 0; k < lines.count; ++k)
+            if (!withinRect(lines.line[k], arena))
+                drawLine(to, lines.line[k], bands[i], colour);
     }
 }
 

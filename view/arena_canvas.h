@@ -64,6 +64,12 @@ private:
         TPoint from, to;
         int32_t width;
     };
+    // A figure's whisker stroke, then its action line at its width.
+    struct TFigureLines {
+        TDrawnLine line[3];
+        int count;
+    };
+    static TFigureLines linesOf(const TRobotFigure& figure);
     // Where one drawing call writes: the image's rows and the changed tiles.
     // Taken once a call, since taking the rows detaches the image should a
     // copy of it still share them.
