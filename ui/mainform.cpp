@@ -271,11 +271,11 @@ void TInitForm::clockTimer()
 {
     if (binding_)
         return;
+    arenaPicture_.release();  // the frame is about to change
     // A population sets the cycle to 0: its first tick starts a new recording.
     if (world_.cycle == 0 && !replayFolder_.isEmpty() && quarvex::robotCount(world_) > 0)
         startRecording();
     holding_ = clock.isActive() && sinceCopy_.isValid() && sinceCopy_.elapsed() < screenInterval();
-    arenaPicture_.release();  // the tick refills the frame
     quarvex::runTick(world_, frame_, minds_);
     quarvex::showFrame(frame_, *this);
     arenaPicture_.show(frame_);
@@ -314,7 +314,8 @@ void TInitForm::showPicture()
         robstat->setCaption(heldCount_);
     heldCycle_.clear();
     heldCount_.clear();
-    // The paint event shows what the ticks drew. The toolbar's strip never
+    // The last tick's picture is drawn here, if no one has read it yet, and
+    // the paint event copies what changed. The toolbar's strip never
     // shows the picture, so what changed there asks for nothing: repainting
     // it would repaint the panel and every read-out on it.
     const QRegion changed = arenaPicture_.takeChangedArea();
