@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/display.h"
 
 namespace quarvex::view {
 
@@ -45,7 +44,7 @@ void TFramePicture::drawShown()
         return;
     const TFrame& frame = *shown_;
     shown_ = nullptr;
-    // As drawFrame draws it, with the figures made here.
+    // As drawFrame (engine/display.h) draws it, with the figures made here.
     TCanvasDisplay display(canvas_, clear_);
     display.clearArena(frame.arena);
     for (size_t i = 0; i < frame.drawn.size(); ++i)
