@@ -2,6 +2,8 @@
 // process and with minds in worker processes, on the same battles.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -61,11 +63,37 @@ bool populate(TWorld& world, TMindHost& host, const char* kind, int libraries, i
     return true;
 }
 
+// Times every call of the minds, so that what guarding adds shows apart
+// from the rest of the tick. The median of the calls holds steady while
+// the machine's other work now and then takes a core away (and the load
+// check then stops the spinning for a while), which moves the mean and the
+// ticks per second a lot.
+class TTimedMinds : public TMindCaller {
+public:
+    explicit TTimedMinds(TMindCaller& minds) : minds_(minds) {}
+    void callMinds(TWorld& world) override {
+        const auto start = std::chrono::steady_clock::now();
+        minds_.callMinds(world);
+        nanos.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+    }
+    double medianMicros() {
+        if (nanos.empty()) return 0.0;
+        auto middle = nanos.begin() + static_cast<std::ptrdiff_t>(nanos.size() / 2);
+        std::nth_element(nanos.begin(), middle, nanos.end());
+        return *middle / 1000.0;
+    }
+    std::vector<double> nanos;
+
+private:
+    TMindCaller& minds_;
+};
+
 template <class Host>
-void battle(benchmark::State& state, Host& host, const char* kind, int libraries, int perLibrary) {
+void battle(benchmark::State& state, Host& guardOrNot, const char* kind, int libraries, int perLibrary) {
+    TTimedMinds host(guardOrNot);
     auto start = std::make_unique<TWorld>();
     std::string failure;
-    if (!populate(*start, host, kind, libraries, perLibrary, failure)) {
+    if (!populate(*start, guardOrNot, kind, libraries, perLibrary, failure)) {
         state.SkipWithError(failure.c_str());
         return;
     }
@@ -73,6 +101,8 @@ void battle(benchmark::State& state, Host& host, const char* kind, int libraries
     TFrame frame;
     for (int t = 0; t < 20; ++t) runTick(*start, frame, host);
     auto world = std::make_unique<TWorld>();
+    host.nanos.clear();
+    host.nanos.reserve(static_cast<std::size_t>(kTicksPerIteration) * 20000);
     // Each iteration replays the same ticks from the same start; the minds
     // here keep no state of their own, so every replay does the same work.
     for (auto _ : state) {
@@ -81,6 +111,7 @@ void battle(benchmark::State& state, Host& host, const char* kind, int libraries
         benchmark::DoNotOptimize(world->robots[0].energy);
     }
     state.counters["robots_left"] = robotCount(*world);
+    state.counters["minds_us"] = host.medianMicros();  // median time of a tick's call of the minds
     state.counters["ticks_per_s"] =
         benchmark::Counter(kTicksPerIteration, benchmark::Counter::kIsIterationInvariantRate);
 }

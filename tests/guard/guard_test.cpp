@@ -352,6 +352,44 @@ TEST_F(TrapFixture, FaultNamesTheRobotAndLeavesTheLibrarysBlocksUntouched) {
     EXPECT_EQ(world->robots[1].brain.memory[1].i, 0);
 }
 
+// A library that faults in a tick changes none of its robots in that tick,
+// however many it has and wherever the fault falls: also when the minds
+// before the faulting one have long returned (a guard that takes blocks
+// back as their minds return must put them back).
+TEST(GuardedMinds, AFaultLateInATickChangesNoneOfTheLibrarysRobots) {
+    struct TCase {
+        const char* name;
+        int robots;
+        int faulting;  // the robot whose mind thinks long, then crashes
+    };
+    const TCase cases[] = {{"early among a few", 40, 20}, {"late among many", 150, 130}, {"the last robot", 200, 199}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGuardedMinds guarded(testOptions());
+        const std::string path = freshCopy(mindPath("trap"), "trap_mind.so");
+        const TBinding trap = bindOrFail(guarded, path, "trap_mind.so");
+        auto world = std::make_unique<TWorld>();
+        for (int slot = 0; slot < c.robots; ++slot) place(*world, slot, "trap_mind.so", trap, kBlue);
+        // A tick that goes well first, so that the blocks hold the library's
+        // own words (and the worker is warm) when the fault comes.
+        guarded.callMinds(*world);
+        ASSERT_TRUE(guarded.takeFaults().empty());
+        world->robots[c.faulting].brain.memory[0].i = 0x52;
+        auto before = std::make_unique<TWorld>(*world);
+        world->cycle = 9;
+
+        guarded.callMinds(*world);
+        const auto faults = guarded.takeFaults();
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_EQ(faults[0].slot, c.faulting);
+        EXPECT_EQ(faults[0].cause, "SIGSEGV");
+        for (int slot = 0; slot < c.robots; ++slot) {
+            const QuarvexBrain was = before->robots[slot].brain, now = world->robots[slot].brain;
+            EXPECT_EQ(std::memcmp(&now, &was, sizeof now), 0) << "slot " << slot;
+        }
+    }
+}
+
 TEST_F(TrapFixture, BindingAFaultedLibraryAgainStartsANewWorker) {
     guarded.callMinds(*world);
     ASSERT_EQ(guarded.takeFaults().size(), 1u);
