@@ -50,6 +50,26 @@ QString firstDifference(const QImage& got, const QImage& want, const QRect& area
     return {};
 }
 
+// Fills the New dialog with two grellox kinds of perKind robots each, with
+// little energy so that the battle ends, and presses OK. colours, when
+// given, are the kinds' colours in order.
+void populateTwoKinds(TInitForm& form, int perKind, const QStringList& colours = {})
+{
+    TNewDialog* dialog = form.newDialog();
+    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
+    for (int i = 0; i < 2; ++i) {
+        list->setCurrentRow(i);
+        dialog->DllListClick();
+        dialog->findChild<QLineEdit*>(QStringLiteral("numedit"))->setText(QString::number(perKind));
+        dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit"))->setText(QStringLiteral("300"));
+        if (i < colours.size()) {
+            auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("ComboColor"));
+            combo->setCurrentIndex(combo->findText(colours[i]));
+        }
+    }
+    dialog->OKButtonClick();
+}
+
 }  // namespace
 
 class ChangedAreaTest : public QObject {
@@ -89,18 +109,7 @@ void ChangedAreaTest::battleMatchesWholeRedraw()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    TNewDialog* dialog = form.newDialog();
-    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
-    const QStringList colours{QStringLiteral("Rosso"), QStringLiteral("Blu")};
-    for (int i = 0; i < 2; ++i) {
-        list->setCurrentRow(i);
-        dialog->DllListClick();
-        dialog->findChild<QLineEdit*>(QStringLiteral("numedit"))->setText(QString::number(perKind));
-        dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit"))->setText(QStringLiteral("300"));
-        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("ComboColor"));
-        combo->setCurrentIndex(combo->findText(colours[i]));
-    }
-    dialog->OKButtonClick();
+    populateTwoKinds(form, perKind, {QStringLiteral("Rosso"), QStringLiteral("Blu")});
     QVERIFY(messages.messages.empty());
     QCOMPARE(quarvex::robotCount(form.world()), 2 * perKind);
 
@@ -154,15 +163,7 @@ void ChangedAreaTest::heldTicksReadAsTheCurrentTick()
     TInitForm form(messages, folder.path());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    TNewDialog* dialog = form.newDialog();
-    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
-    for (int i = 0; i < 2; ++i) {
-        list->setCurrentRow(i);
-        dialog->DllListClick();
-        dialog->findChild<QLineEdit*>(QStringLiteral("numedit"))->setText(QStringLiteral("30"));
-        dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit"))->setText(QStringLiteral("300"));
-    }
-    dialog->OKButtonClick();
+    populateTwoKinds(form, 30);
     QCOMPARE(quarvex::robotCount(form.world()), 60);
     form.world().selected = 10;
 
