@@ -1,6 +1,7 @@
 #include "block_codec.h"
 
 #include "block_guesses.h"
+#include "zstd_frame.h"
 
 #include <zstd.h>
 
@@ -15,7 +16,6 @@ namespace quarvex::replay {
 
 namespace {
 
-[[noreturn]] void corrupt(const std::string& what) { throw TReplayError("the file is damaged: " + what); }
 
 // Where the parts of a tick's words start; see frameWords.
 constexpr size_t kHeaderWords = 19;
@@ -492,12 +492,7 @@ const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TWords> tic
 std::vector<TWords> unpackBlock(const void* data, size_t size, int wordsPerBrain, int expectedTicks) {
     if (wordsPerBrain != kInspectorWordCount && wordsPerBrain != kWordsPerBrain)
         corrupt("it keeps " + std::to_string(wordsPerBrain) + " brain words per robot");
-    const unsigned long long raw = ZSTD_getFrameContentSize(data, size);
-    if (raw == ZSTD_CONTENTSIZE_ERROR || raw == ZSTD_CONTENTSIZE_UNKNOWN) corrupt("a block is not compressed data");
-    if (raw % 4 != 0 || raw / 4 > kMaxBlockWords) corrupt("a block is larger than any block can be");
-    std::vector<unsigned char> bytes(raw);
-    const size_t got = ZSTD_decompress(bytes.data(), bytes.size(), data, size);
-    if (ZSTD_isError(got) || got != raw) corrupt("a block does not decompress");
+    const std::vector<unsigned char> bytes = unpackFrame(data, size, kMaxBlockWords, "block");
 
     const size_t sections = sectionCount(size_t(wordsPerBrain));
     if (bytes.size() < 4 * (1 + sections)) corrupt("a block is too short");

@@ -12,4 +12,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the file's own bytes got wrong: a damaged file, whatever damaged it.
+[[noreturn]] inline void corrupt(const std::string& what) { throw TReplayError("the file is damaged: " + what); }
+
 }  // namespace quarvex::replay

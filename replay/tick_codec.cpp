@@ -1,4 +1,5 @@
 #include "tick_codec.h"
+#include "zstd_frame.h"
 
 #include <zstd.h>
 
@@ -44,7 +45,6 @@ namespace {
 
 const int* keptWords(int wordsPerBrain) { return keptBrainWords(wordsPerBrain).data(); }
 
-[[noreturn]] void corrupt(const std::string& what) { throw TReplayError("the file is damaged: " + what); }
 
 }  // namespace
 
@@ -166,13 +166,8 @@ TTickRecord tickFromWords(const TWords& w, int wordsPerBrain) {
 }
 
 TWords unpackWords(const void* data, size_t size, const TWords* previous) {
-    const unsigned long long raw = ZSTD_getFrameContentSize(data, size);
-    if (raw == ZSTD_CONTENTSIZE_ERROR || raw == ZSTD_CONTENTSIZE_UNKNOWN) corrupt("a tick is not compressed data");
-    if (raw % 4 != 0 || raw / 4 > kMaxTickWords) corrupt("a tick is larger than any tick can be");
-    std::vector<unsigned char> planes(raw);
-    const size_t got = ZSTD_decompress(planes.data(), planes.size(), data, size);
-    if (ZSTD_isError(got) || got != raw) corrupt("a tick does not decompress");
-    const size_t n = raw / 4;
+    const std::vector<unsigned char> planes = unpackFrame(data, size, kMaxTickWords, "tick");
+    const size_t n = planes.size() / 4;
     TWords words(n);
     for (size_t i = 0; i < n; ++i) {
         uint32_t u = 0;
