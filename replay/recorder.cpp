@@ -335,8 +335,12 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker& packer, std::vect
     if (continues) {
         // The batch before ended within the block: the block is packed again
         // from its words and this batch's.
-        packWake_.wait(lock, [&] { return chainOf_ >= batch->chainFrom || !error_.empty(); });
-        block = chain_;
+        packWake_.wait(lock, [&] { return chains_.count(batch->chainFrom) > 0 || !error_.empty(); });
+        const auto chain = chains_.find(batch->chainFrom);
+        if (chain != chains_.end()) {
+            block = std::move(chain->second);
+            chains_.erase(chain);
+        }
     }
     const bool failed = !error_.empty();
     lock.unlock();
@@ -358,8 +362,7 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker& packer, std::vect
     if (!failure.empty() && error_.empty()) error_ = failure;
     if (batch->count > 0 && (batch->firstTick + batch->count) % kKeyframeInterval != 0) {
         // Cut short: the next batch with ticks goes on from here.
-        chain_ = block;
-        chainOf_ = batch->sequence;
+        chains_[batch->sequence] = block;
         packWake_.notify_all();
     }
     if (!failure.empty()) packWake_.notify_all();

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -146,9 +147,11 @@ private:
     int64_t lastWithTicks_ = -1;       // the last of them with ticks, the same
     int64_t nextToWrite_ = 0;          // sequence the writer waits for
     // The words of the ticks of a block whose batch ended before the block
-    // did, for the packer of the batch after it.
-    std::vector<TWords> chain_;
-    int64_t chainOf_ = -1;             // sequence of the batch chain_ ends
+    // did, by that batch's sequence, each kept until the packer of the
+    // batch that goes on from it takes it. Two packers work at once, so a
+    // later batch cut short may be packed before an earlier one's words are
+    // taken: each needs a place of its own.
+    std::map<int64_t, std::vector<TWords>> chains_;
     std::vector<TBatchPtr> spare_;
     int batches_ = 0;   // made so far, at most kMaxBatches
     int inFlight_ = 0;  // handed over and not yet written

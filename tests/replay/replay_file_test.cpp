@@ -177,6 +177,8 @@ TEST_F(ReplayFile, EveryTickArrivesWhereverTheBatchesEnd) {
                 }
             }
             EXPECT_EQ(recorder.ticks(), c.ticks);
+            recorder.flush();
+            EXPECT_EQ(recorder.error(), "");
         }
         replay::TReplayFile replay(path);
         expectSameRecords(replay, live);
