@@ -15,11 +15,18 @@ constexpr std::size_t kRun = 64;
 constexpr std::size_t kWholeRuns = sizeof(QuarvexBrain) / kRun;  // 6, then 48 bytes
 static_assert(sizeof(QuarvexBrain) % 16 == 0, "a brain block is whole 16-byte pieces");
 
+// Whether run r (from 0) is one of those copyChangedLines<Which> covers.
+constexpr bool covers(TRuns which, std::size_t r) {
+    return which == TRuns::all || r == 0 || r == kWholeRuns;
+}
+
 // Any machine: one run at a time through a buffer of this process's own.
+template <TRuns Which>
 void copyPortable(const QuarvexBrain& from, QuarvexBrain& to) {
     const auto* f = reinterpret_cast<const unsigned char*>(&from);
     auto* t = reinterpret_cast<unsigned char*>(&to);
     for (std::size_t at = 0; at < sizeof(QuarvexBrain); at += kRun) {
+        if (!covers(Which, at / kRun)) continue;
         const std::size_t n = std::min(kRun, sizeof(QuarvexBrain) - at);
         unsigned char run[kRun];
         std::memcpy(run, f + at, n);
@@ -29,11 +36,13 @@ void copyPortable(const QuarvexBrain& from, QuarvexBrain& to) {
 
 #if defined(__x86_64__)
 // Every x86-64 has SSE2: four 16-byte registers a run.
+template <TRuns Which>
 void copySse2(const QuarvexBrain& from, QuarvexBrain& to) {
     const auto* f = reinterpret_cast<const __m128i*>(&from);
     auto* t = reinterpret_cast<__m128i*>(&to);
     constexpr std::size_t kPieces = sizeof(QuarvexBrain) / 16;
     for (std::size_t p = 0; p < kPieces; p += 4) {
+        if (!covers(Which, p / 4)) continue;
         const std::size_t n = std::min<std::size_t>(4, kPieces - p);
         __m128i v[4];
         __m128i same = _mm_set1_epi8(-1);
@@ -47,10 +56,12 @@ void copySse2(const QuarvexBrain& from, QuarvexBrain& to) {
 }
 
 // Two 32-byte registers a run, where the processor has them.
+template <TRuns Which>
 __attribute__((target("avx2"))) void copyAvx2(const QuarvexBrain& from, QuarvexBrain& to) {
     const auto* f = reinterpret_cast<const unsigned char*>(&from);
     auto* t = reinterpret_cast<unsigned char*>(&to);
     for (std::size_t r = 0; r < kWholeRuns; ++r) {
+        if (!covers(Which, r)) continue;
         const std::size_t at = r * kRun;
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + at));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + at + 32));
@@ -73,28 +84,37 @@ __attribute__((target("avx2"))) void copyAvx2(const QuarvexBrain& from, QuarvexB
 }
 #endif
 
+template <TRuns Which>
 TLineCopy chooseCopy() {
 #if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2") ? copyAvx2 : copySse2;
+    return __builtin_cpu_supports("avx2") ? copyAvx2<Which> : copySse2<Which>;
 #else
-    return copyPortable;
+    return copyPortable<Which>;
 #endif
 }
 
 }  // namespace
 
-void copyChangedLines(const QuarvexBrain& from, QuarvexBrain& to) {
-    static const TLineCopy copy = chooseCopy();
+template <>
+void copyChangedLines<TRuns::all>(const QuarvexBrain& from, QuarvexBrain& to) {
+    static const TLineCopy copy = chooseCopy<TRuns::all>();
     copy(from, to);
 }
 
-std::vector<TLineCopier> lineCopiers() {
-    std::vector<TLineCopier> all{{"portable", copyPortable}};
+template <>
+void copyChangedLines<TRuns::tick>(const QuarvexBrain& from, QuarvexBrain& to) {
+    static const TLineCopy copy = chooseCopy<TRuns::tick>();
+    copy(from, to);
+}
+
+std::vector<TLineCopier> lineCopiers(TRuns which) {
+    const bool all = which == TRuns::all;
+    std::vector<TLineCopier> copiers{{"portable", all ? copyPortable<TRuns::all> : copyPortable<TRuns::tick>}};
 #if defined(__x86_64__)
-    all.push_back({"sse2", copySse2});
-    if (__builtin_cpu_supports("avx2")) all.push_back({"avx2", copyAvx2});
+    copiers.push_back({"sse2", all ? copySse2<TRuns::all> : copySse2<TRuns::tick>});
+    if (__builtin_cpu_supports("avx2")) copiers.push_back({"avx2", all ? copyAvx2<TRuns::all> : copyAvx2<TRuns::tick>});
 #endif
-    return all;
+    return copiers;
 }
 
 }  // namespace quarvex

@@ -11,22 +11,33 @@
 
 namespace quarvex {
 
+// Which runs of a block a copy covers: all seven, or only the two the
+// tick writes into (the first, with the senses, and the last, with the
+// commands); the memory words between are the mind's alone.
+enum class TRuns { all, tick };
+
 // Makes `to` equal to `from`, word for word, storing only the 64-byte runs
-// (the last one 48 bytes) that differ. Runs count from the block's start,
+// (the last one 48 bytes) that differ; with TRuns::tick, within the first
+// and the last run only. Runs count from the block's start,
 // so in the shared area, whose blocks start on a cache line, each run is
 // one line. Each run of `from` is read once and the bytes compared are the
 // bytes stored: a process that writes `from` meanwhile can change what
 // arrives, never make a run arrive other than as compared. The widest way
 // this processor has is chosen once.
+template <TRuns Which = TRuns::all>
 void copyChangedLines(const QuarvexBrain& from, QuarvexBrain& to);
+template <>
+void copyChangedLines<TRuns::all>(const QuarvexBrain& from, QuarvexBrain& to);
+template <>
+void copyChangedLines<TRuns::tick>(const QuarvexBrain& from, QuarvexBrain& to);
 
-// Every way of copyChangedLines this processor can run, for tests.
+// Every way of copyChangedLines<which> this processor can run, for tests.
 using TLineCopy = void (*)(const QuarvexBrain& from, QuarvexBrain& to);
 struct TLineCopier {
     const char* name;
     TLineCopy copy;
 };
-std::vector<TLineCopier> lineCopiers();
+std::vector<TLineCopier> lineCopiers(TRuns which = TRuns::all);
 
 // Asks for the lines of a block that move between host and worker every
 // tick (the senses' and the commands'), a few blocks ahead of their use: a

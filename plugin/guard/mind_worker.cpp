@@ -92,6 +92,7 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     }
     std::memset(shared_.memory, 0, kAreaBytes);
     new (shared_.memory) TMindArea{};
+    heldWorld_ = nullptr;
     TMindArea& a = area();
     a.header.hostMagic = kAreaMagic;
     a.header.hostVersion = kAreaVersion;
@@ -149,13 +150,25 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
 // host skip a word. A word the library changes after the comparison (a
 // thread of its own) is a word its mind could as well have written in its
 // call, and only ever one of its own robots'.
+//
+// The memory words between the first and the last line are written by
+// minds only. So when every block still holds the robot this process
+// brought it up to date with in the last collect, one tick before, only
+// the two lines the tick writes into are compared. That knowledge is this
+// process's own (the robots' slots, the world, its cycle), never the
+// worker's; a worker that changed its memory lines after that collect
+// only hands its own minds what they could as well have written.
 void TMindWorker::post(const TWorld& world, uint32_t spinNanos) {
     TMindArea& a = area();
     const int n = static_cast<int>(tickSlots.size());
+    const bool memoryHeld = heldWorld_ == &world && static_cast<uint32_t>(world.cycle) == heldCycle_ + 1u &&
+                            heldSlots_ == tickSlots;
+    const TLineCopy copy = memoryHeld ? copyChangedLines<TRuns::tick> : copyChangedLines<TRuns::all>;
+    heldWorld_ = nullptr;  // until collected
     for (int k = 0; k < std::min(n, kPrefetchAhead); ++k) prefetchTickLines<1>(a.blocks[k].brain);
     for (int k = 0; k < n; ++k) {
         prefetchTickLines<1>(a.blocks[std::min(k + kPrefetchAhead, kAreaBlocks - 1)].brain);
-        copyChangedLines(world.robots[tickSlots[k]].brain, a.blocks[k].brain);
+        copy(world.robots[tickSlots[k]].brain, a.blocks[k].brain);
     }
     a.count = static_cast<uint32_t>(n);
     a.spinNanos = spinNanos;
@@ -269,6 +282,10 @@ void TMindWorker::collect(TWorld& world) {
         prefetchTickLines<0>(a.blocks[std::min(k + kPrefetchAhead, kAreaBlocks - 1)].brain);
         copyChangedLines(a.blocks[k].brain, world.robots[tickSlots[k]].brain);
     }
+    // Each block now equals its robot's, every word.
+    heldWorld_ = &world;
+    heldCycle_ = static_cast<uint32_t>(world.cycle);
+    heldSlots_ = tickSlots;
 }
 
 }  // namespace quarvex

@@ -115,6 +115,13 @@ private:
     uint32_t seq_ = 1;  // the bind answer is 1; calls count on from there
     int64_t lastDrain_ = 0;  // monotonic ns of the last read of the output pipe
     bool faulted_ = false;
+    // What the last collect left equal in the area, word for word: the
+    // blocks of the robots in these slots of that world, after that cycle's
+    // minds. Null when nothing is known (a fresh area, a post not yet
+    // collected).
+    const TWorld* heldWorld_ = nullptr;
+    uint32_t heldCycle_ = 0;
+    std::vector<int> heldSlots_;
 };
 
 }  // namespace quarvex

@@ -40,9 +40,10 @@ struct TChange {
     std::vector<int> bytes;  // byte offsets of the block that differ; -1: every byte
 };
 
-// Every way to copy, every kind of difference, blocks on a line and off it:
-// the copy gives the source's bytes exactly, keeps what was equal, and
-// writes nothing outside the block (the last run is 48 bytes, not 64).
+// Every way to copy, all runs or the tick's two, every kind of difference,
+// blocks on a line and off it: the copy gives the source's bytes exactly
+// where it covers, keeps the rest, and writes nothing outside the block
+// (the last run is 48 bytes, not 64).
 TEST(CopyChangedLines, GivesTheSourceExactlyAndWritesNothingOutsideTheBlock) {
     const TChange changes[] = {
         {"nothing", {}},
@@ -54,26 +55,35 @@ TEST(CopyChangedLines, GivesTheSourceExactlyAndWritesNothingOutsideTheBlock) {
         {"a memory word", {52 + 4 * 40}},
         {"everything", {-1}},
     };
-    for (const TLineCopier& copier : lineCopiers()) {
-        for (const TChange& change : changes) {
-            for (std::size_t fromOffset : {std::size_t{0}, std::size_t{4}}) {
-                for (std::size_t toOffset : {std::size_t{0}, std::size_t{8}}) {
-                    SCOPED_TRACE(std::string(copier.name) + ", " + change.name + ", offsets " +
-                                 std::to_string(fromOffset) + "/" + std::to_string(toOffset));
-                    TGuardedBlock from(fromOffset), to(toOffset);
-                    fillWords(to.block(), 7);
-                    std::memcpy(&from.block(), &to.block(), sizeof(QuarvexBrain));
-                    auto* f = reinterpret_cast<unsigned char*>(&from.block());
-                    for (int at : change.bytes) {
-                        if (at < 0) fillWords(from.block(), 99);
-                        else f[at] ^= 0x5A;
+    for (const TRuns runs : {TRuns::all, TRuns::tick}) {
+        for (const TLineCopier& copier : lineCopiers(runs)) {
+            for (const TChange& change : changes) {
+                for (std::size_t fromOffset : {std::size_t{0}, std::size_t{4}}) {
+                    for (std::size_t toOffset : {std::size_t{0}, std::size_t{8}}) {
+                        SCOPED_TRACE(std::string(runs == TRuns::all ? "all runs, " : "tick runs, ") + copier.name +
+                                     ", " + change.name + ", offsets " +
+                                     std::to_string(fromOffset) + "/" + std::to_string(toOffset));
+                        TGuardedBlock from(fromOffset), to(toOffset);
+                        fillWords(to.block(), 7);
+                        std::memcpy(&from.block(), &to.block(), sizeof(QuarvexBrain));
+                        auto* f = reinterpret_cast<unsigned char*>(&from.block());
+                        for (int at : change.bytes) {
+                            if (at < 0) fillWords(from.block(), 99);
+                            else f[at] ^= 0x5A;
+                        }
+                        const QuarvexBrain source = from.block();
+                        // The tick runs: the first 64 bytes and the last 48;
+                        // the memory between keeps what `to` held.
+                        QuarvexBrain expected = source;
+                        if (runs == TRuns::tick)
+                            std::memcpy(reinterpret_cast<unsigned char*>(&expected) + 64,
+                                        reinterpret_cast<const unsigned char*>(&to.block()) + 64, 384 - 64);
+                        copier.copy(from.block(), to.block());
+                        EXPECT_EQ(std::memcmp(&to.block(), &expected, sizeof expected), 0);
+                        EXPECT_EQ(std::memcmp(&from.block(), &source, sizeof source), 0) << "the source changed";
+                        EXPECT_TRUE(to.guardsIntact()) << "wrote outside the block";
+                        EXPECT_TRUE(from.guardsIntact());
                     }
-                    const QuarvexBrain source = from.block();
-                    copier.copy(from.block(), to.block());
-                    EXPECT_EQ(std::memcmp(&to.block(), &source, sizeof source), 0);
-                    EXPECT_EQ(std::memcmp(&from.block(), &source, sizeof source), 0) << "the source changed";
-                    EXPECT_TRUE(to.guardsIntact()) << "wrote outside the block";
-                    EXPECT_TRUE(from.guardsIntact());
                 }
             }
         }

@@ -15,7 +15,7 @@ namespace {
 using ::testing::MatchesRegex;
 
 constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00, kYellow = 0x00FFFF,
-                  kWhite = 0xFFFFFF;
+                  kWhite = 0xFFFFFF, kMagenta = 0xFF00FF;
 constexpr int32_t kColours[] = {kRed, kBlue, kGreen};
 
 // The program's own time limit: a busy test machine (sanitizers, many
@@ -43,13 +43,15 @@ struct TKinds {
     std::string grelloxPath = freshCopy(test::grelloxPath(), "grellox.so");
     std::string counterPath = freshCopy(mindPath("counter"), "counter_mind.so");
     std::string chattyPath = freshCopy(mindPath("chatty"), "chatty_mind.so");
-    TBinding grellox, counter, chatty;
+    std::string scribblePath = freshCopy(mindPath("scribble"), "scribble_mind.so");
+    TBinding grellox, counter, chatty, scribble;
 
     explicit TKinds(TMindHost& host) { bind(host); }
     void bind(TMindHost& host) {
         grellox = bindOrFail(host, grelloxPath, "grellox.so");
         counter = bindOrFail(host, counterPath, "counter_mind.so");
         chatty = bindOrFail(host, chattyPath, "chatty_mind.so");
+        scribble = bindOrFail(host, scribblePath, "scribble_mind.so");
     }
 };
 
@@ -63,6 +65,8 @@ void populateMixed(TWorld& world, const TKinds& k) {
     for (int i = 0; i < 4; ++i) place(world, slot++, "grellox.so", k.grellox, kRed);
     for (int i = 0; i < 3; ++i) place(world, slot++, "chatty_mind.so", k.chatty, kYellow);
     for (int i = 0; i < 2; ++i) place(world, slot++, "counter_mind.so", k.counter, kBlue);
+    // Minds whose memory changes every tick.
+    for (int i = 0; i < 3; ++i) place(world, slot++, "scribble_mind.so", k.scribble, kMagenta);
 }
 
 TEST(GuardedMinds, MatchInProcessMindsBitForBitAcrossPopulations) {
@@ -201,6 +205,37 @@ TEST(GuardedMinds, MatchInProcessMindsWhileRobotsDieAndMoveDown) {
         }
         // Robots really died, and the survivors moved down over them.
         EXPECT_LT(robotCount(*guardedWorld), kRobots - 10);
+    }
+}
+
+// One guard thinks for two battles in turn, each at the same cycle as the
+// other: what it left in a worker's blocks after one battle's tick says
+// nothing about the other's robots.
+TEST(GuardedMinds, MatchInProcessMindsServingTwoBattlesInTurn) {
+    TInProcessMinds direct;
+    TGuardedMinds guarded(testOptions());
+    const std::string path = freshCopy(mindPath("scribble"), "scribble_mind.so");
+    const TBinding directMind = bindOrFail(direct, path, "scribble_mind.so");
+    const TBinding guardedMind = bindOrFail(guarded, path, "scribble_mind.so");
+    std::vector<std::unique_ptr<TWorld>> directWorlds, guardedWorlds;
+    for (int battle = 0; battle < 2; ++battle) {
+        directWorlds.push_back(std::make_unique<TWorld>());
+        guardedWorlds.push_back(std::make_unique<TWorld>());
+        for (int slot = 0; slot < 12; ++slot) {
+            place(*directWorlds.back(), slot, "scribble_mind.so", directMind, kRed);
+            place(*guardedWorlds.back(), slot, "scribble_mind.so", guardedMind, kRed);
+            // The battles' blocks differ from the start.
+            directWorlds.back()->robots[slot].brain.memory[battle].u = guardedWorlds.back()->robots[slot].brain.memory[battle].u = 7u + slot;
+        }
+    }
+    for (int tick = 0; tick < 6; ++tick) {
+        for (int battle = 0; battle < 2; ++battle) {
+            runTicks(*directWorlds[battle], direct, 1);
+            runTicks(*guardedWorlds[battle], guarded, 1);
+            for (const TMindFault& fault : guarded.takeFaults()) ADD_FAILURE() << describeFault(fault);
+            ASSERT_EQ(tableDifference(*directWorlds[battle], *guardedWorlds[battle]), "")
+                << "battle " << battle << ", cycle " << guardedWorlds[battle]->cycle;
+        }
     }
 }
 
