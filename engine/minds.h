@@ -15,6 +15,13 @@ public:
     // Calls mindfn(&brain) once for every occupied slot whose src is false,
     // in table order (slot 0 up to the first empty slot).
     virtual void callMinds(TWorld& world) = 0;
+    // callMinds in two halves, for minds that think somewhere else: the
+    // first sets them thinking, the second waits until every block holds
+    // their answer. Between the two the tick does work that reads and
+    // writes nothing of any brain block, instead of waiting. By default
+    // the first half does it all.
+    virtual void startMinds(TWorld& world) { callMinds(world); }
+    virtual void finishMinds(TWorld& world) { (void)world; }
 };
 
 // Calls each robot's mindfn in this process, on this thread.

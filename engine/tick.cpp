@@ -48,13 +48,16 @@ void statusRefresh(const TWorld& world, TFrame& frame) {
 }
 
 bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds, TFrame* frame) {
-    minds.callMinds(world);
+    minds.startMinds(world);
+    // Built while the minds think: the index holds the robots' places,
+    // which no mind writes.
+    TMoveIndex index;
+    index.build(world);
+    minds.finishMinds(world);
     if (frame && frame->wantsBrains) {
         for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) frame->brains.push_back(world.robots[i].brain);
     }
     if (frame && !frame->wantsBrainWords.empty()) keepBrainWords(world, *frame);
-    TMoveIndex index;
-    index.build(world);
     TTurnAhead turns[kSlots];
     turnsAhead(world, turns);
     bool acted = false;

@@ -72,9 +72,18 @@ class TTimedMinds : public TMindCaller {
 public:
     explicit TTimedMinds(TMindCaller& minds) : minds_(minds) {}
     void callMinds(TWorld& world) override {
-        const auto start = std::chrono::steady_clock::now();
-        minds_.callMinds(world);
-        nanos.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+        startMinds(world);
+        finishMinds(world);
+    }
+    // Both halves, as the tick calls them: the time between is the tick's
+    // own work while the minds think, counted in.
+    void startMinds(TWorld& world) override {
+        start_ = std::chrono::steady_clock::now();
+        minds_.startMinds(world);
+    }
+    void finishMinds(TWorld& world) override {
+        minds_.finishMinds(world);
+        nanos.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start_).count());
     }
     double medianMicros() {
         if (nanos.empty()) return 0.0;
@@ -86,6 +95,7 @@ public:
 
 private:
     TMindCaller& minds_;
+    std::chrono::steady_clock::time_point start_;
 };
 
 template <class Host>

@@ -147,6 +147,14 @@ bool TGuardedMinds::faulted(const void* lib) const {
 }
 
 void TGuardedMinds::callMinds(TWorld& world) {
+    startMinds(world);
+    finishMinds(world);
+}
+
+void TGuardedMinds::startMinds(TWorld& world) {
+    // A tick started and never finished is finished first: its workers'
+    // answers are still to be taken.
+    if (started_) finishMinds(*startedWorld_);
     cycle_ = world.cycle;
     for (TMindWorker* w : active_) w->tickSlots.clear();
     active_.clear();
@@ -186,17 +194,29 @@ void TGuardedMinds::callMinds(TWorld& world) {
         idleCores_.allows(1 + static_cast<int>(active_.size()), spinners, monotonicNanos());
     const int64_t hostSpin = coresFree ? spinNanos_ : 0;
     const uint32_t workerSpin = hostSpin > 0 ? kWorkerSpinNanos : 0;
+    coresFree_ = coresFree;
+    hostSpin_ = hostSpin;
     for (TMindWorker* w : active_) w->post(world, workerSpin);
     // One fence for all workers: it waits for the stores of every post.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     for (TMindWorker* w : active_) w->wakeIfAsleep();
     for (int i : local_) world.robots[i].mindfn(&world.robots[i].brain);
+    posted_ = monotonicNanos();
+    started_ = true;
+    startedWorld_ = &world;
+}
 
+void TGuardedMinds::finishMinds(TWorld&) {
+    if (!started_) return;
+    started_ = false;
+    // The blocks go back to the robots they came from.
+    TWorld& world = *startedWorld_;
+    const bool coresFree = coresFree_;
+    const int64_t hostSpin = hostSpin_;
     // The workers think side by side: the host's spin is one window for
     // all of them, not one per worker.
-    const int64_t posted = monotonicNanos();
-    const int64_t deadline = posted + toNanos(options_.timeLimit);
-    const int64_t spinEnd = posted + hostSpin;
+    const int64_t deadline = posted_ + toNanos(options_.timeLimit);
+    const int64_t spinEnd = posted_ + hostSpin;
     bool allSpun = true;
     for (TMindWorker* w : active_) {
         TMindFault fault;

@@ -63,6 +63,11 @@ public:
     // the fault is kept for takeFaults(). Robots bound elsewhere (mindfn set,
     // lib not one of ours) are called in this process.
     void callMinds(TWorld& world) override;
+    // Its halves: startMinds posts and calls the robots bound here,
+    // finishMinds waits for the workers and copies their blocks back into
+    // the world given to startMinds (the same world, from the tick).
+    void startMinds(TWorld& world) override;
+    void finishMinds(TWorld& world) override;
 
     // The faults since the last call, oldest first. Each library faults at
     // most once until it is bound again.
@@ -90,6 +95,12 @@ private:
     std::vector<TMindFault> faults_;
     std::vector<TMindOutput> finishedOutput_;            // of workers started afresh
     int32_t cycle_ = 0;                                  // the last tick's cycle
+    // The tick under way, from startMinds to finishMinds.
+    bool started_ = false;
+    TWorld* startedWorld_ = nullptr;
+    bool coresFree_ = false;  // spinning allowed this tick
+    int64_t hostSpin_ = 0;
+    int64_t posted_ = 0;      // monotonic ns
     int64_t spinNanos_;                                  // the host's current spin, see callMinds
     int spinMisses_ = 0;
     TIdleCoreCheck idleCores_;                           // whether anyone may spin at all
