@@ -22,7 +22,12 @@ TDrawnRobot drawnRobot(const TWorld& world, int slot) {
 }
 
 void drawnRobotInto(const TWorld& world, int slot, TDrawnRobot& d) {
-    const TRobot& r = world.robots[slot];
+    const int target = drawnRobotOwnInto(world.robots[slot], d);
+    d.targetX = target >= 0 ? world.robots[target].x : 0.0f;
+    d.targetY = target >= 0 ? world.robots[target].y : 0.0f;
+}
+
+int drawnRobotOwnInto(const TRobot& r, TDrawnRobot& d) {
     d.x = r.x;
     d.y = r.y;
     d.heading = r.heading;
@@ -30,8 +35,24 @@ void drawnRobotInto(const TWorld& world, int slot, TDrawnRobot& d) {
     d.act = r.brain.act;
     const int target = slotOf(r.brain.senid);
     d.hasTarget = target >= 0;
-    d.targetX = target >= 0 ? world.robots[target].x : 0.0f;
-    d.targetY = target >= 0 ? world.robots[target].y : 0.0f;
+    return target;
+}
+
+void drawnTargetsInto(const TWorld& world, std::span<const int32_t> targets, std::span<TDrawnRobot> drawn) {
+    const size_t count = std::min(targets.size(), drawn.size());
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t target = targets[i];
+        float x = 0.0f, y = 0.0f;
+        if (target >= 0 && size_t(target) < drawn.size()) {
+            x = drawn[size_t(target)].x;
+            y = drawn[size_t(target)].y;
+        } else if (target >= 0 && target < kSlots) {
+            x = world.robots[target].x;
+            y = world.robots[target].y;
+        }
+        drawn[i].targetX = x;
+        drawn[i].targetY = y;
+    }
 }
 
 TWhiskerTrig whiskerTrig(float heading) {

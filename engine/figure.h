@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "display.h"
 #include "frame.h"
@@ -19,6 +20,16 @@ TDrawnRobot drawnRobot(const TWorld& world, int slot);
 // copied in is read back whole right after its fields were stored one by
 // one, which stalls the processor, once per robot and tick.
 void drawnRobotInto(const TWorld& world, int slot, TDrawnRobot& out);
+// The same but for the target's place, which drawnTargetsInto fills in
+// later; returns the slot senid names (-1 none). A tick drawing the whole
+// table reads its targets' places from the pictures it just wrote instead
+// of from robots' records all over the table.
+int drawnRobotOwnInto(const TRobot& robot, TDrawnRobot& out);
+// Fills in the target's place of each picture drawn[i], whose target slot
+// is targets[i] (-1 none): the place of the picture drawn[target] when
+// there is one, which must show the robot as it stands now, else that of
+// the slot's robot record.
+void drawnTargetsInto(const TWorld& world, std::span<const int32_t> targets, std::span<TDrawnRobot> drawn);
 
 // The cosines and sines a heading's whiskers are drawn with, as floats. A
 // robot that did not turn since its last picture has the same ones, so a

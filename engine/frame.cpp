@@ -1,6 +1,7 @@
 #include "frame.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace quarvex {
@@ -8,7 +9,10 @@ namespace quarvex {
 void TFrame::clear() {
     cycle = 0;
     arena = {};
-    drawn.clear();
+    // A picture asked for is drawn whole again by the tick, robot by robot
+    // into the places it had: kept at its size, the tick writes each
+    // robot's picture in place instead of growing the list robot by robot.
+    if (!wantsPicture) drawn.clear();
     deaths.clear();
     statusClosed = false;
     robotCount = 0;
@@ -55,6 +59,21 @@ void keepBrainWords(const TWorld& world, TFrame& frame) {
                 if (w >= 0 && w < kBlockWords) std::memcpy(out, block + 4 * size_t(w), 4);
                 ++out;
             }
+        }
+        return;
+    }
+    // The senses and the commands whole, as two copies of a fixed size
+    // each: what a recording asks for, once per robot and tick.
+    constexpr size_t kSenses = offsetof(TBrain, dir) / 4 + 1;
+    constexpr size_t kFirstCommand = offsetof(TBrain, fwd) / 4;
+    constexpr size_t kCommands = offsetof(TBrain, act) / 4 + 1 - kFirstCommand;
+    if (runCount == 2 && runs[0].first == 0 && runs[0].length == kSenses && runs[1].first == kFirstCommand &&
+        runs[1].length == kCommands) {
+        for (size_t i = 0; i < robots; ++i) {
+            const auto* block = reinterpret_cast<const unsigned char*>(&world.robots[i].brain);
+            std::memcpy(out, block, 4 * kSenses);
+            std::memcpy(out + kSenses, block + 4 * kFirstCommand, 4 * kCommands);
+            out += kSenses + kCommands;
         }
         return;
     }

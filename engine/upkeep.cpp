@@ -1,4 +1,6 @@
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "figure.h"
 #include "tick.h"
@@ -35,13 +37,26 @@ void upkeepRobot(TRobot& r) {
 
 void upkeep(TWorld& world, TFrame& frame) {
     const bool draws = frame.wantsPicture;
+    // The slot each picture's senid names; the targets' places are filled
+    // in once all are drawn (the upkeep moves no robot).
+    int32_t targets[kSlots];
+    size_t count = 0;
     for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) {
         TRobot& r = world.robots[i];
         upkeepRobot(r);
         // Each robot is drawn right after its own upkeep, before the next
         // one's; its action line shows last tick's act, which ends here.
-        if (draws) drawnRobotInto(world, i, frame.drawn.emplace_back());
+        // The picture kept from the tick before is written over in place.
+        if (draws) {
+            if (count == frame.drawn.size()) frame.drawn.emplace_back();
+            targets[count] = drawnRobotOwnInto(r, frame.drawn[count]);
+        }
+        ++count;
         r.brain.act = 0;
+    }
+    if (draws) {
+        frame.drawn.resize(count);
+        drawnTargetsInto(world, std::span(targets, count), frame.drawn);
     }
 }
 
