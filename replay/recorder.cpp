@@ -224,10 +224,6 @@ void TReplayRecorder::addTick(const TFrame& frame) {
     if (!kept) return;
     streamInto(kept->drawn, frame.drawn);
     streamInto(kept->brainWords, frame.brainWords);
-#if defined(__SSE2__)
-    // The streamed stores reach memory before the batch is handed over.
-    _mm_sfence();
-#endif
     tickKept();
 }
 
@@ -260,6 +256,12 @@ std::string TReplayRecorder::error() const {
 void TReplayRecorder::handOver() {
     TBatch& batch = *filling_;
     if (batch.count == 0 && batch.events.empty() && !batch.ranked) return;
+#if defined(__SSE2__)
+    // The ticks' streamed stores reach memory before another thread reads
+    // the batch: once per batch, not once per tick, which would hold every
+    // tick up until its copies were out.
+    _mm_sfence();
+#endif
     std::unique_lock lock(mutex_);
     if (!error_.empty() || writerDone_) {
         // Nothing more reaches the file: the batch is filled again (every
