@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "fixture.h"
 
@@ -241,6 +242,70 @@ TEST(Upkeep, DrawsEachRobotAsItIsAfterItsOwnUpkeep) {
     EXPECT_EQ(display.figures[0].actionTo, (TPoint{150, 160}));
     EXPECT_EQ(display.figures[1].colour, kBlue);
     EXPECT_FALSE(display.figures[1].hasActionLine);
+}
+
+
+// Each picture's target is where the robot its senid names stands during
+// the upkeep, whichever slot that is: earlier or later in the table, the
+// robot itself, or a slot past the table's end (its stored place).
+TEST(Upkeep, PicturesTargetWhatSenidNamesAsItStands) {
+    struct Row {
+        const char* what;
+        float senid;
+        bool hasTarget;
+        float targetX, targetY;
+    };
+    const Row rows[] = {
+        {"an earlier slot", 0.0f, true, 10.5f, 20.25f},
+        {"itself", 2.0f, true, 30.75f, 40.5f},
+        {"a later slot", 3.9f, true, 50.125f, 60.0f},
+        {"the slot ending the table", 4.0f, true, 71.0f, 72.0f},
+        {"a slot far past the end", 200.5f, true, 93.0f, 94.0f},
+        {"no slot", -1.0f, false, 0.0f, 0.0f},
+        {"a slot past the table", 201.0f, false, 0.0f, 0.0f},
+        {"NaN", std::nanf(""), false, 0.0f, 0.0f},
+    };
+    for (const Row& row : rows) {
+        auto world = makeWorld();
+        placeRobots(*world, {{.x = 10.5f, .y = 20.25f}, {.x = 1, .y = 2}, {.x = 30.75f, .y = 40.5f}, {.x = 50.125f, .y = 60.0f}});
+        world->robots[4].x = 71.0f;  // empty slots keep a place
+        world->robots[4].y = 72.0f;
+        world->robots[200].x = 93.0f;
+        world->robots[200].y = 94.0f;
+        world->robots[2].brain.senid = row.senid;
+        world->robots[2].brain.act = -1;
+        TFrame frame;
+        frame.wantsPicture = true;
+        upkeep(*world, frame);
+        ASSERT_EQ(frame.drawn.size(), 4u) << row.what;
+        const TDrawnRobot& d = frame.drawn[2];
+        EXPECT_EQ(d.hasTarget, row.hasTarget) << row.what;
+        EXPECT_EQ(d.targetX, row.targetX) << row.what;
+        EXPECT_EQ(d.targetY, row.targetY) << row.what;
+        EXPECT_EQ(d.act, -1) << row.what;
+    }
+}
+
+// A frame used tick after tick keeps its pictures' places: the table
+// shrinking or growing between ticks leaves exactly its robots drawn, each
+// as drawnRobot saw it before the upkeep.
+TEST(Upkeep, AReusedFrameDrawsExactlyTheTableOfEachTick) {
+    TFrame frame;
+    frame.wantsPicture = true;
+    for (int robots : {5, 3, 0, 6, 6, 1}) {
+        auto world = makeWorld();
+        placeLine(*world, robots, 20.0f, 100.0f, 30.0f);
+        for (int i = 0; i < robots; ++i) {
+            world->robots[i].heading = 0.25f * float(i);
+            world->robots[i].brain.act = i % 3 - 1;
+            world->robots[i].brain.senid = float((i + robots - 1) % std::max(robots, 1));
+        }
+        std::vector<TDrawnRobot> expected;
+        for (int i = 0; i < robots; ++i) expected.push_back(drawnRobot(*world, i));
+        startTick(*world, frame);
+        upkeep(*world, frame);
+        EXPECT_EQ(frame.drawn, expected) << robots << " robots";
+    }
 }
 
 }  // namespace

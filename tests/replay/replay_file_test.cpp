@@ -308,6 +308,12 @@ TEST(KeptBrainWords, AreTheAskedWordsOfEveryRobotInOrder) {
             replay::setBrainWord(world->robots[size_t(i)].brain, w, uint32_t(i * 1000 + w));
     const std::vector<std::vector<int>> asks = {
         {replay::kInspectorWords, replay::kInspectorWords + replay::kInspectorWordCount},
+        // Near the senses and commands, each taken word by word.
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 100, 101, 102, 103, 104, 105, 106, 107},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 99, 100, 101, 102, 103, 104, 105, 106, 107},
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 100, 101, 102, 103, 104, 105, 106, 107},
+        {100, 101, 102, 103, 104, 105, 106, 107, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+        {replay::keptBrainWords(replay::kWordsPerBrain).begin(), replay::keptBrainWords(replay::kWordsPerBrain).end()},
         {7},
         {107, 0, 1, 2},
         {5, 6, 8, 9, 10},
