@@ -121,8 +121,10 @@ size_t positionOf(std::span<const int> kept, int word) {
 // what keeps the two in step. TCoder::code(section, word, guess, how)
 // stores the word's leftover when packing and sets the word from it when
 // unpacking; TCoder::kPacking tells which.
-template <typename TCoder>
-void walkBlock(TCoder& coder, std::span<TWords> ticks, size_t wordsPerBrain) {
+// ticks(t) is tick t's words, asked for in order: tick t, then tick t - 1
+// again, which must still be there.
+template <typename TCoder, typename TTicks>
+void walkBlock(TCoder& coder, size_t tickCount, TTicks&& ticks, size_t wordsPerBrain) {
     const std::span<const int> kept = keptBrainWords(int(wordsPerBrain));
     const std::vector<size_t> order = brainOrder(kept);
     const size_t turnpAt = positionOf(kept, kTurnp), turnmAt = positionOf(kept, kTurnm);
@@ -131,9 +133,9 @@ void walkBlock(TCoder& coder, std::span<TWords> ticks, size_t wordsPerBrain) {
     TShape shape, before;
     std::vector<size_t> survivors, survivorsBefore;
     std::vector<uint32_t> targetRefs, targetRefsBefore;
-    for (size_t t = 0; t < ticks.size(); ++t) {
-        TWords& w = ticks[t];
-        const TWords* prev = t > 0 ? &ticks[t - 1] : nullptr;
+    for (size_t t = 0; t < tickCount; ++t) {
+        TWords& w = ticks(t);
+        const TWords* prev = t > 0 ? &ticks(t - 1) : nullptr;
 
         // The header, guessed from the tick before: the cycle goes up by one.
         coder.header(w);
@@ -322,8 +324,12 @@ struct TPackingCoder {
     std::vector<TSectionPlanes>& sections;  // all but the raw targets
     TWords& rawTargets;
 
-    void header(const TWords&) const {}
-    void body(const TWords&, size_t) const {}
+    void header(const TWords& w) const {
+        if (w.size() < kHeaderWords) throw TReplayError("a tick to pack is too short");
+    }
+    void body(const TWords& w, size_t words) const {
+        if (w.size() != words) throw TReplayError("a tick to pack does not match its counts");
+    }
     TSectionPlanes& room(size_t section, size_t count) {
         TSectionPlanes& s = sections[section];
         if (s.at + count > s.count) throw TReplayError("a tick to pack does not match its counts");
@@ -441,22 +447,35 @@ TBlockPacker::TBlockPacker(int level) : context_(ZSTD_createCCtx()) {
 TBlockPacker::~TBlockPacker() { ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(context_)); }
 
 const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TWords> ticks, int wordsPerBrain) {
+    std::vector<TTickCounts> counts;
+    counts.reserve(ticks.size());
+    for (const TWords& w : ticks) {
+        if (w.size() < kHeaderWords) throw TReplayError("a tick to pack is too short");
+        const TShape shape = shapeOf(w, size_t(wordsPerBrain));
+        counts.push_back({shape.deaths, shape.drawn, shape.robots});
+    }
+    return pack(counts, wordsPerBrain, [&](size_t t) -> const TWords& { return ticks[t]; });
+}
+
+const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TTickCounts> ticks, int wordsPerBrain,
+                                                     const std::function<const TWords&(size_t)>& words) {
     if (ticks.empty() || ticks.size() > size_t(kBlockTicks)) throw TReplayError("a block of a wrong number of ticks");
     if (wordsPerBrain != kInspectorWordCount && wordsPerBrain != kWordsPerBrain)
         throw TReplayError("a block with a wrong number of brain words");
     const size_t sections = sectionCount(size_t(wordsPerBrain));
     const size_t rawTargets = sections - 1;
     // Each section's words, from the ticks' counts; the raw targets apart.
+    // A tick whose words do not match its counts fails the walk.
     std::vector<size_t> counts(sections, 0);
-    for (const TWords& w : ticks) {
-        if (w.size() < kHeaderWords) throw TReplayError("a tick to pack is too short");
-        const TShape shape = shapeOf(w, size_t(wordsPerBrain));
-        if (w.size() != shape.words) throw TReplayError("a tick to pack does not match its counts");
+    for (const TTickCounts& tick : ticks) {
+        if (tick.drawn > size_t(kSlots) || tick.deaths > size_t(kSlots) || tick.robots > size_t(kSlots))
+            throw TReplayError("a tick to pack counts more robots than the table holds");
         counts[kHeaderSection] += kHeaderWords;
-        counts[kDeathsSection] += shape.deaths;
-        for (size_t c = kXSection; c <= kTargetRefSection; ++c) counts[c] += shape.drawn;
-        for (size_t c = kIdsSection; c < rawTargets; ++c) counts[c] += shape.robots;
+        counts[kDeathsSection] += tick.deaths;
+        for (size_t c = kXSection; c <= kTargetRefSection; ++c) counts[c] += tick.drawn;
+        for (size_t c = kIdsSection; c < rawTargets; ++c) counts[c] += tick.robots;
     }
+
     // The layout: tick count, each section's word count, then each
     // section's four byte planes.
     size_t at = 4 * (1 + sections);
@@ -471,7 +490,8 @@ const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TWords> tic
     rawTargets_.clear();
     TPackingCoder coder{planes_, rawTargets_};
     // Packing, the walk only reads the words.
-    walkBlock(coder, std::span<TWords>(const_cast<TWords*>(ticks.data()), ticks.size()), size_t(wordsPerBrain));
+    walkBlock(coder, ticks.size(), [&](size_t t) -> TWords& { return const_cast<TWords&>(words(t)); },
+              size_t(wordsPerBrain));
     for (const TSectionPlanes& p : planes_)
         if (p.at != p.count) throw TReplayError("a tick to pack does not match its counts");
     counts[rawTargets] = rawTargets_.size();
@@ -510,7 +530,7 @@ std::vector<TWords> unpackBlock(const void* data, size_t size, int wordsPerBrain
     }
     if (at != bytes.size()) corrupt("a block's sections do not fill it");
     std::vector<TWords> words(ticks);
-    walkBlock(coder, std::span<TWords>(words), size_t(wordsPerBrain));
+    walkBlock(coder, words.size(), [&](size_t t) -> TWords& { return words[t]; }, size_t(wordsPerBrain));
     for (const auto& r : coder.readers)
         if (r.at != r.count) corrupt("a block holds more words than its ticks need");
     return words;

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -50,6 +51,12 @@ struct TSectionPlanes {
     size_t count = 0, at = 0;
 };
 
+// How many deaths, pictures and robots after the removal a tick holds (the
+// header's counts).
+struct TTickCounts {
+    size_t deaths = 0, drawn = 0, robots = 0;
+};
+
 class TBlockPacker {
 public:
     explicit TBlockPacker(int level = kBlockLevel);
@@ -61,6 +68,14 @@ public:
     // wordsPerBrain, the first one a keyframe. Throws TReplayError on words
     // that are no tick.
     const std::vector<unsigned char>& pack(std::span<const TWords> ticks, int wordsPerBrain);
+    // The same, the ticks' words handed over one at a time by words(t), in
+    // order: tick t, then tick t - 1 again, whose words must still be
+    // there. A caller laying each tick out as it is asked for keeps just
+    // two ticks' words at once, which stay in the cache, instead of the
+    // whole block's. Each tick's counts come first; words that do not
+    // match them throw TReplayError.
+    const std::vector<unsigned char>& pack(std::span<const TTickCounts> ticks, int wordsPerBrain,
+                                           const std::function<const TWords&(size_t)>& words);
 
 private:
     void* context_;

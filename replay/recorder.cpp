@@ -372,19 +372,41 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker& packer, std::vect
     if (!failed && batch->count > 0) {
         try {
             if (continues && block.size() != before) throw TReplayError("a batch does not continue its block");
-            block.resize(before + size_t(batch->count));
-            for (int j = 0; j < batch->count; ++j)
-                frameWords(batch->frames[size_t(j)], batch->ids[size_t(j)], wordsPerBrain_, block[before + size_t(j)]);
-            const std::vector<unsigned char>& data = packer.pack(block, wordsPerBrain_);
-            batch->packed.assign(data.begin(), data.end());
-            batch->blockTicks = int(block.size());
+            if (before == 0 && !batch->cutShort()) {
+                // A whole block on its own: each tick is laid out as the
+                // packer comes to it, the two words in front taking turns,
+                // so that they stay in the cache (no later batch needs them).
+                if (block.size() < 2) block.resize(2);
+                std::vector<TTickCounts> counts(size_t(batch->count));
+                for (size_t j = 0; j < counts.size(); ++j)
+                    counts[j] = {batch->frames[j].deaths.size(), batch->frames[j].drawn.size(), batch->ids[j].size()};
+                size_t next = 0;  // the next tick to lay out
+                const auto words = [&](size_t t) -> const TWords& {
+                    TWords& w = block[t % 2];
+                    if (t == next) {
+                        frameWords(batch->frames[t], batch->ids[t], wordsPerBrain_, w);
+                        ++next;
+                    }
+                    return w;
+                };
+                const std::vector<unsigned char>& data = packer.pack(counts, wordsPerBrain_, words);
+                batch->packed.assign(data.begin(), data.end());
+                batch->blockTicks = batch->count;
+            } else {
+                block.resize(before + size_t(batch->count));
+                for (int j = 0; j < batch->count; ++j)
+                    frameWords(batch->frames[size_t(j)], batch->ids[size_t(j)], wordsPerBrain_, block[before + size_t(j)]);
+                const std::vector<unsigned char>& data = packer.pack(block, wordsPerBrain_);
+                batch->packed.assign(data.begin(), data.end());
+                batch->blockTicks = int(block.size());
+            }
         } catch (const std::exception& e) {
             failure = e.what();
         }
     }
     lock.lock();
     if (!failure.empty() && error_.empty()) error_ = failure;
-    if (batch->count > 0 && (batch->firstTick + batch->count) % kKeyframeInterval != 0) {
+    if (batch->cutShort()) {
         // Cut short: the next batch with ticks goes on from here.
         chains_[batch->sequence] = block;
         packWake_.notify_all();

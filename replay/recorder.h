@@ -99,6 +99,8 @@ private:
         // Sizes every tick's buffers for that many robots.
         void presize(size_t robots, size_t wordsPerRobot);
         void restart(int first);
+        // It has ticks and ends before its block does.
+        bool cutShort() const { return count > 0 && (firstTick + count) % kKeyframeInterval != 0; }
     };
     using TBatchPtr = std::unique_ptr<TBatch>;
 

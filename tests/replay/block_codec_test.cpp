@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -165,6 +166,69 @@ TEST(BlockCodec, EveryWordComesBackToTheBit) {
             // And they are ticks the reader takes.
             EXPECT_NO_THROW(replay::tickFromWords(back[t], wordsPerBrain)) << "tick " << t;
         }
+    }
+}
+
+// Each tick's counts, read from its header.
+std::vector<replay::TTickCounts> countsOf(const std::vector<TWords>& ticks) {
+    std::vector<replay::TTickCounts> counts;
+    for (const TWords& w : ticks) counts.push_back({w[17], w[16], w[18]});
+    return counts;
+}
+
+// Ticks handed over one at a time, each copied into one of two words that
+// take turns (as the recorder lays them out), pack to the same bytes as the
+// block laid out whole, asked for in order and never further back than the
+// tick before.
+TEST(BlockCodec, TicksHandedOverOneAtATimePackTheSame) {
+    replay::TBlockPacker packer;
+    for (const BlockCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TWords> ticks = makeTicks(c, 5);
+        const int wordsPerBrain = c.wholeBrains ? replay::kWordsPerBrain : replay::kInspectorWordCount;
+        const std::vector<unsigned char> whole = packer.pack(ticks, wordsPerBrain);
+        std::array<TWords, 2> turns;
+        size_t next = 0;
+        bool inOrder = true;
+        const auto words = [&](size_t t) -> const TWords& {
+            if (t == next) {
+                turns[t % 2] = ticks[t];
+                ++next;
+            } else if (t + 2 != next) {
+                inOrder = false;
+            }
+            return turns[t % 2];
+        };
+        const std::vector<unsigned char> handed = packer.pack(countsOf(ticks), wordsPerBrain, words);
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(next, ticks.size());
+        EXPECT_EQ(handed, whole);
+    }
+}
+
+// Ticks whose words do not match the counts given for them are refused.
+TEST(BlockCodec, RefusesTicksThatDoNotMatchTheirCounts) {
+    const BlockCase c{"deaths", 6, 30, {{2, {4, 9}}}, {}};
+    const std::vector<TWords> ticks = makeTicks(c, 13);
+    const struct {
+        const char* name;
+        std::function<void(std::vector<replay::TTickCounts>&, std::vector<TWords>&)> change;
+    } cases[] = {
+        {"a picture more", [](auto& counts, auto&) { ++counts[2].drawn; }},
+        {"a death fewer", [](auto& counts, auto&) { --counts[2].deaths; }},
+        {"a robot more in the last tick", [](auto& counts, auto&) { ++counts.back().robots; }},
+        {"more robots than the table holds", [](auto& counts, auto&) { counts[0].robots = size_t(kSlots) + 1; }},
+        {"a tick cut short", [](auto&, auto& words) { words[3].resize(words[3].size() - 1); }},
+        {"a tick shorter than a header", [](auto&, auto& words) { words[1].resize(10); }},
+    };
+    replay::TBlockPacker packer;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<replay::TTickCounts> counts = countsOf(ticks);
+        std::vector<TWords> words = ticks;
+        k.change(counts, words);
+        EXPECT_THROW(packer.pack(counts, replay::kInspectorWordCount, [&](size_t t) -> const TWords& { return words[t]; }),
+                     replay::TReplayError);
     }
 }
 
