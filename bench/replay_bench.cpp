@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -137,6 +138,32 @@ void pack(benchmark::State& state) {
                                                            benchmark::Counter::kInvert);
 }
 
+// What a packer does per tick of a batch that is a whole block: each tick
+// laid out as the walk comes to it, then packed (replay/layout + pack as
+// the recorder runs them).
+void layOutAndPack(benchmark::State& state) {
+    const TBlockTicks& t = blockTicks(int(state.range(0)));
+    std::vector<replay::TTickCounts> counts;
+    for (size_t k = 0; k < t.frames.size(); ++k)
+        counts.push_back({t.frames[k].deaths.size(), t.frames[k].drawn.size(), t.ids[k].size()});
+    std::array<replay::TWords, 2> turns;
+    replay::TBlockPacker packer;
+    for (auto _ : state) {
+        size_t next = 0;
+        const auto words = [&](size_t k) -> const replay::TWords& {
+            if (k == next) {
+                replay::frameWords(t.frames[k], t.ids[k], replay::kInspectorWordCount, turns[k % 2]);
+                ++next;
+            }
+            return turns[k % 2];
+        };
+        benchmark::DoNotOptimize(packer.pack(counts, replay::kInspectorWordCount, words).data());
+    }
+    state.counters["us_per_tick"] = benchmark::Counter(double(t.frames.size()),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
 // The recording for the seek benchmark, made once.
 const std::string& longRecording() {
     static const std::string path = [] {
@@ -186,6 +213,7 @@ BENCHMARK(framed)->Name("tick/framed")->Args({514, 344})->Args({1200, 900})->Use
 BENCHMARK(recorded)->Name("tick/recorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(layout)->Name("replay/layout")->Unit(benchmark::kMicrosecond);
 BENCHMARK(pack)->Name("replay/pack")->ArgName("turners")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(layOutAndPack)->Name("replay/layout_and_pack")->ArgName("turners")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(seek)->Name("replay/seek")->Unit(benchmark::kMillisecond);
 
 }  // namespace
