@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "engine/ranking.h"
 #include "fixture.h"
@@ -193,6 +195,64 @@ TEST(Tick, SameScenarioSameTable) {
     EXPECT_EQ(counts.front(), 30);
     EXPECT_LT(counts.back(), 30);
     EXPECT_NE(battle(399, nullptr), first);
+}
+
+
+// Takes the brain words asked for right after the minds were called, as a
+// reference for what the tick keeps.
+class SnapshotMinds : public FnMinds {
+public:
+    using FnMinds::FnMinds;
+    void finishMinds(TWorld& world) override {
+        FnMinds::finishMinds(world);
+        snapshot.wantsBrainWords = wanted;
+        keepBrainWords(world, snapshot);
+    }
+    std::span<const int> wanted;
+    TFrame snapshot;
+};
+
+// The brain words a tick keeps are every robot's block as its mind left
+// it, whatever the robots before it did with their commands: attacks,
+// signals, moves, turns and colour changes write no other robot's block.
+TEST(Tick, KeptBrainWordsAreTheBlocksAsTheMindsLeftThem) {
+    std::vector<int> everyWord(size_t(sizeof(TBrain) / 4));
+    for (size_t w = 0; w < everyWord.size(); ++w) everyWord[w] = int(w);
+    const std::vector<std::vector<int>> asks = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 100, 101, 102, 103, 104, 105, 106, 107},
+        everyWord,
+        {107, 7, 1},
+        {-1, 5, 108},
+    };
+    for (const std::vector<int>& ask : asks) {
+        SCOPED_TRACE(ask.size());
+        auto world = makeWorld();
+        placeLine(*world, 6, 100.0f, 150.0f, 12.0f);
+        world->robots[2].src = true;
+        for (int i = 0; i < 6; ++i) charged(world->robots[i]);
+        SnapshotMinds minds([](int slot, TBrain& b) {
+            // Each robot turns to and acts on its neighbours, moves, and
+            // writes over senses of its own.
+            b.senid = float((slot + 1) % 6);
+            b.sennrg = 50.0f;
+            b.act = slot % 2 ? QUARVEX_ACT_ATTACK : 3;
+            b.fwd = 2;
+            b.strafep = slot % 3;
+            b.turnp = 0.1f * float(slot);
+            b.newcol = slot == 4 ? kBlue : 0;
+            b.nrg = 7.5f * float(slot);
+            b.hit = 1.0f;
+            b.memory[3].u = 0xABCD0000u + uint32_t(slot);
+        });
+        minds.wanted = ask;
+        TFrame frame;
+        frame.wantsBrainWords = ask;
+        for (int tick = 0; tick < 3; ++tick) {
+            runTick(*world, frame, minds);
+            ASSERT_FALSE(minds.snapshot.brainWords.empty());
+            EXPECT_EQ(frame.brainWords, minds.snapshot.brainWords) << "tick " << tick;
+        }
+    }
 }
 
 }  // namespace
