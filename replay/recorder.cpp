@@ -1,16 +1,11 @@
 #include "recorder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <type_traits>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,21 +26,10 @@ constexpr int kMaxBatches = 8;
 // fastest simulation.
 constexpr int kPackers = 2;
 
-// How much less of a shared core a packer asks for than the tick's thread.
-constexpr int kPackerNiceness = 10;
-
-// Lowers the calling thread's priority (Linux sets it per thread): where a
-// packer and the tick's thread wait for the same core, the tick goes
-// first. A packer that falls behind for it is caught up by the tick's
-// thread itself (handOver). Not allowed to, the thread goes on as it is.
-void yieldToTheTick() {
-#if defined(__linux__)
-    const auto self = static_cast<id_t>(syscall(SYS_gettid));
-    errno = 0;
-    const int now = getpriority(PRIO_PROCESS, self);
-    if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(now + kPackerNiceness, 19));
-#endif
-}
+// The packers keep the tick's priority: lowered, on a machine whose cores
+// are all busy they got so little of them that the tick's thread ended up
+// packing most batches itself, and a recorded battle ran at half its
+// speed or less.
 
 const char* typeName(TEventType type) {
     switch (type) {
@@ -177,7 +161,6 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     writer_ = std::thread([this] { write(); });
     for (int i = kPackers; i-- > 0;)
         packers_.emplace_back([this, i] {
-            yieldToTheTick();
             if (i == 0) makeSpares();
             pack();
         });

@@ -6,9 +6,8 @@
 // keyframe (every kTicksPerBatch ticks), or earlier when its first tick is
 // kBatchDelayMs old; it then goes to one of the recorder's packer threads,
 // which lays each tick out as words and packs the block of ticks they
-// belong to (block_codec.h) at a lower priority than the tick's thread,
-// and then to its writer thread, which commits the batches in order, each
-// as one transaction (SQLite in WAL mode).
+// belong to (block_codec.h), and then to its writer thread, which commits
+// the batches in order, each as one transaction (SQLite in WAL mode).
 // Batches that start on a keyframe pack on their own, so the packers work
 // side by side; one that continues a batch cut short waits for that batch's
 // words and packs the whole block again, which replaces the block's row.
