@@ -46,6 +46,20 @@ struct TAreaHeader {
     int32_t landlock;       // the worker's Landlock ABI, 0 when the kernel has none
 };
 
+// The worker's answer: its version and size first, its magic last, with a
+// release. A host polling the header while the worker writes it (it looks
+// now and then while it waits) sees the magic only with the rest, and never
+// takes a half-written answer for another build's.
+inline void answerHeader(TAreaHeader& h, uint32_t version, uint32_t bytes) {
+    h.workerVersion = version;
+    h.workerBytes = bytes;
+    __atomic_store_n(&h.workerMagic, kAreaMagic, __ATOMIC_RELEASE);
+}
+// Whether the worker has answered; read before its version and size.
+inline bool workerAnswered(const TAreaHeader& h) {
+    return __atomic_load_n(&h.workerMagic, __ATOMIC_ACQUIRE) == kAreaMagic;
+}
+
 // One robot's brain block, on cache lines of its own: the senses (words 0
 // to 12) sit in the block's first line and the commands (100 to 107) in its
 // last, so that a tick whose minds keep their memory as it was moves two

@@ -69,7 +69,7 @@ void TMindWorker::drainOutput() {
 
 bool TMindWorker::otherLayout() const {
     const TAreaHeader& h = area().header;
-    return h.workerMagic == kAreaMagic && (h.workerVersion != kAreaVersion || h.workerBytes != sizeof(TMindArea));
+    return workerAnswered(h) && (h.workerVersion != kAreaVersion || h.workerBytes != sizeof(TMindArea));
 }
 
 TMindOutput TMindWorker::takeOutput() {
@@ -112,9 +112,9 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     bool spun = false;
     const TWait how = waitFor(1, monotonicNanos() + settings.bindLimitNanos, 0, settings.whileBinding, spun);
     const TAreaHeader& h = a.header;
-    landlock_ = h.workerMagic == kAreaMagic ? h.landlock : 0;
-    const bool sameLayout =
-        h.workerMagic == kAreaMagic && h.workerVersion == kAreaVersion && h.workerBytes == sizeof(TMindArea);
+    const bool workerAnswer = workerAnswered(h);
+    landlock_ = workerAnswer ? h.landlock : 0;
+    const bool sameLayout = workerAnswer && h.workerVersion == kAreaVersion && h.workerBytes == sizeof(TMindArea);
     if (how == TWait::answered && a.bind.load() == kBindOk && sameLayout) {
         result.ok = true;
         return result;
@@ -123,7 +123,7 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     tickSlots.clear();
     if (!sameLayout) {
         stop();
-        result.message = h.workerMagic == kAreaMagic
+        result.message = workerAnswer
                              ? settings.executable + " belongs to another version of Quarvex (its shared area is version " +
                                    std::to_string(h.workerVersion) + ", this program's " +
                                    std::to_string(kAreaVersion) + ")"

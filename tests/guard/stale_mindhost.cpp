@@ -9,8 +9,6 @@ int main() {
     void* p = mmap(nullptr, sizeof(quarvex::TAreaHeader), PROT_READ | PROT_WRITE, MAP_SHARED, quarvex::kAreaFd, 0);
     if (p == MAP_FAILED) return 1;
     auto* header = static_cast<quarvex::TAreaHeader*>(p);
-    header->workerMagic = quarvex::kAreaMagic;
-    header->workerVersion = quarvex::kAreaVersion + 1;
-    header->workerBytes = sizeof(quarvex::TMindArea) + 64;
+    quarvex::answerHeader(*header, quarvex::kAreaVersion + 1, sizeof(quarvex::TMindArea) + 64);
     pause();
 }

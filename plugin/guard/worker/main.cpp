@@ -91,9 +91,7 @@ bool mapArea() {
 // Answers the host's header with this build's, and says whether they agree.
 bool sameLayout() {
     quarvex::TAreaHeader& h = area->header;
-    h.workerMagic = quarvex::kAreaMagic;
-    h.workerVersion = quarvex::kAreaVersion;
-    h.workerBytes = sizeof(TMindArea);
+    quarvex::answerHeader(h, quarvex::kAreaVersion, sizeof(TMindArea));
     return h.hostMagic == quarvex::kAreaMagic && h.hostVersion == quarvex::kAreaVersion &&
            h.hostBytes == sizeof(TMindArea);
 }
