@@ -101,7 +101,8 @@ void streamInto(std::vector<T>& to, const std::vector<T>& from) {
         }
     }
 #endif
-    std::memcpy(out + done, in + done, bytes - done);
+    // Nothing left, the vectors may be empty: no call with their null data.
+    if (done < bytes) std::memcpy(out + done, in + done, bytes - done);
 }
 
 }  // namespace

@@ -118,6 +118,30 @@ TEST_F(ReplayFile, DeathsCarryTheIdentityThatLeftTheTable) {
     EXPECT_EQ(replay.frame(replay.tickCount() - 1).ranking.kind[0], replay.ranking()[0].kind);
 }
 
+// A table with nobody in it: the tick draws nothing and keeps no words, and
+// the recorder copies empty lists (whose data may be null) all the same.
+TEST_F(ReplayFile, AnEmptyTableIsRecordedAndReadBack) {
+    const std::string path = file("empty.qreplay");
+    auto world = makeWorld();
+    FnMinds minds(busyMind);
+    TFrame frame;
+    frame.wantsBrains = true;
+    std::vector<replay::TTickRecord> live;
+    {
+        replay::TReplayRecorder recorder(path, *world, "test", 5u, false);
+        recorder.prepare(frame);
+        EXPECT_TRUE(runTick(*world, frame, minds));  // nobody thinks: the run ends
+        recorder.addTick(frame);
+        live.push_back(expectedRecord(frame, *world, false));
+        recorder.finish(world->classifica);
+        EXPECT_EQ(recorder.error(), "");
+    }
+    replay::TReplayFile replay(path);
+    expectSameRecords(replay, live);
+    EXPECT_EQ(replay.frame(0).robotCount, 0);
+    EXPECT_TRUE(replay.frame(0).drawn.empty());
+}
+
 TEST_F(ReplayFile, RecordingLeavesTheSimulationBitIdentical) {
     std::vector<uint64_t> recorded;
     runBattle(file("same.qreplay"), true, 600, &recorded);
