@@ -18,24 +18,36 @@ namespace quarvex {
 inline constexpr int kAreaBlocks = 200;  // one library can drive every robot of the table
 
 // Raise it with every change of TMindArea or of what its words mean.
-inline constexpr uint32_t kAreaVersion = 3;
+inline constexpr uint32_t kAreaVersion = 4;
 inline constexpr uint32_t kAreaMagic = 0x51564D41;  // "QVMA"
 
 // Reply value the worker's fatal-signal handler leaves behind, so that a
 // host asleep on `reply` wakes at once instead of at the time limit.
 inline constexpr uint32_t kWorkerDied = 0xFFFFFFFFu;
 
-// What the worker says once it has tried to bind its library.
+// Binding takes two answers. The first (reply 1) comes before the library
+// is opened, while only the worker's own code has run: its header, its
+// Landlock ABI and either kBindReady or why it cannot go on. The host reads
+// them then, and only then lets the worker open the library (request 1):
+// from there on the library's constructors can write every word of the
+// area, so the second answer (reply 2: kBindOk, or why not) is the
+// library's word as much as the worker's.
+inline constexpr uint32_t kReadyAnswer = 1;
+inline constexpr uint32_t kGoRequest = 1;
+inline constexpr uint32_t kBindAnswer = 2;
+
+// What the worker says in its answers to the binding.
 enum TBindState : int32_t {
     kBindPending = 0,
     kBindOk = 1,
     kBindNoMind = 2,       // the library did not load, or has no `mind`
     kBindNoSandbox = 3,    // the sandbox could not be set up
     kBindWrongArea = 4,    // the worker was built for another layout
+    kBindReady = 5,        // sandboxed, waiting for the host's leave to open the library
 };
 
 // Who is who: the host fills `host*`, the worker checks them against its
-// own build and answers with `worker*` before it opens the library.
+// own build and answers with `worker*` in its first answer to the binding.
 struct TAreaHeader {
     uint32_t hostMagic;
     uint32_t hostVersion;

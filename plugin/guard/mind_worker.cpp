@@ -98,7 +98,7 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     a.header.hostVersion = kAreaVersion;
     a.header.hostBytes = sizeof(TMindArea);
     a.syscall.store(-1);
-    seq_ = 1;
+    seq_ = kBindAnswer;
 
     const TStartedWorker started = startWorker(settings.executable, path_, settings.addressSpace, shared_.fd);
     if (started.pid <= 0) {
@@ -109,33 +109,53 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     output_ = started.output;
     addressSpace_ = settings.addressSpace;
 
+    // The first answer comes before the library is opened: what it says
+    // is the worker's own word, read once here. Whatever the header says
+    // later, the library may have written.
+    const int64_t deadline = monotonicNanos() + settings.bindLimitNanos;
     bool spun = false;
-    const TWait how = waitFor(1, monotonicNanos() + settings.bindLimitNanos, 0, settings.whileBinding, spun);
+    TWait how = waitFor(kReadyAnswer, deadline, 0, settings.whileBinding, spun);
     const TAreaHeader& h = a.header;
     const bool workerAnswer = workerAnswered(h);
-    landlock_ = workerAnswer ? h.landlock : 0;
-    const bool sameLayout = workerAnswer && h.workerVersion == kAreaVersion && h.workerBytes == sizeof(TMindArea);
-    if (how == TWait::answered && a.bind.load() == kBindOk && sameLayout) {
-        result.ok = true;
-        return result;
-    }
-    // Whatever went wrong, this worker is done with.
+    const uint32_t workerVersion = h.workerVersion;
+    const bool sameLayout = workerAnswer && workerVersion == kAreaVersion && h.workerBytes == sizeof(TMindArea);
+    const int32_t ready = a.bind.load();
+    landlock_ = sameLayout ? h.landlock : 0;
+    // Unless it binds, this worker is done with.
     tickSlots.clear();
     if (!sameLayout) {
         stop();
         result.message = workerAnswer
                              ? settings.executable + " belongs to another version of Quarvex (its shared area is version " +
-                                   std::to_string(h.workerVersion) + ", this program's " +
+                                   std::to_string(workerVersion) + ", this program's " +
                                    std::to_string(kAreaVersion) + ")"
                              : settings.executable + " is not a Quarvex mind worker (it did not answer the handshake)";
         return result;
     }
-    if (how == TWait::answered) {
-        const int32_t state = a.bind.load();
+    if (how == TWait::answered && ready != kBindReady) {
         stop();
-        result.message = state == kBindNoSandbox ? "the sandbox for the plug-in could not be set up"
-                                                 : kNotAPluginMessage;
+        result.message = ready == kBindNoSandbox ? "the sandbox for the plug-in could not be set up"
+                                                 : settings.executable + " did not get ready to load the plug-in";
         return result;
+    }
+    if (how == TWait::answered) {
+        // Leave to open the library; the worker waits on `request` for it.
+        a.request.store(kGoRequest);
+        futexWake(a.request);
+        how = waitFor(kBindAnswer, deadline, 0, settings.whileBinding, spun);
+        if (how == TWait::answered && a.bind.load() == kBindOk) {
+            result.ok = true;
+            return result;
+        }
+        if (how == TWait::answered) {
+            // The library's word as much as the worker's: it is the
+            // library's own robots that are then not placed.
+            const int32_t state = a.bind.load();
+            stop();
+            result.message = state == kBindNoSandbox ? "the sandbox for the plug-in could not be set up"
+                                                     : kNotAPluginMessage;
+            return result;
+        }
     }
     // The library's own code (a constructor) crashed, was refused or never returned.
     result.fault = findFault(how, cycle);
@@ -173,7 +193,7 @@ void TMindWorker::post(const TWorld& world, uint32_t spinNanos) {
     a.count = static_cast<uint32_t>(n);
     a.spinNanos = spinNanos;
     a.progress.store(-1, std::memory_order_relaxed);
-    if (++seq_ == kWorkerDied) seq_ = 2;
+    if (++seq_ == kWorkerDied) seq_ = kBindAnswer + 1;
     // Only a release: a full fence here would wait for every block's lines
     // to reach this core before going on to the next worker's blocks. The
     // caller puts one fence after all the posts, before wakeIfAsleep.
@@ -216,7 +236,7 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
         drainOutput();
         if (meanwhile) meanwhile();
         // A worker of another build that says so needs no more waiting for.
-        if (want == 1 && otherLayout()) break;
+        if (want == kReadyAnswer && otherLayout()) break;
         gone_ = pollWorker(pid_);
         if (gone_.ended) {
             how = TWait::died;

@@ -112,7 +112,7 @@ private:
     uint64_t dropped_ = 0;
     uint64_t addressSpace_ = 0;
     int landlock_ = 0;
-    uint32_t seq_ = 1;  // the bind answer is 1; calls count on from there
+    uint32_t seq_ = kBindAnswer;  // the binding's answers are 1 and 2; calls count on from there
     int64_t lastDrain_ = 0;  // monotonic ns of the last read of the output pipe
     bool faulted_ = false;
     // What the last collect left equal in the area, word for word: the

@@ -136,6 +136,8 @@ TEST_P(Hostile, EscapesNothingAndFaultsOnlyItself) {
     const TRunResult single = hostile.run("--trace - --mind-output minds --results single.json > trace.jsonl");
     EXPECT_EQ(single.status, 0) << single.err;
     EXPECT_LT(single.seconds, kRunBound);
+    // Whatever the library wrote, the worker program is not blamed for it.
+    EXPECT_EQ(single.err.find("quarvex-mindhost"), std::string::npos) << single.err;
     ASSERT_EQ(silent.run("--trace - > trace.jsonl").status, 0);
 
     std::vector<std::string> states, silentStates;
@@ -191,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                       THostile{"sigio_parent", "", "", false},
                       THostile{"unmap_area", "SIGSEGV", "", false},
                       THostile{"tamper_area", "", "", false},
+                      THostile{"ctor_forge_header", "", "", false},
+                      THostile{"ctor_forge_header_hang", "time limit", "", true},
                       THostile{"trapped_kill_group", "SIGSYS", "kill", false},
                       THostile{"trapped_kill_all", "SIGSYS", "kill", false},
                       THostile{"trapped_tgkill_parent", "SIGSYS", "tgkill", false},

@@ -3,8 +3,9 @@
 // pid, the shared area at descriptor 3 and a pipe to the program's capture
 // of the library's output as standard output and error. It checks that it
 // speaks the program's layout of the area, shuts itself into its sandbox,
-// and only then opens the library: no code of the library runs outside the
-// sandbox. Then it tightens the sandbox for the mind calls and calls minds
+// says so, and opens the library only when the program, having read that
+// answer, lets it: no code of the library runs outside the sandbox, nor
+// before the program knows what the worker itself said. Then it tightens the sandbox for the mind calls and calls minds
 // whenever the program asks, until the program ends it.
 #include <dlfcn.h>
 #include <signal.h>
@@ -146,10 +147,20 @@ void serve(QuarvexMindFn mind, uint32_t done) {
     }
 }
 
-[[noreturn]] void answer(quarvex::TBindState state) {
+// Why the worker cannot bind, as its answer to the binding step it is at.
+[[noreturn]] void answer(quarvex::TBindState state, uint32_t step) {
     area->bind.store(state);
-    reply(1);
+    reply(step);
     _exit(0);
+}
+
+// Says that the worker is sandboxed and ready, and waits for the host's
+// leave to open the library: until then only this program's code has
+// written the area, and the host reads its header meanwhile.
+void awaitLeaveToLoad() {
+    area->bind.store(quarvex::kBindReady);
+    reply(quarvex::kReadyAnswer);
+    while (area->request.load() != quarvex::kGoRequest) quarvex::futexWait(area->request, 0, nullptr);
 }
 
 }  // namespace
@@ -176,22 +187,23 @@ int main(int argc, char** argv) {
     if (getppid() != parent) return 3;
 
     if (!mapArea()) return 4;
-    if (!sameLayout()) answer(quarvex::kBindWrongArea);
+    if (!sameLayout()) answer(quarvex::kBindWrongArea, quarvex::kReadyAnswer);
     close_range(quarvex::kAreaFd + 1, ~0u, 0);
     limitResources(addressSpace);
     catchFatalSignals();
 
     const int landlock = quarvex::restrictFiles(path, quarvex::loaderFolders());
     area->header.landlock = landlock;
-    if (landlock < 0 || !quarvex::enterLoadSandbox()) answer(quarvex::kBindNoSandbox);
+    if (landlock < 0 || !quarvex::enterLoadSandbox()) answer(quarvex::kBindNoSandbox, quarvex::kReadyAnswer);
+    awaitLeaveToLoad();
 
     void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     void* entry = lib ? dlsym(lib, "mind") : nullptr;
-    if (entry == nullptr) answer(quarvex::kBindNoMind);
-    if (!quarvex::enterMindSandbox()) answer(quarvex::kBindNoSandbox);
+    if (entry == nullptr) answer(quarvex::kBindNoMind, quarvex::kBindAnswer);
+    if (!quarvex::enterMindSandbox()) answer(quarvex::kBindNoSandbox, quarvex::kBindAnswer);
 
     const uint32_t done = area->request.load();
     area->bind.store(quarvex::kBindOk);
-    reply(1);
+    reply(quarvex::kBindAnswer);
     serve(reinterpret_cast<QuarvexMindFn>(entry), done);
 }
