@@ -218,6 +218,11 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
     if (spun) return TWait::answered;
     a.hostSleeps.store(1);
     TWait how = TWait::timedOut;
+    // A worker only ever replies with the answer or "died". One whose reply
+    // changes to anything else, and wakes the host each time, would keep
+    // it waking until the time limit: from then on the host looks by its
+    // clock.
+    bool byClock = false;
     for (;;) {
         const uint32_t seen = a.reply.load();
         if (seen == want) {
@@ -228,11 +233,14 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
         if (now >= deadline) break;
         // A "died" reply only shortens the wait for the exit status; the
         // worker may be lying, and then runs into the time limit.
-        const int64_t step = seen == kWorkerDied ? 1'000'000 : kLivenessNanos;
+        byClock = byClock || seen == kWorkerDied;
+        const int64_t step = byClock ? 1'000'000 : kLivenessNanos;
         const timespec until = toTimespec(std::min(deadline, now + step));
-        if (seen == kWorkerDied) clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+        if (byClock) clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
         else futexWait(a.reply, seen, &until);
         if (answered()) continue;
+        const uint32_t after = a.reply.load();
+        byClock = byClock || after != seen;
         drainOutput();
         if (meanwhile) meanwhile();
         // A worker of another build that says so needs no more waiting for.

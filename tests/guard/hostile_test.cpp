@@ -195,6 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                       THostile{"tamper_area", "", "", false},
                       THostile{"ctor_forge_header", "", "", false},
                       THostile{"ctor_forge_header_hang", "time limit", "", true},
+                      THostile{"churn_reply", "time limit", "", false},
+                      THostile{"ctor_churn_reply", "time limit", "", true},
                       THostile{"trapped_kill_group", "SIGSYS", "kill", false},
                       THostile{"trapped_kill_all", "SIGSYS", "kill", false},
                       THostile{"trapped_tgkill_parent", "SIGSYS", "tgkill", false},
