@@ -218,10 +218,10 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
     if (spun) return TWait::answered;
     a.hostSleeps.store(1);
     TWait how = TWait::timedOut;
-    // A worker only ever replies with the answer or "died". One whose reply
-    // changes to anything else, and wakes the host each time, would keep
-    // it waking until the time limit: from then on the host looks by its
-    // clock.
+    // A worker wakes the host only with the answer or "died". One that
+    // wakes it otherwise (a reply word changed to anything else, or a wake
+    // with no change at all) could keep it waking until the time limit:
+    // from then on the host looks by its clock.
     bool byClock = false;
     for (;;) {
         const uint32_t seen = a.reply.load();
@@ -235,12 +235,12 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
         // worker may be lying, and then runs into the time limit.
         byClock = byClock || seen == kWorkerDied;
         const int64_t step = byClock ? 1'000'000 : kLivenessNanos;
-        const timespec until = toTimespec(std::min(deadline, now + step));
+        const int64_t wakeAt = std::min(deadline, now + step);
+        const timespec until = toTimespec(wakeAt);
         if (byClock) clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
         else futexWait(a.reply, seen, &until);
         if (answered()) continue;
-        const uint32_t after = a.reply.load();
-        byClock = byClock || after != seen;
+        byClock = byClock || monotonicNanos() < wakeAt;
         drainOutput();
         if (meanwhile) meanwhile();
         // A worker of another build that says so needs no more waiting for.

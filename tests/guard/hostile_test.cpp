@@ -197,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                       THostile{"ctor_forge_header_hang", "time limit", "", true},
                       THostile{"churn_reply", "time limit", "", false},
                       THostile{"ctor_churn_reply", "time limit", "", true},
+                      THostile{"wake_storm", "time limit", "", false},
+                      THostile{"ctor_wake_storm", "time limit", "", true},
                       THostile{"trapped_kill_group", "SIGSYS", "kill", false},
                       THostile{"trapped_kill_all", "SIGSYS", "kill", false},
                       THostile{"trapped_tgkill_parent", "SIGSYS", "tgkill", false},

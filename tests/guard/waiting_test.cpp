@@ -21,18 +21,22 @@ double threadSeconds() {
 
 std::string hostileMind(const std::string& name) { return std::string(HOSTILE_MINDS_DIR) + "/" + name + "_mind.so"; }
 
-struct TChurn {
+struct TWakes {
     const char* name;
-    bool whileLoading;  // the reply changes while the library loads, else in its first tick
+    bool whileLoading;  // the wakes come while the library loads, else in its first tick
 };
 
-// A library keeps changing its reply word to numbers that answer nothing
-// and wakes the host after every change, until the time limit ends it.
+// A library keeps waking the host without an answer, its reply word
+// changed to numbers that answer nothing or left as it was, until the time
+// limit ends it.
 // The host's own processor time over that wait stays a small part of it,
 // and the fault is the time limit's, in the tick or the loading it came in.
 TEST(GuardedMinds, AWorkerThatKeepsWakingTheHostDoesNotMakeItSpin) {
-    const TChurn cases[] = {{"churn_reply", false}, {"ctor_churn_reply", true}};
-    for (const TChurn& c : cases) {
+    const TWakes cases[] = {{"churn_reply", false},
+                            {"ctor_churn_reply", true},
+                            {"wake_storm", false},
+                            {"ctor_wake_storm", true}};
+    for (const TWakes& c : cases) {
         SCOPED_TRACE(c.name);
         TGuardOptions options;
         options.timeLimit = 0.5;
