@@ -5,8 +5,9 @@
 // speaks the program's layout of the area, shuts itself into its sandbox,
 // says so, and opens the library only when the program, having read that
 // answer, lets it: no code of the library runs outside the sandbox, nor
-// before the program knows what the worker itself said. Then it tightens the sandbox for the mind calls and calls minds
-// whenever the program asks, until the program ends it.
+// before the program knows what the worker itself said. Then it tightens
+// the sandbox for the mind calls and calls minds whenever the program
+// asks, until the program ends it.
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/mman.h>
