@@ -2,13 +2,15 @@
 //
 // tick/unrecorded and tick/recorded run the same 100 ticks of the same
 // 200-robot battle, without and with a replay recorder: compare their
-// ticks_per_s in one run. replay/seek decodes and draws random ticks of a
+// ticks_per_s in one run, or better tick/in_turn's recorded_share (below).
+// replay/seek decodes and draws random ticks of a
 // 200-robot, 10,000-tick recording in which no robot dies (the largest such
 // file can get); its file_MB counter is that file's size.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -74,6 +76,53 @@ void tickBattle(benchmark::State& state, bool record, bool framedOnly = false) {
 void unrecorded(benchmark::State& state) { tickBattle(state, false); }
 void recorded(benchmark::State& state) { tickBattle(state, true); }
 void framed(benchmark::State& state) { tickBattle(state, false, true); }
+
+// The same ticks unrecorded and recorded in turn, a few milliseconds each,
+// so that the machine's changing speed (other work on it, its clock) falls
+// on both alike: the ratio of their ticks per second (recorded_share) is
+// far steadier than that of tick/recorded and tick/unrecorded, which run
+// seconds apart. Each recorded stretch is flushed, untimed, before the next
+// unrecorded one, so that none of its packing runs beside unrecorded
+// ticks; the packing of its last batch then runs beside nothing (a tenth
+// of the recorder's work goes unmeasured).
+void inTurn(benchmark::State& state) {
+    constexpr int kStretch = 10 * replay::kTicksPerBatch;
+    const TSize client{static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1))};
+    TInProcessMinds minds;
+    auto start = std::make_unique<TWorld>();
+    benchBattle(*start, minds, TBenchMind::grellox, client, 20);
+    auto world = std::make_unique<TWorld>();
+    const std::string path = scratchFile("in_turn");
+    auto recorder = std::make_unique<replay::TReplayRecorder>(path, *start, "bench", 1u, false);
+    TFrame plain, kept;
+    recorder->prepare(kept);
+    using TClock = std::chrono::steady_clock;
+    TClock::duration unrecordedTime{}, recordedTime{};
+    for (auto _ : state) {
+        for (const bool record : {false, true}) {
+            *world = *start;
+            const auto from = TClock::now();
+            for (int t = 0; t < kStretch; ++t) {
+                if (record) {
+                    runTick(*world, kept, minds);
+                    recorder->addTick(kept);
+                } else {
+                    runTick(*world, plain, minds);
+                }
+            }
+            (record ? recordedTime : unrecordedTime) += TClock::now() - from;
+            benchmark::DoNotOptimize(world->robots[0].energy);
+            if (record) recorder->flush();
+        }
+    }
+    const auto seconds = [](TClock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const double ticks = double(state.iterations()) * kStretch;
+    state.counters["unrecorded_per_s"] = ticks / seconds(unrecordedTime);
+    state.counters["recorded_per_s"] = ticks / seconds(recordedTime);
+    state.counters["recorded_share"] = seconds(unrecordedTime) / seconds(recordedTime);
+    recorder.reset();
+    removeReplay(path);
+}
 
 // What the recorder's packer does with the ticks of a 200-robot battle, off
 // the tick's thread: lay a tick out as words (replay/layout), and pack a
@@ -211,6 +260,7 @@ void seek(benchmark::State& state) {
 BENCHMARK(unrecorded)->Name("tick/unrecorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(framed)->Name("tick/framed")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(recorded)->Name("tick/recorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(inTurn)->Name("tick/in_turn")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(layout)->Name("replay/layout")->Unit(benchmark::kMicrosecond);
 BENCHMARK(pack)->Name("replay/pack")->ArgName("turners")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(layOutAndPack)->Name("replay/layout_and_pack")->ArgName("turners")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

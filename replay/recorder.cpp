@@ -25,6 +25,15 @@ constexpr int kMaxBatches = 8;
 // Compressing takes longer than a tick; two packers keep up with the
 // fastest simulation.
 constexpr int kPackers = 2;
+// Waking a sleeping thread is a system call, and on a virtual machine a
+// dear one: about 25 µs, which the tick's thread paid once per batch, 5%
+// of its time at 1200 x 900. So an idle packer does not sleep until woken
+// at first: it looks for work every kPackerPoll, paying those calls on its
+// own core, and only after kPackerPolls of them with nothing to do (a
+// battle paused, or so slow that a batch waits for kBatchDelayMs) sleeps
+// until the tick's thread wakes it.
+constexpr auto kPackerPoll = std::chrono::microseconds(500);
+constexpr int kPackerPolls = 100;
 
 // The packers keep the tick's priority: lowered, on a machine whose cores
 // are all busy they got so little of them that the tick's thread ended up
@@ -301,10 +310,13 @@ void TReplayRecorder::handOver() {
     }
     filling_ = std::move(spare_.back());
     spare_.pop_back();
+    // Packers that look for work find it by themselves; only one asleep
+    // is woken. All of them: one waiting for the words of a block cut
+    // short waits on the same condition and would take a single wake.
+    const bool wake = sleepingPackers_ > 0;
     lock.unlock();
     filling_->restart(ticks_);
-    // No system call when the packer is busy: only a sleeping one is woken.
-    packWake_.notify_one();
+    if (wake) packWake_.notify_all();
 }
 
 void TReplayRecorder::makeSpares() {
@@ -325,9 +337,20 @@ void TReplayRecorder::pack() {
     TBlockPacker packer;
     std::vector<TWords> block;  // the words of the ticks of the block packed
     std::unique_lock lock(mutex_);
+    int idlePolls = 0;
     for (;;) {
-        packWake_.wait(lock, [&] { return stopping_ || !toPack_.empty(); });
+        if (toPack_.empty() && !stopping_) {
+            if (idlePolls < kPackerPolls) {
+                ++idlePolls;
+                packWake_.wait_for(lock, kPackerPoll);
+                continue;
+            }
+            ++sleepingPackers_;
+            packWake_.wait(lock, [&] { return stopping_ || !toPack_.empty(); });
+            --sleepingPackers_;
+        }
         if (toPack_.empty()) break;  // stopping, and all is packed
+        idlePolls = 0;
         TBatchPtr batch = std::move(toPack_.front());
         toPack_.pop_front();
         packBatch(std::move(batch), packer, block, lock);

@@ -11,8 +11,9 @@
 // Batches that start on a keyframe pack on their own, so the packers work
 // side by side; one that continues a batch cut short waits for that batch's
 // words and packs the whole block again, which replaces the block's row.
-// One hand-over and at most one wake per batch: waking a thread is a system
-// call, and costs more than taking a tick over.
+// One hand-over per batch, and no wake while the battle runs fast: waking
+// a thread is a system call, and costs more than taking a tick over; idle
+// packers look for work by themselves for a while before they sleep.
 //
 // A program that crashes leaves a file that reads up to the last batch
 // committed; the batch being filled is lost.
@@ -159,6 +160,7 @@ private:
     int inFlight_ = 0;  // handed over and not yet written
     bool stopping_ = false;
     int packersLeft_ = 0;
+    int sleepingPackers_ = 0;  // idle long enough to wait for a wake
     bool writerDone_ = false;
     std::string error_;
     std::vector<std::thread> packers_;
