@@ -81,12 +81,16 @@ void framed(benchmark::State& state) { tickBattle(state, false, true); }
 // so that the machine's changing speed (other work on it, its clock) falls
 // on both alike: the ratio of their ticks per second (recorded_share) is
 // far steadier than that of tick/recorded and tick/unrecorded, which run
-// seconds apart. Each recorded stretch is flushed, untimed, before the next
-// unrecorded one, so that none of its packing runs beside unrecorded
-// ticks; the packing of its last batch then runs beside nothing (a tenth
-// of the recorder's work goes unmeasured).
+// seconds apart. A recorded stretch is timed until it is all in the file,
+// so that none of its packing runs beside unrecorded ticks and none goes
+// unmeasured: the last batch's packing and writing, which runs beside no
+// tick, counts against recording (a percent or two of a stretch), and the
+// stretch is long enough (100 batches) that packers slower than the tick
+// fill the batches and hold it up as they would in a long battle. Like
+// tick/recorded, every stretch starts the battle again every 100 ticks,
+// so that all 200 robots stay in it.
 void inTurn(benchmark::State& state) {
-    constexpr int kStretch = 10 * replay::kTicksPerBatch;
+    constexpr int kStretch = 100 * replay::kTicksPerBatch;
     const TSize client{static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1))};
     TInProcessMinds minds;
     auto start = std::make_unique<TWorld>();
@@ -100,9 +104,9 @@ void inTurn(benchmark::State& state) {
     TClock::duration unrecordedTime{}, recordedTime{};
     for (auto _ : state) {
         for (const bool record : {false, true}) {
-            *world = *start;
             const auto from = TClock::now();
             for (int t = 0; t < kStretch; ++t) {
+                if (t % kTicksPerIteration == 0) *world = *start;
                 if (record) {
                     runTick(*world, kept, minds);
                     recorder->addTick(kept);
@@ -110,9 +114,9 @@ void inTurn(benchmark::State& state) {
                     runTick(*world, plain, minds);
                 }
             }
+            if (record) recorder->flush();
             (record ? recordedTime : unrecordedTime) += TClock::now() - from;
             benchmark::DoNotOptimize(world->robots[0].energy);
-            if (record) recorder->flush();
         }
     }
     const auto seconds = [](TClock::duration d) { return std::chrono::duration<double>(d).count(); };

@@ -64,44 +64,58 @@ namespace {
 
 template <typename TFrameLike>
 void layOut(const TFrameLike& f, const std::vector<int32_t>& ids, int wordsPerBrain, TWords& w) {
-    w.clear();
-    w.reserve(kHeaderWords + f.deaths.size() + 8 * f.drawn.size() + ids.size() * (1 + wordsPerBrain));
+    const size_t deaths = f.deaths.size(), d = f.drawn.size(), n = ids.size();
+    const size_t base = kHeaderWords + deaths + 8 * d + n;
+    // Every word is written below: a buffer of the same size as the last
+    // tick's (the packer lays out tick after tick into the same two) is
+    // neither cleared nor grown.
+    w.resize(base + n * size_t(wordsPerBrain));
+    uint32_t* out = w.data();
     const uint32_t flags = (f.statusClosed ? 1u : 0u) | (f.hasStatus ? 2u : 0u) | (f.ended ? 4u : 0u);
-    w.insert(w.end(), {uint32_t(f.cycle), uint32_t(f.arena.left), uint32_t(f.arena.top), uint32_t(f.arena.right),
-                       uint32_t(f.arena.bottom), uint32_t(f.robotCount), flags, uint32_t(f.status.slot),
-                       bitsOf(f.status.energy), bitsOf(f.status.sendist), bitsOf(f.status.vel), bitsOf(f.status.ear),
-                       uint32_t(f.selectionFrame.left), uint32_t(f.selectionFrame.top),
-                       uint32_t(f.selectionFrame.right), uint32_t(f.selectionFrame.bottom),
-                       uint32_t(f.drawn.size()), uint32_t(f.deaths.size()), uint32_t(ids.size())});
-    for (int32_t d : f.deaths) w.push_back(uint32_t(d));
-    for (const TDrawnRobot& r : f.drawn) w.push_back(bitsOf(r.x));
-    for (const TDrawnRobot& r : f.drawn) w.push_back(bitsOf(r.y));
-    for (const TDrawnRobot& r : f.drawn) w.push_back(bitsOf(r.heading));
-    for (const TDrawnRobot& r : f.drawn) w.push_back(uint32_t(r.colour));
-    for (const TDrawnRobot& r : f.drawn) w.push_back(uint32_t(r.act));
-    for (const TDrawnRobot& r : f.drawn) w.push_back(r.hasTarget ? 1u : 0u);
-    for (const TDrawnRobot& r : f.drawn) w.push_back(bitsOf(r.targetX));
-    for (const TDrawnRobot& r : f.drawn) w.push_back(bitsOf(r.targetY));
-    for (int32_t id : ids) w.push_back(uint32_t(id));
-    const size_t n = ids.size();
-    const size_t base = w.size();
+    const uint32_t header[kHeaderWords] = {
+        uint32_t(f.cycle), uint32_t(f.arena.left), uint32_t(f.arena.top), uint32_t(f.arena.right),
+        uint32_t(f.arena.bottom), uint32_t(f.robotCount), flags, uint32_t(f.status.slot),
+        bitsOf(f.status.energy), bitsOf(f.status.sendist), bitsOf(f.status.vel), bitsOf(f.status.ear),
+        uint32_t(f.selectionFrame.left), uint32_t(f.selectionFrame.top),
+        uint32_t(f.selectionFrame.right), uint32_t(f.selectionFrame.bottom),
+        uint32_t(d), uint32_t(deaths), uint32_t(n)};
+    std::memcpy(out, header, sizeof header);
+    out += kHeaderWords;
+    for (size_t j = 0; j < deaths; ++j) out[j] = uint32_t(f.deaths[j]);
+    out += deaths;
+    // The pictures column by column, in one pass over them.
+    for (size_t i = 0; i < d; ++i) {
+        const TDrawnRobot& r = f.drawn[i];
+        out[i] = bitsOf(r.x);
+        out[d + i] = bitsOf(r.y);
+        out[2 * d + i] = bitsOf(r.heading);
+        out[3 * d + i] = uint32_t(r.colour);
+        out[4 * d + i] = uint32_t(r.act);
+        out[5 * d + i] = r.hasTarget ? 1u : 0u;
+        out[6 * d + i] = bitsOf(r.targetX);
+        out[7 * d + i] = bitsOf(r.targetY);
+    }
+    out += 8 * d;
+    for (size_t i = 0; i < n; ++i) out[i] = uint32_t(ids[i]);
+    out += n;
     const std::span<const int> kept = keptBrainWords(wordsPerBrain);
-    w.resize(base + n * size_t(wordsPerBrain), 0u);
     if (f.brainWords.size() == n * kept.size() && std::ranges::equal(f.wantsBrainWords, kept)) {
         // The tick kept them robot by robot; the file keeps them word by
         // word, where the same word of every robot compresses well.
         const size_t k = kept.size();
         for (size_t i = 0; i < n; ++i) {
             const uint32_t* robot = f.brainWords.data() + i * k;
-            uint32_t* column = w.data() + base + i;
+            uint32_t* column = out + i;
             for (size_t j = 0; j < k; ++j) column[j * n] = robot[j];
         }
         return;
     }
+    // From whole blocks; robots without one read as 0.
     const size_t have = std::min(n, f.brains.size());
     for (int k = 0; k < wordsPerBrain; ++k) {
-        uint32_t* column = w.data() + base + size_t(k) * n;
+        uint32_t* column = out + size_t(k) * n;
         for (size_t i = 0; i < have; ++i) column[i] = brainWord(f.brains[i], kept[k]);
+        std::fill(column + have, column + n, 0u);
     }
 }
 

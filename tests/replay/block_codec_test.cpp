@@ -352,5 +352,88 @@ TEST(BlockCodec, RefusesBlocksThatCannotBe) {
     EXPECT_THROW(replay::unpackBlock(bomb.data(), bomb.size(), replay::kInspectorWordCount, 1), replay::TReplayError);
 }
 
+
+// A tick laid out into a buffer that held another tick's words (the packer
+// lays out tick after tick into the same two) reads back as that tick
+// alone: no word of the tick before is left, whatever the sizes, and the
+// brain words of robots the frame has no block for read as 0.
+TEST(TickLayout, ReusedBufferHoldsOnlyTheNewTick) {
+    struct Shape {
+        int drawn, deaths, robots, blocks;  // blocks: whole brains given, -1 for kept words
+    };
+    const auto frameOf = [](const Shape& s, uint32_t salt, std::vector<int32_t>& ids) {
+        TFrame f;
+        f.cycle = int32_t(salt);
+        f.arena = {0, 25, int32_t(100 + salt), 344};
+        f.robotCount = s.robots;
+        f.hasStatus = salt % 2 == 1;
+        f.status = {int32_t(salt % 7), 1.5f * float(salt), 2.0f, 0.25f, float(salt)};
+        f.selectionFrame = {int32_t(salt), 2, 3, 4};
+        for (int j = 0; j < s.deaths; ++j) f.deaths.push_back(j);
+        for (int i = 0; i < s.drawn; ++i) {
+            const float v = float(salt * 1000 + uint32_t(i));
+            f.drawn.push_back({v, v + 0.5f, v / 1000.0f, int32_t(salt + uint32_t(i)), i % 3, i % 2 == 0, v - 1.0f, v + 1.0f});
+        }
+        ids.clear();
+        for (int i = 0; i < s.robots; ++i) ids.push_back(int32_t(salt) * 1000 + i);
+        if (s.blocks >= 0) {
+            for (int i = 0; i < s.blocks; ++i) {
+                TBrain b{};
+                for (int w = 0; w < replay::kWordsPerBrain; ++w) replay::setBrainWord(b, w, salt * 100000u + uint32_t(i * 1000 + w));
+                f.brains.push_back(b);
+            }
+        } else {
+            f.wantsBrainWords = replay::keptBrainWords(replay::kInspectorWordCount);
+            for (int i = 0; i < s.robots; ++i)
+                for (int k = 0; k < replay::kInspectorWordCount; ++k)
+                    f.brainWords.push_back(salt * 100000u + uint32_t(i * 1000 + replay::kInspectorWords[k]));
+        }
+        return f;
+    };
+    struct Case {
+        const char* name;
+        Shape before, now;
+        int wordsPerBrain;
+    };
+    const Case cases[] = {
+        {"a smaller tick after a larger", {200, 3, 197, -1}, {50, 1, 49, -1}, replay::kInspectorWordCount},
+        {"a larger tick after a smaller", {10, 0, 10, -1}, {120, 4, 116, -1}, replay::kInspectorWordCount},
+        {"the same size", {80, 2, 78, -1}, {80, 2, 78, -1}, replay::kInspectorWordCount},
+        {"whole blocks for some robots only", {60, 0, 60, 60}, {60, 0, 60, 20}, replay::kWordsPerBrain},
+        {"no blocks after whole blocks", {30, 1, 29, 29}, {30, 1, 29, 0}, replay::kInspectorWordCount},
+        {"an empty table after a full one", {200, 0, 200, -1}, {0, 0, 0, -1}, replay::kInspectorWordCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> idsBefore, ids;
+        const TFrame before = frameOf(c.before, 7, idsBefore);
+        const TFrame now = frameOf(c.now, 9, ids);
+        TWords reused, fresh;
+        replay::frameWords(before, idsBefore, c.wordsPerBrain, reused);
+        replay::frameWords(now, ids, c.wordsPerBrain, reused);
+        replay::frameWords(now, ids, c.wordsPerBrain, fresh);
+        EXPECT_EQ(reused, fresh);
+        // Read back, it is the frame it was laid out from.
+        const replay::TTickRecord back = replay::tickFromWords(reused, c.wordsPerBrain);
+        EXPECT_EQ(back.frame.cycle, now.cycle);
+        EXPECT_EQ(back.frame.arena, now.arena);
+        EXPECT_EQ(back.frame.status, now.status);
+        EXPECT_EQ(back.frame.selectionFrame, now.selectionFrame);
+        EXPECT_EQ(back.frame.hasStatus, now.hasStatus);
+        EXPECT_EQ(back.frame.deaths, now.deaths);
+        EXPECT_EQ(back.frame.drawn, now.drawn);
+        EXPECT_EQ(back.ids, ids);
+        const std::span<const int> kept = replay::keptBrainWords(c.wordsPerBrain);
+        ASSERT_EQ(back.brains.size(), ids.size());
+        for (size_t i = 0; i < ids.size(); ++i)
+            for (size_t k = 0; k < kept.size(); ++k) {
+                uint32_t expected = 0u;  // no block for it
+                if (c.now.blocks < 0) expected = now.brainWords[i * kept.size() + k];
+                else if (i < now.brains.size()) expected = replay::brainWord(now.brains[i], kept[k]);
+                ASSERT_EQ(replay::brainWord(back.brains[i], kept[k]), expected) << "robot " << i << " word " << kept[k];
+            }
+    }
+}
+
 }  // namespace
 }  // namespace quarvex::test
