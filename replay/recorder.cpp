@@ -22,6 +22,9 @@ namespace {
 // to spare; past this many batches handed over and not written, the tick
 // waits instead of filling memory.
 constexpr int kMaxBatches = 8;
+// Packed batches waiting for the writer, as records (a block's bytes each,
+// 10 to 100 kB): past this many, the packers wait for the writer.
+constexpr int kMaxWrites = 64;
 // Compressing takes longer than a tick; two packers keep up with the
 // fastest simulation.
 constexpr int kPackers = 2;
@@ -419,8 +422,39 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker& packer, std::vect
         packWake_.notify_all();
     }
     if (!failure.empty()) packWake_.notify_all();
-    toWrite_.push_back(std::move(batch));
+    TWritePtr out = spareWrite(lock);
+    out->sequence = batch->sequence;
+    out->firstTick = batch->firstTick;
+    out->count = batch->count;
+    out->blockTicks = batch->blockTicks;
+    out->cycles.resize(size_t(batch->count));
+    for (int j = 0; j < batch->count; ++j) out->cycles[size_t(j)] = batch->frames[size_t(j)].cycle;
+    // Swapped, not copied: the buffers change hands with their capacity.
+    std::swap(out->packed, batch->packed);
+    std::swap(out->events, batch->events);
+    out->ranked = batch->ranked;
+    std::swap(out->ranking, batch->ranking);
+    toWrite_.push_back(std::move(out));
     writeWake_.notify_one();
+    spare_.push_back(std::move(batch));
+    drained_.notify_all();
+}
+
+TReplayRecorder::TWritePtr TReplayRecorder::spareWrite(std::unique_lock<std::mutex>& lock) {
+    for (;;) {
+        if (!spareWrites_.empty()) {
+            TWritePtr w = std::move(spareWrites_.back());
+            spareWrites_.pop_back();
+            return w;
+        }
+        if (writes_ < kMaxWrites) {
+            ++writes_;
+            return std::make_unique<TWrite>();
+        }
+        // The writer gives every record back, written or (after an error)
+        // not.
+        drained_.wait(lock, [this] { return !spareWrites_.empty(); });
+    }
 }
 
 void TReplayRecorder::write() {
@@ -430,11 +464,11 @@ void TReplayRecorder::write() {
         auto next = toWrite_.end();
         writeWake_.wait(lock, [&] {
             next = std::find_if(toWrite_.begin(), toWrite_.end(),
-                                [&](const TBatchPtr& b) { return b->sequence == nextToWrite_; });
+                                [&](const TWritePtr& b) { return b->sequence == nextToWrite_; });
             return next != toWrite_.end() || packersLeft_ == 0;
         });
         if (next == toWrite_.end()) break;  // the packers are done, and all is written
-        TBatchPtr batch = std::move(*next);
+        TWritePtr batch = std::move(*next);
         toWrite_.erase(next);
         ++nextToWrite_;
         const bool failed = !error_.empty();
@@ -451,7 +485,7 @@ void TReplayRecorder::write() {
         }
         lock.lock();
         if (!failure.empty() && error_.empty()) error_ = failure;
-        spare_.push_back(std::move(batch));
+        spareWrites_.push_back(std::move(batch));
         --inFlight_;
         drained_.notify_all();
     }
@@ -468,11 +502,11 @@ void TReplayRecorder::write() {
     drained_.notify_all();
 }
 
-void TReplayRecorder::store(TBatch& batch) {
+void TReplayRecorder::store(const TWrite& batch) {
     if (batch.count > 0) {
         TStatement& tick = *insertTick_;
         for (int j = 0; j < batch.count; ++j)
-            tick.bind(1, int64_t(batch.firstTick + j)).bind(2, int64_t(batch.frames[size_t(j)].cycle)).run();
+            tick.bind(1, int64_t(batch.firstTick + j)).bind(2, int64_t(batch.cycles[size_t(j)])).run();
         const int first = batch.firstTick + batch.count - batch.blockTicks;
         TStatement& block = *insertBlock_;
         block.bind(1, int64_t(first / kKeyframeInterval)).bind(2, int64_t(first)).bind(3, int64_t(batch.blockTicks));

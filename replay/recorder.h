@@ -6,8 +6,10 @@
 // keyframe (every kTicksPerBatch ticks), or earlier when its first tick is
 // kBatchDelayMs old; it then goes to one of the recorder's packer threads,
 // which lays each tick out as words and packs the block of ticks they
-// belong to (block_codec.h), and then to its writer thread, which commits
-// the batches in order, each as one transaction (SQLite in WAL mode).
+// belong to (block_codec.h), hands the block's bytes on to the writer
+// thread in a record of their own and gives the batch back for filling;
+// the writer commits the records in order, each as one transaction (SQLite
+// in WAL mode).
 // Batches that start on a keyframe pack on their own, so the packers work
 // side by side; one that continues a batch cut short waits for that batch's
 // words and packs the whole block again, which replaces the block's row.
@@ -103,6 +105,22 @@ private:
         bool cutShort() const { return count > 0 && (firstTick + count) % kKeyframeInterval != 0; }
     };
     using TBatchPtr = std::unique_ptr<TBatch>;
+    // What the writer needs of a packed batch. It leaves the batch as soon
+    // as the batch is packed, and the batch goes back to the tick's thread:
+    // a writer held up by the file (a checkpoint of the log takes a few
+    // milliseconds) then holds up only these small records, not the ticks'
+    // buffers, which the tick would otherwise wait for. Records go round
+    // too, each buffer keeping its capacity.
+    struct TWrite {
+        int64_t sequence = 0;
+        int firstTick = 0, count = 0, blockTicks = 0;
+        std::vector<int32_t> cycles;  // each tick's
+        std::vector<unsigned char> packed;
+        std::vector<TReplayEvent> events;
+        bool ranked = false;
+        std::vector<TRankEntry> ranking;
+    };
+    using TWritePtr = std::unique_ptr<TWrite>;
 
     // The tick's frame into the batch being filled, all but its picture and
     // brain words; null once finished. Then tickKept.
@@ -116,7 +134,11 @@ private:
     void packBatch(TBatchPtr batch, TBlockPacker& packer, std::vector<TWords>& block,
                    std::unique_lock<std::mutex>& lock);
     void write();  // the writer's loop
-    void store(TBatch& batch);
+    // A spare record for the writer, made when fewer than kMaxWrites are;
+    // called and returning with the lock held, which it lets go while it
+    // waits for the writer to give one back.
+    TWritePtr spareWrite(std::unique_lock<std::mutex>& lock);
+    void store(const TWrite& batch);
     void stop();
 
     std::string path_;
@@ -145,7 +167,9 @@ private:
     std::condition_variable writeWake_;  // work for the writer
     std::condition_variable drained_;    // a batch is spare again, or all is written
     std::deque<TBatchPtr> toPack_;
-    std::vector<TBatchPtr> toWrite_;  // packed, in any order
+    std::vector<TWritePtr> toWrite_;  // packed, in any order
+    std::vector<TWritePtr> spareWrites_;
+    int writes_ = 0;  // records made so far, at most kMaxWrites
     int64_t handedOver_ = 0;           // batches, the tick's thread's
     int64_t lastWithTicks_ = -1;       // the last of them with ticks, the same
     int64_t nextToWrite_ = 0;          // sequence the writer waits for
@@ -157,7 +181,7 @@ private:
     std::map<int64_t, std::vector<TWords>> chains_;
     std::vector<TBatchPtr> spare_;
     int batches_ = 0;   // made so far, at most kMaxBatches
-    int inFlight_ = 0;  // handed over and not yet written
+    int inFlight_ = 0;  // handed over and not yet written (as batches or records)
     bool stopping_ = false;
     int packersLeft_ = 0;
     int sleepingPackers_ = 0;  // idle long enough to wait for a wake
