@@ -32,11 +32,11 @@ constexpr int kPackers = 2;
 // dear one: about 25 µs, which the tick's thread paid once per batch, 5%
 // of its time at 1200 x 900. So an idle packer does not sleep until woken
 // at first: it looks for work every kPackerPoll, paying those calls on its
-// own core, and only after kPackerPolls of them with nothing to do (a
-// battle paused, or so slow that a batch waits for kBatchDelayMs) sleeps
-// until the tick's thread wakes it.
+// own core, and only after kPackerPolls of them with nothing to do (10 ms:
+// a battle paused, or slow enough that one wake per batch costs it little,
+// like the desktop program's) sleeps until the tick's thread wakes it.
 constexpr auto kPackerPoll = std::chrono::microseconds(500);
-constexpr int kPackerPolls = 100;
+constexpr int kPackerPolls = 20;
 
 // The packers keep the tick's priority: lowered, on a machine whose cores
 // are all busy they got so little of them that the tick's thread ended up
