@@ -19,8 +19,8 @@ namespace quarvex::replay {
 namespace {
 
 // The threads fall behind only on a slow disk or a machine without a core
-// to spare; past this many batches handed over and not written, the tick
-// waits instead of filling memory.
+// to spare; past this many batches handed over and not packed, the tick
+// waits (or packs one itself) instead of filling memory.
 constexpr int kMaxBatches = 8;
 // Packed batches waiting for the writer, as records (a block's bytes each,
 // 10 to 100 kB): past this many, the packers wait for the writer.
@@ -422,7 +422,7 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker& packer, std::vect
         packWake_.notify_all();
     }
     if (!failure.empty()) packWake_.notify_all();
-    TWritePtr out = spareWrite(lock);
+    TWritePtr out = spareWrite(batch->sequence, lock);
     out->sequence = batch->sequence;
     out->firstTick = batch->firstTick;
     out->count = batch->count;
@@ -440,20 +440,24 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker& packer, std::vect
     drained_.notify_all();
 }
 
-TReplayRecorder::TWritePtr TReplayRecorder::spareWrite(std::unique_lock<std::mutex>& lock) {
+TReplayRecorder::TWritePtr TReplayRecorder::spareWrite(int64_t sequence, std::unique_lock<std::mutex>& lock) {
     for (;;) {
         if (!spareWrites_.empty()) {
             TWritePtr w = std::move(spareWrites_.back());
             spareWrites_.pop_back();
             return w;
         }
-        if (writes_ < kMaxWrites) {
+        // The batch the writer waits for always gets one: the records out
+        // may all hold later batches (a packer held up while the other
+        // packed dozens), which the writer only gives back once it has
+        // written this one.
+        if (writes_ < kMaxWrites || sequence == nextToWrite_) {
             ++writes_;
             return std::make_unique<TWrite>();
         }
         // The writer gives every record back, written or (after an error)
         // not.
-        drained_.wait(lock, [this] { return !spareWrites_.empty(); });
+        drained_.wait(lock, [&] { return !spareWrites_.empty() || sequence == nextToWrite_; });
     }
 }
 

@@ -134,10 +134,11 @@ private:
     void packBatch(TBatchPtr batch, TBlockPacker& packer, std::vector<TWords>& block,
                    std::unique_lock<std::mutex>& lock);
     void write();  // the writer's loop
-    // A spare record for the writer, made when fewer than kMaxWrites are;
-    // called and returning with the lock held, which it lets go while it
-    // waits for the writer to give one back.
-    TWritePtr spareWrite(std::unique_lock<std::mutex>& lock);
+    // A spare record for the writer to write the batch of that sequence
+    // from, made when fewer than kMaxWrites are; called and returning with
+    // the lock held, which it lets go while it waits for the writer to give
+    // one back.
+    TWritePtr spareWrite(int64_t sequence, std::unique_lock<std::mutex>& lock);
     void store(const TWrite& batch);
     void stop();
 
@@ -169,7 +170,7 @@ private:
     std::deque<TBatchPtr> toPack_;
     std::vector<TWritePtr> toWrite_;  // packed, in any order
     std::vector<TWritePtr> spareWrites_;
-    int writes_ = 0;  // records made so far, at most kMaxWrites
+    int writes_ = 0;  // records made so far (kMaxWrites, and one more at times)
     int64_t handedOver_ = 0;           // batches, the tick's thread's
     int64_t lastWithTicks_ = -1;       // the last of them with ticks, the same
     int64_t nextToWrite_ = 0;          // sequence the writer waits for
