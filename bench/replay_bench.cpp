@@ -77,7 +77,7 @@ void unrecorded(benchmark::State& state) { tickBattle(state, false); }
 void recorded(benchmark::State& state) { tickBattle(state, true); }
 void framed(benchmark::State& state) { tickBattle(state, false, true); }
 
-// The same ticks unrecorded and recorded in turn, a few milliseconds each,
+// The same ticks unrecorded and recorded in turn, tens of milliseconds each,
 // so that the machine's changing speed (other work on it, its clock) falls
 // on both alike: the ratio of their ticks per second (recorded_share) is
 // far steadier than that of tick/recorded and tick/unrecorded, which run
