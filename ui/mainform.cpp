@@ -254,6 +254,7 @@ void TInitForm::PlayButtonClick()
 void TInitForm::PauseButtonClick()
 {
     clock.stop();
+    minds_.rest();
     // The paused picture is the last tick's, on the screen too.
     if (heldCopy_.isActive())
         showPicture();
@@ -301,6 +302,9 @@ void TInitForm::clockTimer()
             frame_.wantsBrainWords = {};
         }
     }
+    // A step, or the end of the run: nobody waits for the workers now.
+    if (!clock.isActive())
+        minds_.rest();
     quarvex::showFaults(faults, messages_);
 }
 

@@ -92,6 +92,7 @@ uint64_t TGuardedMinds::addressSpaceForNext() const {
 
 std::optional<TBinding> TGuardedMinds::bindMind(const std::string& dllpath, const std::string& dllname,
                                                 TMessages& messages) {
+    wake();
     const std::string path = loaderPath(dllpath);
     TMindWorker* worker = nullptr;
     for (const auto& w : workers_) {
@@ -146,12 +147,34 @@ bool TGuardedMinds::faulted(const void* lib) const {
     return w != nullptr && w->faulted();
 }
 
+void TGuardedMinds::rest() {
+    // Never in the middle of a tick: its answers are taken first.
+    if (started_) finishMinds(*startedWorld_);
+    for (const auto& w : workers_) w->pause();
+    resting_ = true;
+}
+
+void TGuardedMinds::wake() {
+    if (!resting_) return;
+    resting_ = false;
+    for (const auto& w : workers_) w->resume();
+}
+
+std::vector<pid_t> TGuardedMinds::workerPids() const {
+    std::vector<pid_t> pids;
+    for (const auto& w : workers_) {
+        if (w->running()) pids.push_back(w->pid());
+    }
+    return pids;
+}
+
 void TGuardedMinds::callMinds(TWorld& world) {
     startMinds(world);
     finishMinds(world);
 }
 
 void TGuardedMinds::startMinds(TWorld& world) {
+    wake();
     // A tick started and never finished is finished first: its workers'
     // answers are still to be taken.
     if (started_) finishMinds(*startedWorld_);

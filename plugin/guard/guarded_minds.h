@@ -83,6 +83,14 @@ public:
     // is not ours).
     bool faulted(const void* lib) const;
 
+    // Stops every worker until the next call of the minds or bind, so that
+    // no library, whatever it does between ticks (a thread that spins, a
+    // mind that never returns but answers for itself), uses the processor
+    // while nobody waits for it: a window calls it when its clock stops.
+    void rest();
+    // The running workers' process ids, to look at them from outside.
+    std::vector<pid_t> workerPids() const;
+
 private:
     TMindWorker* workerOf(const void* lib) const;
     uint64_t addressSpaceForNext() const;
@@ -97,6 +105,8 @@ private:
     int32_t cycle_ = 0;                                  // the last tick's cycle
     // The tick under way, from startMinds to finishMinds.
     bool started_ = false;
+    bool resting_ = false;  // the workers are stopped, see rest()
+    void wake();
     TWorld* startedWorld_ = nullptr;
     bool coresFree_ = false;  // spinning allowed this tick
     int64_t hostSpin_ = 0;

@@ -51,6 +51,14 @@ void TMindWorker::stop() {
     output_ = -1;
 }
 
+void TMindWorker::pause() {
+    if (running()) kill(-pid_, SIGSTOP);
+}
+
+void TMindWorker::resume() {
+    if (running()) kill(-pid_, SIGCONT);
+}
+
 void TMindWorker::drainOutput() {
     if (output_ < 0) return;
     char buf[65536];

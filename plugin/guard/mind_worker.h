@@ -56,6 +56,11 @@ public:
     TStartResult start(const TWorkerSettings& settings, int32_t cycle);
 
     bool running() const { return pid_ > 0 && !faulted_; }
+    // Stops the worker's process group (SIGSTOP) and lets it go on
+    // (SIGCONT). Between ticks only: a stopped worker answers nothing.
+    void pause();
+    void resume();
+    pid_t pid() const { return pid_; }
     bool faulted() const { return faulted_; }
     const std::string& path() const { return path_; }
     const std::string& name() const { return dllname_; }

@@ -1,9 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "guard_scene.h"
 #include "plugin/bind_mind.h"
@@ -237,6 +241,58 @@ TEST(GuardedMinds, MatchInProcessMindsServingTwoBattlesInTurn) {
                 << "battle " << battle << ", cycle " << guardedWorlds[battle]->cycle;
         }
     }
+}
+
+// A process's state as /proc shows it: 'T' while stopped.
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// Waits up to two seconds for every worker to be stopped, or for none to be.
+bool workersStopped(const TGuardedMinds& guarded, bool stopped) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        bool all = true;
+        for (const pid_t pid : guarded.workerPids()) all = all && (processState(pid) == 'T') == stopped;
+        if (all) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// At rest every worker is stopped, whatever its library would do in the
+// meantime; the next tick or bind lets them go on, and the battle goes on
+// exactly as without the rests.
+TEST(GuardedMinds, RestStopsEveryWorkerUntilTheMindsAreNeeded) {
+    TInProcessMinds direct;
+    TGuardedMinds guarded(testOptions());
+    TKinds directKinds(direct), guardedKinds(guarded);
+    auto directWorld = std::make_unique<TWorld>();
+    auto guardedWorld = std::make_unique<TWorld>();
+    populateMixed(*directWorld, directKinds);
+    populateMixed(*guardedWorld, guardedKinds);
+    ASSERT_EQ(guarded.workerPids().size(), 4u);
+    for (int round = 0; round < 3; ++round) {
+        runTicks(*directWorld, direct, 4);
+        runTicks(*guardedWorld, guarded, 4);
+        for (const TMindFault& fault : guarded.takeFaults()) ADD_FAILURE() << describeFault(fault);
+        ASSERT_EQ(tableDifference(*directWorld, *guardedWorld), "") << "round " << round;
+        EXPECT_TRUE(workersStopped(guarded, false)) << "round " << round;
+        guarded.rest();
+        EXPECT_TRUE(workersStopped(guarded, true)) << "round " << round;
+    }
+    // Binding the libraries again keeps their workers, and wakes them.
+    guardedKinds.bind(guarded);
+    EXPECT_TRUE(workersStopped(guarded, false));
+    guarded.rest();
+    runTicks(*directWorld, direct, 1);
+    runTicks(*guardedWorld, guarded, 1);
+    for (const TMindFault& fault : guarded.takeFaults()) ADD_FAILURE() << describeFault(fault);
+    EXPECT_EQ(tableDifference(*directWorld, *guardedWorld), "");
 }
 
 TEST(GuardedMinds, RebindingKeepsTheWorkerAndTheLibrarysVariables) {

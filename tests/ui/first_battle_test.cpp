@@ -2,12 +2,14 @@
 // dialog under two names, twenty robots in two colours, stepped until the
 // run ends, the ranking naming both kinds.
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
+#include "plugin/guard/guarded_minds.h"
 #include "recorder.h"
 #include "ui/classform.h"
 #include "ui/file_list_box.h"
@@ -64,6 +66,21 @@ void FirstBattleTest::battleToTheEnd()
     }
     QVERIFY(form.formClass()->isVisible());
     QCOMPARE(quarvex::robotCount(form.world()), 0);
+    // Stepped, then ended: nobody waits for the workers, which are stopped
+    // (each step let them go on for its tick).
+    auto* guard = dynamic_cast<quarvex::TGuardedMinds*>(&form.minds());
+    QVERIFY(guard);
+    QCOMPARE(guard->workerPids().size(), size_t(2));
+    const auto stopped = [](pid_t pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'T';
+    };
+    for (const pid_t pid : guard->workerPids())
+        QVERIFY(QTest::qWaitFor([&] { return stopped(pid); }, 2000));
     QVERIFY(ticks > 10);
     QCOMPARE(form.findChild<QLabel*>(QStringLiteral("textciclo"))->text(), QString::number(ticks));
     QCOMPARE(form.findChild<QLabel*>(QStringLiteral("robstat"))->text(), QStringLiteral("0"));
