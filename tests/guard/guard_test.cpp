@@ -73,6 +73,27 @@ void populateMixed(TWorld& world, const TKinds& k) {
     for (int i = 0; i < 3; ++i) place(world, slot++, "scribble_mind.so", k.scribble, kMagenta);
 }
 
+// The mixed population in process and guarded, side by side.
+struct TSideBySide {
+    TSideBySide() : guarded(testOptions()), directKinds(direct), guardedKinds(guarded) {
+        populateMixed(*directWorld, directKinds);
+        populateMixed(*guardedWorld, guardedKinds);
+    }
+    // n ticks on both sides; a fault of the guard's is a failure.
+    void run(int n) {
+        runTicks(*directWorld, direct, n);
+        runTicks(*guardedWorld, guarded, n);
+        for (const TMindFault& fault : guarded.takeFaults()) ADD_FAILURE() << describeFault(fault);
+    }
+    std::string difference() const { return tableDifference(*directWorld, *guardedWorld); }
+
+    TInProcessMinds direct;
+    TGuardedMinds guarded;
+    TKinds directKinds, guardedKinds;
+    std::unique_ptr<TWorld> directWorld = std::make_unique<TWorld>();
+    std::unique_ptr<TWorld> guardedWorld = std::make_unique<TWorld>();
+};
+
 TEST(GuardedMinds, MatchInProcessMindsBitForBitAcrossPopulations) {
     TInProcessMinds direct;
     TGuardedMinds guarded(testOptions());
@@ -145,27 +166,19 @@ const TTableChange kTableChanges[] = {
 TEST(GuardedMinds, MatchInProcessMindsWhenTheTableChangesBetweenTicks) {
     for (const TTableChange& change : kTableChanges) {
         SCOPED_TRACE(change.name);
-        TInProcessMinds direct;
-        TGuardedMinds guarded(testOptions());
-        TKinds directKinds(direct), guardedKinds(guarded);
-        auto directWorld = std::make_unique<TWorld>();
-        auto guardedWorld = std::make_unique<TWorld>();
-        populateMixed(*directWorld, directKinds);
-        populateMixed(*guardedWorld, guardedKinds);
+        TSideBySide sides;
         std::unique_ptr<TWorld> directEarly, guardedEarly;
         for (int tick = 0; tick < 30; ++tick) {
             if (tick == 3) {
-                directEarly = std::make_unique<TWorld>(*directWorld);
-                guardedEarly = std::make_unique<TWorld>(*guardedWorld);
+                directEarly = std::make_unique<TWorld>(*sides.directWorld);
+                guardedEarly = std::make_unique<TWorld>(*sides.guardedWorld);
             }
             if (tick == 10 || tick == 20) {
-                change.apply(*directWorld, *directEarly, tick / 10 - 1);
-                change.apply(*guardedWorld, *guardedEarly, tick / 10 - 1);
+                change.apply(*sides.directWorld, *directEarly, tick / 10 - 1);
+                change.apply(*sides.guardedWorld, *guardedEarly, tick / 10 - 1);
             }
-            runTicks(*directWorld, direct, 1);
-            runTicks(*guardedWorld, guarded, 1);
-            for (const TMindFault& fault : guarded.takeFaults()) ADD_FAILURE() << describeFault(fault);
-            ASSERT_EQ(tableDifference(*directWorld, *guardedWorld), "") << "cycle " << guardedWorld->cycle;
+            sides.run(1);
+            ASSERT_EQ(sides.difference(), "") << "cycle " << sides.guardedWorld->cycle;
         }
     }
 }
@@ -268,31 +281,21 @@ bool workersStopped(const TGuardedMinds& guarded, bool stopped) {
 // meantime; the next tick or bind lets them go on, and the battle goes on
 // exactly as without the rests.
 TEST(GuardedMinds, RestStopsEveryWorkerUntilTheMindsAreNeeded) {
-    TInProcessMinds direct;
-    TGuardedMinds guarded(testOptions());
-    TKinds directKinds(direct), guardedKinds(guarded);
-    auto directWorld = std::make_unique<TWorld>();
-    auto guardedWorld = std::make_unique<TWorld>();
-    populateMixed(*directWorld, directKinds);
-    populateMixed(*guardedWorld, guardedKinds);
-    ASSERT_EQ(guarded.workerPids().size(), 4u);
+    TSideBySide sides;
+    ASSERT_EQ(sides.guarded.workerPids().size(), 4u);
     for (int round = 0; round < 3; ++round) {
-        runTicks(*directWorld, direct, 4);
-        runTicks(*guardedWorld, guarded, 4);
-        for (const TMindFault& fault : guarded.takeFaults()) ADD_FAILURE() << describeFault(fault);
-        ASSERT_EQ(tableDifference(*directWorld, *guardedWorld), "") << "round " << round;
-        EXPECT_TRUE(workersStopped(guarded, false)) << "round " << round;
-        guarded.rest();
-        EXPECT_TRUE(workersStopped(guarded, true)) << "round " << round;
+        sides.run(4);
+        ASSERT_EQ(sides.difference(), "") << "round " << round;
+        EXPECT_TRUE(workersStopped(sides.guarded, false)) << "round " << round;
+        sides.guarded.rest();
+        EXPECT_TRUE(workersStopped(sides.guarded, true)) << "round " << round;
     }
     // Binding the libraries again keeps their workers, and wakes them.
-    guardedKinds.bind(guarded);
-    EXPECT_TRUE(workersStopped(guarded, false));
-    guarded.rest();
-    runTicks(*directWorld, direct, 1);
-    runTicks(*guardedWorld, guarded, 1);
-    for (const TMindFault& fault : guarded.takeFaults()) ADD_FAILURE() << describeFault(fault);
-    EXPECT_EQ(tableDifference(*directWorld, *guardedWorld), "");
+    sides.guardedKinds.bind(sides.guarded);
+    EXPECT_TRUE(workersStopped(sides.guarded, false));
+    sides.guarded.rest();
+    sides.run(1);
+    EXPECT_EQ(sides.difference(), "");
 }
 
 TEST(GuardedMinds, RebindingKeepsTheWorkerAndTheLibrarysVariables) {

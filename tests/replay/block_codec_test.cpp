@@ -29,6 +29,9 @@ struct BlockCase {
     std::vector<std::pair<int, int>> appear;       // tick, robots added at the end
     bool wholeBrains = false;
     bool oddValues = false;  // NaN, infinities, -0, senses no engine writes
+
+    // Words a tick keeps per robot: the whole brain, or the inspector's.
+    int wordsPerBrain() const { return wholeBrains ? replay::kWordsPerBrain : replay::kInspectorWordCount; }
 };
 
 // Ticks of robots that wander, turn, see each other and die as the case
@@ -36,7 +39,7 @@ struct BlockCase {
 std::vector<TWords> makeTicks(const BlockCase& c, uint32_t seed) {
     std::mt19937 random(seed);
     const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
-    const int wordsPerBrain = c.wholeBrains ? replay::kWordsPerBrain : replay::kInspectorWordCount;
+    const int wordsPerBrain = c.wordsPerBrain();
     struct Robot {
         int32_t id;
         float x, y, heading, energy;
@@ -157,7 +160,7 @@ TEST(BlockCodec, EveryWordComesBackToTheBit) {
     for (const BlockCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::vector<TWords> ticks = makeTicks(c, 7);
-        const int wordsPerBrain = c.wholeBrains ? replay::kWordsPerBrain : replay::kInspectorWordCount;
+        const int wordsPerBrain = c.wordsPerBrain();
         const std::vector<unsigned char> packed = packer.pack(ticks, wordsPerBrain);
         const std::vector<TWords> back = replay::unpackBlock(packed.data(), packed.size(), wordsPerBrain, c.ticks);
         ASSERT_EQ(back.size(), ticks.size());
@@ -185,7 +188,7 @@ TEST(BlockCodec, TicksHandedOverOneAtATimePackTheSame) {
     for (const BlockCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::vector<TWords> ticks = makeTicks(c, 5);
-        const int wordsPerBrain = c.wholeBrains ? replay::kWordsPerBrain : replay::kInspectorWordCount;
+        const int wordsPerBrain = c.wordsPerBrain();
         const std::vector<unsigned char> whole = packer.pack(ticks, wordsPerBrain);
         std::array<TWords, 2> turns;
         size_t next = 0;
