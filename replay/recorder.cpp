@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <pthread.h>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -170,10 +171,15 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     batches_ = 1;
     packersLeft_ = kPackers;
     // The packer that makes the spare batches starts last: its page faults
-    // would hold up the making of the other threads.
-    writer_ = std::thread([this] { write(); });
+    // would hold up the making of the other threads. Each thread is named,
+    // so that `top -H` and a profiler tell them from the tick's thread.
+    writer_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "qv-rec-writer");
+        write();
+    });
     for (int i = kPackers; i-- > 0;)
         packers_.emplace_back([this, i] {
+            pthread_setname_np(pthread_self(), "qv-rec-packer");
             if (i == 0) makeSpares();
             pack();
         });
