@@ -31,6 +31,11 @@ constexpr int kMaxSyscall = 1024;
 // (every kLivenessNanos at most).
 constexpr int64_t kDrainEveryNanos = 1'000'000;
 
+// How an ended worker ended, as a fault's cause says it.
+std::string exitCause(const TExit& exit) {
+    return exit.signal != 0 ? signalName(exit.signal) : "exit " + std::to_string(exit.status);
+}
+
 }  // namespace
 
 TMindWorker::TMindWorker(std::string path, std::string dllname)
@@ -140,30 +145,38 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
                              : settings.executable + " is not a Quarvex mind worker (it did not answer the handshake)";
         return result;
     }
-    if (how == TWait::answered && ready != kBindReady) {
+    if (how != TWait::answered) {
+        // No code of the library has run yet (the worker opens it only on
+        // the host's leave): the worker failed by itself, and the library
+        // is not to blame for it.
+        const std::string why = how == TWait::timedOut ? "did not get ready to load the plug-in in time"
+                                                       : "stopped (" + exitCause(gone_) + ") before it could load the plug-in";
+        stop();
+        result.message = settings.executable + " " + why;
+        return result;
+    }
+    if (ready != kBindReady) {
         stop();
         result.message = ready == kBindNoSandbox ? "the sandbox for the plug-in could not be set up"
                                                  : settings.executable + " did not get ready to load the plug-in";
         return result;
     }
+    // Leave to open the library; the worker waits on `request` for it.
+    a.request.store(kGoRequest);
+    futexWake(a.request);
+    how = waitFor(kBindAnswer, deadline, 0, settings.whileBinding, spun);
+    if (how == TWait::answered && a.bind.load() == kBindOk) {
+        result.ok = true;
+        return result;
+    }
     if (how == TWait::answered) {
-        // Leave to open the library; the worker waits on `request` for it.
-        a.request.store(kGoRequest);
-        futexWake(a.request);
-        how = waitFor(kBindAnswer, deadline, 0, settings.whileBinding, spun);
-        if (how == TWait::answered && a.bind.load() == kBindOk) {
-            result.ok = true;
-            return result;
-        }
-        if (how == TWait::answered) {
-            // The library's word as much as the worker's: it is the
-            // library's own robots that are then not placed.
-            const int32_t state = a.bind.load();
-            stop();
-            result.message = state == kBindNoSandbox ? "the sandbox for the plug-in could not be set up"
-                                                     : kNotAPluginMessage;
-            return result;
-        }
+        // The library's word as much as the worker's: it is the
+        // library's own robots that are then not placed.
+        const int32_t state = a.bind.load();
+        stop();
+        result.message = state == kBindNoSandbox ? "the sandbox for the plug-in could not be set up"
+                                                 : kNotAPluginMessage;
+        return result;
     }
     // The library's own code (a constructor) crashed, was refused or never returned.
     result.fault = findFault(how, cycle);
@@ -296,9 +309,7 @@ TMindFault TMindWorker::findFault(TWait how, int32_t cycle) {
     fault.slot = tickSlots.empty() ? -1
                  : progress >= 0 && progress < static_cast<int>(tickSlots.size()) ? tickSlots[progress]
                                                                                : tickSlots.front();
-    if (how == TWait::timedOut) fault.cause = "time limit";
-    else if (exit.signal != 0) fault.cause = signalName(exit.signal);
-    else fault.cause = "exit " + std::to_string(exit.status);
+    fault.cause = how == TWait::timedOut ? "time limit" : exitCause(exit);
     // The refused call is the worker's word: named only when the worker
     // really died of SIGSYS, and kept apart from the cause.
     const int nr = a.syscall.load();

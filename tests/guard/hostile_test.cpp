@@ -263,8 +263,9 @@ TEST(StandardStreams, ClosedStreamsChangeNothing) {
     EXPECT_EQ(json::parse(readFile(arena.dir / "closed.json"))["completed"], 1);
 }
 
-// The worker program missing, not runnable or not the one this runner was
-// built with: said as such, naming it, and never as a plug-in that is not one.
+// The worker program missing, not runnable, not the one this runner was
+// built with, or failing before it opens the plug-in: said as such, naming
+// it, and never as a plug-in that is not one or that faulted.
 TEST(WorkerProgram, ProblemsAreNamed) {
     struct TCase {
         const char* label;
@@ -279,6 +280,10 @@ TEST(WorkerProgram, ProblemsAreNamed) {
         {"another version", readFile(STALE_MINDHOST), true,
          ".*/quarvex-mindhost belongs to another version of Quarvex \\(its shared area is version [0-9]+, this "
          "program's [0-9]+\\)"},
+        {"crashes before it is ready", readFile(CRASHING_MINDHOST), true,
+         ".*/quarvex-mindhost stopped \\(SIGSEGV\\) before it could load the plug-in"},
+        {"never ready", readFile(STUCK_MINDHOST), true,
+         ".*/quarvex-mindhost did not get ready to load the plug-in in time"},
     };
     for (const TCase& c : cases) {
         const TArena arena("worker", GRELLOX_PATH, "other.so");
@@ -289,11 +294,15 @@ TEST(WorkerProgram, ProblemsAreNamed) {
             fs::permissions(arena.dir / "quarvex-mindhost",
                             c.executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
         }
-        const std::string command = "cd '" + arena.dir.string() + "' && ./quarvex-run scenario.json --ticks 3 > out.txt 2> err.txt";
+        // A short time limit: binding may take five times as long.
+        const std::string command = "cd '" + arena.dir.string() +
+                                    "' && ./quarvex-run scenario.json --ticks 3 --mind-timeout 0.2 > out.txt 2> err.txt";
         std::system(command.c_str());
         const std::string err = readFile(arena.dir / "err.txt");
         EXPECT_THAT(err, ::testing::ContainsRegex(c.message)) << c.label;
         EXPECT_EQ(err.find("non e' di tipo Quarvex"), std::string::npos) << c.label << "\n" << err;
+        // No fault of the plug-in: its robots were never placed.
+        EXPECT_EQ(err.find("other.so: cycle"), std::string::npos) << c.label << "\n" << err;
     }
 }
 
