@@ -25,6 +25,10 @@ constexpr int64_t kLivenessNanos = 10'000'000;
 constexpr std::size_t kDrainPerCall = std::size_t{4} << 20;
 // Highest system call number this host would name.
 constexpr int kMaxSyscall = 1024;
+// The worker's own start, up to its first answer, is not the library's
+// time to load: it gets a limit of its own, never less than this, since a
+// busy machine (or a sanitized build) can take a while to start a process.
+constexpr int64_t kWorkerReadyNanos = 5'000'000'000;
 // A worker that runs well has its output read at least this often, rather
 // than with a system call every tick. A mind that fills the pipe sooner
 // only waits for the host's next look while the host sleeps on its reply
@@ -125,9 +129,9 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     // The first answer comes before the library is opened: what it says
     // is the worker's own word, read once here. Whatever the header says
     // later, the library may have written.
-    const int64_t deadline = monotonicNanos() + settings.bindLimitNanos;
+    const int64_t readyBy = monotonicNanos() + std::max(settings.bindLimitNanos, kWorkerReadyNanos);
     bool spun = false;
-    TWait how = waitFor(kReadyAnswer, deadline, 0, settings.whileBinding, spun);
+    TWait how = waitFor(kReadyAnswer, readyBy, 0, settings.whileBinding, spun);
     const TAreaHeader& h = a.header;
     const bool workerAnswer = workerAnswered(h);
     const uint32_t workerVersion = h.workerVersion;
@@ -162,6 +166,8 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
         return result;
     }
     // Leave to open the library; the worker waits on `request` for it.
+    // The library's time to load starts now.
+    const int64_t deadline = monotonicNanos() + settings.bindLimitNanos;
     a.request.store(kGoRequest);
     futexWake(a.request);
     how = waitFor(kBindAnswer, deadline, 0, settings.whileBinding, spun);

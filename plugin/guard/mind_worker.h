@@ -51,8 +51,9 @@ public:
     TMindWorker(const TMindWorker&) = delete;
     TMindWorker& operator=(const TMindWorker&) = delete;
 
-    // Starts a fresh worker and waits until it has bound the library,
-    // within settings.bindLimitNanos by this process's clock.
+    // Starts a fresh worker and waits until it has bound the library: the
+    // library gets settings.bindLimitNanos by this process's clock from the
+    // leave to open it; the worker's start before that gets a limit of its own.
     TStartResult start(const TWorkerSettings& settings, int32_t cycle);
 
     bool running() const { return pid_ > 0 && !faulted_; }

@@ -19,6 +19,10 @@ int main() {
     } else {
         quarvex::answerHeader(*header, quarvex::kAreaVersion, sizeof(quarvex::TMindArea));
     }
-    if (FAKE_MODE == 2) raise(SIGSEGV);
+    if (FAKE_MODE == 2) {
+        // The default action, not a sanitizer's handler that would exit.
+        signal(SIGSEGV, SIG_DFL);
+        raise(SIGSEGV);
+    }
     pause();
 }
