@@ -7,40 +7,43 @@ namespace quarvex::replay {
 TBattleIndex::TBattleIndex(const TReplayHeader& header, const std::vector<TReplayEvent>& events, int tickCount)
     : tickCount_(std::max(tickCount, 0)) {
     const size_t kinds = header.kinds.size();
-    kindDeaths_.assign(kinds, {});
-    std::vector<int> populated(kinds, 0);
+    populated_.assign(kinds, 0);
     for (const TReplayRobot& r : header.robots)
-        if (r.kind >= 0 && size_t(r.kind) < kinds) ++populated[size_t(r.kind)];
-    // Deaths per kind and tick, then running counts.
-    std::vector<std::vector<int>> died(kinds, std::vector<int>(size_t(tickCount_), 0));
+        if (r.kind >= 0 && size_t(r.kind) < kinds) ++populated_[size_t(r.kind)];
+    for (const int n : populated_) maxAlive_ = std::max(maxAlive_, n);
+    // Every death's tick per kind, then each tick once with the deaths up to it.
+    std::vector<std::vector<int>> died(kinds);
     for (const TReplayEvent& e : events) {
         if (e.type != TEventType::Death || e.tick < 0 || e.tick >= tickCount_) continue;
-        if (e.kind >= 0 && size_t(e.kind) < kinds) {
-            ++died[size_t(e.kind)][size_t(e.tick)];
-            if (kindDeaths_[size_t(e.kind)].empty() || kindDeaths_[size_t(e.kind)].back() != e.tick)
-                kindDeaths_[size_t(e.kind)].push_back(e.tick);
-        }
+        if (e.kind >= 0 && size_t(e.kind) < kinds) died[size_t(e.kind)].push_back(e.tick);
         deathTicks_.push_back(e.tick);
     }
     std::sort(deathTicks_.begin(), deathTicks_.end());
     deathTicks_.erase(std::unique(deathTicks_.begin(), deathTicks_.end()), deathTicks_.end());
-    for (auto& d : kindDeaths_) std::sort(d.begin(), d.end());
-    alive_.assign(kinds, std::vector<int>(size_t(tickCount_) + 1, 0));
+    kindDeaths_.assign(kinds, {});
+    deathsUpTo_.assign(kinds, {});
     for (size_t k = 0; k < kinds; ++k) {
-        int n = populated[k];
-        alive_[k][0] = n;
-        maxAlive_ = std::max(maxAlive_, n);
-        for (int t = 0; t < tickCount_; ++t) {
-            n = std::max(n - died[k][size_t(t)], 0);
-            alive_[k][size_t(t) + 1] = n;
+        std::sort(died[k].begin(), died[k].end());
+        int64_t count = 0;
+        for (const int t : died[k]) {
+            ++count;
+            if (kindDeaths_[k].empty() || kindDeaths_[k].back() != t) {
+                kindDeaths_[k].push_back(t);
+                deathsUpTo_[k].push_back(count);
+            } else {
+                deathsUpTo_[k].back() = count;
+            }
         }
     }
 }
 
 int TBattleIndex::alive(int kind, int tick) const {
-    if (kind < 0 || size_t(kind) >= alive_.size()) return 0;
+    if (kind < 0 || size_t(kind) >= populated_.size()) return 0;
     const int t = std::clamp(tick, -1, tickCount_ - 1);
-    return alive_[size_t(kind)][size_t(t + 1)];
+    const std::vector<int>& ticks = kindDeaths_[size_t(kind)];
+    const size_t before = size_t(std::upper_bound(ticks.begin(), ticks.end(), t) - ticks.begin());
+    const int64_t dead = before == 0 ? 0 : deathsUpTo_[size_t(kind)][before - 1];
+    return int(std::max<int64_t>(populated_[size_t(kind)] - dead, 0));
 }
 
 bool TBattleIndex::diedOut(int kind) const { return tickCount_ > 0 && alive(kind, tickCount_ - 1) == 0 && !deathsOf(kind).empty(); }

@@ -2,6 +2,11 @@
 // died when (from the events), how many robots of each kind were alive at
 // every tick, where the deaths are for the timeline's jumps, and which
 // identity each drawn robot of a tick had. No Qt here.
+//
+// Kept by death, not by tick: the memory it takes grows with the kinds and
+// the events the file holds, never with kinds times ticks (a file of a
+// million ticks rows and hundreds of kinds would otherwise take gigabytes
+// on opening).
 #pragma once
 
 #include <cstdint>
@@ -33,8 +38,9 @@ public:
 
 private:
     int tickCount_;
-    std::vector<std::vector<int>> alive_;  // [kind][tick + 1]
-    std::vector<std::vector<int>> kindDeaths_;
+    std::vector<int> populated_;                 // [kind]
+    std::vector<std::vector<int>> kindDeaths_;   // [kind]: ticks with deaths, ascending
+    std::vector<std::vector<int64_t>> deathsUpTo_;  // [kind][i]: deaths up to kindDeaths_[kind][i]
     std::vector<int> deathTicks_;
     int maxAlive_ = 0;
 };
