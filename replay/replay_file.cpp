@@ -161,10 +161,16 @@ void TReplayFile::loadTicks() {
     while (s.step()) {
         if (s.integer(0) != int64_t(cycles_.size())) damaged(path_, "ticks are missing");
         if (cycles_.size() >= size_t(INT32_MAX)) damaged(path_, "too many ticks");
+        if (one) {
+            // Every kKeyframeInterval-th tick was written as a keyframe: a
+            // seek decodes no more ticks than that, whatever the file says.
+            const bool keyframe = s.integer(2) != 0;
+            if (!keyframe && cycles_.size() % size_t(kKeyframeInterval) == 0)
+                damaged(path_, "tick " + std::to_string(cycles_.size()) + " is no keyframe");
+            keyframes_.push_back(keyframe);
+        }
         cycles_.push_back(checkedInt(db, s.integer(1), INT32_MIN, INT32_MAX, "a cycle"));
-        if (one) keyframes_.push_back(s.integer(2) != 0);
     }
-    if (one && !keyframes_.empty() && !keyframes_[0]) damaged(path_, "the first tick is no keyframe");
 }
 
 void TReplayFile::loadBlocks() {

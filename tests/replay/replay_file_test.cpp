@@ -449,6 +449,58 @@ TEST_F(ReplayFile, DamagedForeignAndNewerFilesGetAClearMessage) {
     }
 }
 
+// Every tick of the first format is one long chain of changes from its
+// keyframe: a file that leaves out keyframes would have each seek back
+// decode the battle from its start (a few megabytes of such ticks made every
+// step back take seconds).
+TEST_F(ReplayFile, DamagedFilesOfTheFirstFormatGetAClearMessage) {
+    // Ticks 1 on: no keyframes, each a change of nothing from the tick
+    // before, so that all of them still decode.
+    const auto chainOfNothing = [](const std::string& p) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT data FROM ticks WHERE tick = 0", -1, &s, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        const unsigned long long size = ZSTD_getFrameContentSize(sqlite3_column_blob(s, 0), size_t(sqlite3_column_bytes(s, 0)));
+        sqlite3_finalize(s);
+        ASSERT_LT(size, 1u << 20);
+        const std::vector<unsigned char> zeros(size, 0);
+        std::vector<unsigned char> blob(ZSTD_compressBound(zeros.size()));
+        blob.resize(ZSTD_compress(blob.data(), blob.size(), zeros.data(), zeros.size(), 1));
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE ticks SET keyframe = 0, data = ? WHERE tick > 0", -1, &s, nullptr), SQLITE_OK);
+        sqlite3_bind_blob(s, 1, blob.data(), int(blob.size()), SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    };
+    const std::vector<Damage> cases = {
+        {"one keyframe for the whole battle", chainOfNothing, "tick 32 is no keyframe"},
+        {"a keyframe missing", [](const std::string& p) { sql(p, "UPDATE ticks SET keyframe = 0 WHERE tick = 64"); },
+         "tick 64 is no keyframe"},
+        {"the first tick no keyframe", [](const std::string& p) { sql(p, "UPDATE ticks SET keyframe = 0 WHERE tick = 0"); },
+         "tick 0 is no keyframe"},
+        {"a tick of another's changes",
+         [](const std::string& p) { sql(p, "UPDATE ticks SET data = (SELECT data FROM ticks WHERE tick = 0) WHERE tick = 5"); },
+         "damaged"},
+    };
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file("case.qreplay");
+        fs::copy_file(QUARVEX_REPLAY_TEST_DATA "/format1.qreplay", path, fs::copy_options::overwrite_existing);
+        c.damage(path);
+        std::string message;
+        try {
+            replay::TReplayFile replay(path);
+            for (int t = replay.tickCount(); t-- > 0;) replay.tick(t);
+        } catch (const replay::TReplayError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << "message: " << message;
+        EXPECT_EQ(message.find(path), 0u) << "message: " << message;
+    }
+}
+
 TEST(TickCodec, RejectsTicksThatCannotBe) {
     auto world = makeWorld();
     populateBattle(*world);
