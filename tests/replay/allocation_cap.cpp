@@ -1,6 +1,10 @@
 #include "allocation_cap.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -10,6 +14,16 @@ namespace {
 
 std::atomic<size_t> cap{0};
 std::atomic<size_t> largest{0};
+// Bytes held now, and the most held since the last takePeakAllocated.
+std::atomic<int64_t> held{0};
+std::atomic<int64_t> peak{0};
+std::atomic<int64_t> lastHeld{0};
+
+void raise(std::atomic<int64_t>& to, int64_t value) {
+    int64_t seen = to.load(std::memory_order_relaxed);
+    while (value > seen && !to.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+    }
+}
 
 void* allocate(size_t size) {
     const size_t limit = cap.load(std::memory_order_relaxed);
@@ -18,8 +32,16 @@ void* allocate(size_t size) {
     while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
     }
     // malloc(0) may return null; new never does.
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (!p) throw std::bad_alloc();
+    const int64_t bytes = int64_t(malloc_usable_size(p));
+    raise(peak, held.fetch_add(bytes, std::memory_order_relaxed) + bytes);
+    return p;
+}
+
+void release(void* p) {
+    if (p) held.fetch_sub(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
 }
 
 }  // namespace
@@ -28,13 +50,19 @@ void capAllocations(size_t bytes) { cap.store(bytes, std::memory_order_relaxed);
 
 size_t takeLargestAllocation() { return largest.exchange(0, std::memory_order_relaxed); }
 
+size_t takePeakAllocated() {
+    const int64_t now = held.load(std::memory_order_relaxed);
+    const int64_t most = peak.exchange(now, std::memory_order_relaxed);
+    return size_t(std::max<int64_t>(most - lastHeld.exchange(now, std::memory_order_relaxed), 0));
+}
+
 }  // namespace quarvex::test
 
 // The plain forms only; the nothrow and sized forms of the standard library
 // call these, the aligned ones keep their own pair.
 void* operator new(size_t size) { return quarvex::test::allocate(size); }
 void* operator new[](size_t size) { return quarvex::test::allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { quarvex::test::release(p); }
+void operator delete[](void* p) noexcept { quarvex::test::release(p); }
+void operator delete(void* p, size_t) noexcept { quarvex::test::release(p); }
+void operator delete[](void* p, size_t) noexcept { quarvex::test::release(p); }

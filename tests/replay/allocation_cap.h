@@ -2,7 +2,9 @@
 // hostile bytes to a reader: a size taken from a file on trust shows up as
 // one request far beyond anything the reader needs, and is refused with
 // std::bad_alloc (which the test reports) before it can take the machine's
-// memory. Linking allocation_cap.cpp replaces the program's operator new.
+// memory. The peak of what is held at once catches the slower kind: many
+// requests whose number a file multiplies. Linking allocation_cap.cpp
+// replaces the program's operator new.
 #pragma once
 
 #include <cstddef>
@@ -14,5 +16,10 @@ void capAllocations(size_t bytes);
 
 // The largest single request since the last call, and starts counting anew.
 size_t takeLargestAllocation();
+
+// The most bytes held at once through operator new since the last call,
+// above what was held at that call, and starts counting anew: what one
+// piece of work took on top of what was there.
+size_t takePeakAllocated();
 
 }  // namespace quarvex::test

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -51,6 +52,12 @@ namespace fs = std::filesystem;
 // No single allocation of the reader comes near this: a block at its
 // largest unpacks into about 3 MB.
 constexpr size_t kAllocationCap = size_t(64) << 20;
+// What reading a file may hold at once: its largest block decoded and a
+// few ticks, plus some bytes for every byte of the file (a tick's cycle
+// and an event are kept for the whole battle). A file of many ticks rows
+// made the viewer's index hold hundreds of bytes for each of its bytes.
+constexpr size_t kPeakAllowance = size_t(48) << 20;
+constexpr size_t kPeakPerFileByte = 16;
 // A case that takes longer hangs (the sanitizer build is the slow one).
 constexpr auto kCaseTimeLimit = std::chrono::seconds(30);
 
@@ -306,6 +313,30 @@ const std::vector<Mutation>& sqlMutations() {
                  m.exec("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n LIMIT 500) "
                         "INSERT OR IGNORE INTO ranking SELECT i, 'k' || i, i FROM n");
              }
+         }},
+        {"many short ticks",
+         [](Mutant& m) {
+             // Ticks rows are a few bytes each and their blocks are read
+             // only when shown: what the reader and the viewer build per
+             // tick on opening is all that such a file multiplies.
+             const std::string ticks = std::to_string(30000 + 32 * m.pick(1000));
+             if (m.pick(2) == 0)
+                 m.exec("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
+                        "INSERT OR IGNORE INTO kinds SELECT i - 100 + (SELECT count(*) FROM kinds), 'k' || i, i FROM n "
+                        "WHERE i - 100 + (SELECT count(*) FROM kinds) < 400");
+             const std::string have = std::to_string(m.count("SELECT count(*) FROM ticks"));
+             if (m.base.version == 1) {
+                 m.exec("WITH RECURSIVE n(i) AS (SELECT " + have + " UNION ALL SELECT i + 1 FROM n WHERE i < " + ticks +
+                        " - 1) INSERT INTO ticks SELECT i, i, i % 32 = 0, "
+                        "CASE WHEN i % 32 = 0 THEN (SELECT data FROM ticks WHERE tick = 0) ELSE x'00' END FROM n");
+                 return;
+             }
+             // The last block made whole, then blocks of one byte to the end.
+             m.exec("UPDATE blocks SET ticks = 32 WHERE block = (SELECT max(block) FROM blocks)");
+             m.exec("WITH RECURSIVE n(i) AS (SELECT " + have + " UNION ALL SELECT i + 1 FROM n WHERE i < " + ticks +
+                    " - 1) INSERT INTO ticks SELECT i, i FROM n");
+             m.exec("WITH RECURSIVE n(i) AS (SELECT (SELECT max(block) + 1 FROM blocks) UNION ALL SELECT i + 1 FROM n "
+                    "WHERE i < " + ticks + " / 32 - 1) INSERT INTO blocks SELECT i, i * 32, 32, x'00' FROM n");
          }},
         {"blocks columns",
          [](Mutant& m) {
@@ -565,6 +596,7 @@ TEST_F(ReplayFuzz, HostileFilesReadOrEndInAReplayError) {
             ++cases;
             watchdog.start(name);
             capAllocations(kAllocationCap);
+            takePeakAllocated();
             std::mt19937 reads(seed + uint32_t(number));
             try {
                 probe(path, reads);
@@ -578,6 +610,10 @@ TEST_F(ReplayFuzz, HostileFilesReadOrEndInAReplayError) {
             }
             capAllocations(0);
             watchdog.stop();
+            // What reading took at once, against what the file can explain.
+            const size_t held = takePeakAllocated();
+            const size_t allowed = kPeakAllowance + kPeakPerFileByte * size_t(fs::file_size(path));
+            EXPECT_LE(held, allowed) << "reading took " << held << " bytes at once";
         }
     }
     int total = 0, refusedTotal = 0;
