@@ -13,6 +13,7 @@
 #include "replay/replay_folder.h"
 #include "replay_form.h"
 #include "replay_list.h"
+#include "tick_picture.h"
 
 namespace {
 
@@ -24,18 +25,20 @@ int exportPng(const QString& path, const QString& cycleText, const QString& out)
         std::fprintf(stderr, "quarvex-replay: --png: %s is not a cycle number\n", qPrintable(cycleText));
         return 2;
     }
-    TReplayForm form(path);
-    const int tick = form.file().indexOfCycle(cycle);
+    // The file and the tick's picture only: a tick that cannot be read is
+    // a TReplayError for main to report, never a message box nobody can
+    // close, nor a picture saved as if all were well.
+    TReplayFile file(path.toStdString());
+    const int tick = file.indexOfCycle(cycle);
     if (tick < 0) {
         std::fprintf(stderr, "quarvex-replay: %s holds no tick of cycle %d (cycles %d to %d)\n", qPrintable(path), cycle,
-                     form.tickCount() ? form.file().cycleAt(0) : 0,
-                     form.tickCount() ? form.file().cycleAt(form.tickCount() - 1) : 0);
+                     file.tickCount() ? file.cycleAt(0) : 0, file.tickCount() ? file.cycleAt(file.tickCount() - 1) : 0);
         return 1;
     }
-    form.seek(tick);
-    const QString error = form.savePng(out);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "quarvex-replay: %s\n", qPrintable(error));
+    quarvex::view::TArenaCanvas canvas(arenaPictureSize(file.header()));
+    drawTick(file, tick, canvas);
+    if (!canvas.image().save(out, "PNG")) {
+        std::fprintf(stderr, "quarvex-replay: cannot write %s\n", qPrintable(out));
         return 1;
     }
     return 0;

@@ -16,9 +16,8 @@
 #include <limits>
 
 #include "animation_export.h"
-#include "engine/display.h"
+#include "tick_picture.h"
 #include "engine/figure.h"
-#include "view/canvas_display.h"
 
 namespace quarvex::replay {
 
@@ -75,7 +74,7 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
     const TReplayHeader& header = file_->header();
     setWindowTitle(QStringLiteral("Quarvex replay: %1").arg(QFileInfo(path).fileName()));
     index_ = std::make_unique<TBattleIndex>(header, file_->events(), file_->tickCount());
-    canvas_.resize(QSize(std::clamp(header.arena.width, 1, 4096), std::clamp(header.arena.height, 1, 4096)));
+    canvas_.resize(arenaPictureSize(header));
 
     arena_ = new TArenaView(this);
     timeline_ = new TTimeline(this);
@@ -154,17 +153,9 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
 
 double TReplayForm::speed() const { return kSpeeds[std::clamp(speeds_->currentIndex(), 0, int(std::size(kSpeeds)) - 1)]; }
 
-void TReplayForm::draw(int tick, view::TArenaCanvas& canvas) {
-    const TFrame frame = file_->frame(tick);
-    // The whole picture from black, then what the tick drew.
-    canvas.clearArena({0, 0, canvas.image().width(), canvas.image().height()});
-    view::TCanvasDisplay display(canvas);
-    drawFrame(frame, display);
-}
-
 void TReplayForm::showTick() {
     try {
-        draw(tick_, canvas_);
+        drawTick(*file_, tick_, canvas_);
         const TTickRecord& now = file_->tick(tick_);
         const int32_t cycle = now.frame.cycle;
         const int robots = now.frame.robotCount;
@@ -302,7 +293,7 @@ std::vector<float> TReplayForm::energyOf(int32_t id) {
 
 QImage TReplayForm::pictureOf(int tick) {
     view::TArenaCanvas canvas(canvas_.image().size());
-    draw(tick, canvas);
+    drawTick(*file_, tick, canvas);
     return canvas.image();
 }
 

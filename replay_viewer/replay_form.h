@@ -74,7 +74,6 @@ public:
 
 private:
     void showTick();
-    void draw(int tick, view::TArenaCanvas& canvas);
     void advance();
     void setSpeedIndex(int index);
     void askPng();

@@ -1,8 +1,11 @@
 // The replay viewer against the live window and against recordings whose
 // deaths and identities are known: pictures, navigation, keys, the
 // inspector across the table's compaction, exports.
+#include <sqlite3.h>
+
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -27,6 +30,7 @@ private slots:
     void inspectorFollowsARobotAcrossCompaction();
     void populationChartSeeksWhereClicked();
     void exportsWriteTheArena();
+    void commandLinePngSavesTheTickOrSaysWhatIsWrong();
 
 private:
     QTemporaryDir dir_;
@@ -273,6 +277,59 @@ void ReplayViewerTest::exportsWriteTheArena()
     QCOMPARE(head.mid(8, 4), QByteArray("WEBP"));
     QCOMPARE(viewer.tick(), 40);  // exporting does not move the viewer
     QVERIFY(!viewer.saveAnimation(QStringLiteral("/nonexistent/dir/x.webp"), 0, 3).isEmpty());
+}
+
+// quarvex-replay FILE --png CYCLE OUT.png as a script runs it: the tick's
+// picture as the viewer shows it, or a message and a failing exit status,
+// and nothing written. A tick that could not be read once opened a message
+// box that nobody could close and left the program waiting for ever.
+void ReplayViewerTest::commandLinePngSavesTheTickOrSaysWhatIsWrong()
+{
+    replay::TReplayForm viewer(plain_);
+    viewer.seek(40);
+    const QImage tick40 = viewer.picture();
+    const int cycle40 = viewer.file().cycleAt(40);
+    const struct {
+        const char* name;
+        const char* damage;  // SQL run on a copy of the recording, or null
+        int cycle;
+        int exitCode;
+        const char* message;  // part of what it prints, when it fails
+    } cases[] = {
+        {"a tick of the recording", nullptr, cycle40, 0, ""},
+        {"another block damaged", "UPDATE blocks SET data = x'00112233' WHERE block = 0", cycle40, 0, ""},
+        {"its block damaged", "UPDATE blocks SET data = x'00112233' WHERE block = 1", cycle40, 1, "the file is damaged"},
+        {"its block of random bytes", "UPDATE blocks SET data = randomblob(300) WHERE block = 1", cycle40, 1,
+         "the file is damaged"},
+        {"no tick of that cycle", nullptr, -7, 1, "holds no tick of cycle -7"},
+        {"no replay", "DROP TABLE ticks", cycle40, 1, "ticks is missing"},
+    };
+    for (const auto& c : cases) {
+        const QString file = dir_.filePath(QStringLiteral("png-case.qreplay"));
+        const QString out = dir_.filePath(QStringLiteral("png-case.png"));
+        QFile::remove(file);
+        QFile::remove(out);
+        QVERIFY(QFile::copy(plain_, file));
+        if (c.damage) {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, c.damage, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        QProcess program;
+        program.start(QStringLiteral(QUARVEX_REPLAY_PATH),
+                      {file, QStringLiteral("--png"), QString::number(c.cycle), out});
+        QVERIFY2(program.waitForFinished(30000), c.name);
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, c.name);
+        QVERIFY2(program.exitCode() == c.exitCode, qPrintable(QStringLiteral("%1: exit %2: %3").arg(c.name).arg(program.exitCode()).arg(err)));
+        if (c.exitCode == 0) {
+            QVERIFY2(QImage(out).convertToFormat(QImage::Format_RGB32) == tick40, c.name);
+        } else {
+            QVERIFY2(err.contains(QLatin1String(c.message)), qPrintable(QStringLiteral("%1: %2").arg(c.name, err)));
+            QVERIFY2(!QFile::exists(out), c.name);
+        }
+    }
 }
 
 QTEST_MAIN(ReplayViewerTest)

@@ -1,0 +1,22 @@
+#include "tick_picture.h"
+
+#include <algorithm>
+
+#include "engine/display.h"
+#include "view/canvas_display.h"
+
+namespace quarvex::replay {
+
+QSize arenaPictureSize(const TReplayHeader& header) {
+    return QSize(std::clamp(header.arena.width, 1, 4096), std::clamp(header.arena.height, 1, 4096));
+}
+
+void drawTick(TReplayFile& file, int tick, view::TArenaCanvas& canvas) {
+    const TFrame frame = file.frame(tick);
+    // The whole picture from black, then what the tick drew.
+    canvas.clearArena({0, 0, canvas.image().width(), canvas.image().height()});
+    view::TCanvasDisplay display(canvas);
+    drawFrame(frame, display);
+}
+
+}  // namespace quarvex::replay
