@@ -314,6 +314,58 @@ const std::vector<Mutation>& sqlMutations() {
                         "INSERT OR IGNORE INTO ranking SELECT i, 'k' || i, i FROM n");
              }
          }},
+        {"tick words",
+         [](Mutant& m) {
+             // A word of a tick changed and the block packed again: the
+             // block is sound, the tick is not (identities, deaths,
+             // pictures, read-outs and brain words that no battle makes).
+             if (m.base.version == 1) {
+                 m.exec("UPDATE ticks SET keyframe = 1 - keyframe WHERE tick % 32 <> 0 AND tick % 7 = " + m.smallInt(7));
+                 return;
+             }
+             const int64_t block = int64_t(m.pick(size_t(m.count("SELECT count(*) FROM blocks"))));
+             const int ticks = int(m.count("SELECT ticks FROM blocks WHERE block = " + std::to_string(block)));
+             const int wordsPerBrain = int(m.count("SELECT value FROM meta WHERE key = 'brain_words'"));
+             const std::vector<unsigned char> packed = m.blob(std::to_string(block));
+             std::vector<replay::TWords> words;
+             try {
+                 words = replay::unpackBlock(packed.data(), packed.size(), wordsPerBrain, ticks);
+             } catch (const replay::TReplayError&) {
+                 return;
+             }
+             if (words.empty()) return;
+             for (int changes = 1 + int(m.pick(3)); changes > 0; --changes) {
+                 replay::TWords& w = words[m.pick(words.size())];
+                 const size_t d = w[16], k = w[17], n = w[18];
+                 const size_t deathsAt = 19, drawnAt = deathsAt + k, idsAt = drawnAt + 8 * d, brainAt = idsAt + n;
+                 switch (m.pick(5)) {
+                 case 0:
+                     if (n > 0) w[idsAt + m.pick(n)] = m.pick(2) ? m.hostileWord() : w[idsAt + m.pick(n)];
+                     break;
+                 case 1:
+                     if (k > 0) w[deathsAt + m.pick(k)] = m.pick(2) ? m.hostileWord() : uint32_t(d + m.pick(4));
+                     break;
+                 case 2: {
+                     static const size_t header[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+                     w[header[m.pick(std::size(header))]] = m.hostileWord();
+                     break;
+                 }
+                 case 3: {
+                     static const uint32_t floats[] = {0x7FC00000u, 0x7F800000u, 0xFF800000u, 0x7F7FFFFFu, 0xFF7FFFFFu,
+                                                       0x80000000u, 0x4F000000u, 0xCF000001u, 0x00000001u};
+                     if (d > 0) w[drawnAt + m.pick(8 * d)] = m.pick(2) ? floats[m.pick(std::size(floats))] : m.hostileWord();
+                     break;
+                 }
+                 default:
+                     if (n > 0 && w.size() > brainAt) w[brainAt + m.pick(w.size() - brainAt)] = m.hostileWord();
+                 }
+             }
+             try {
+                 replay::TBlockPacker packer;
+                 m.setBlob(std::to_string(block), packer.pack(words, wordsPerBrain));
+             } catch (const replay::TReplayError&) {
+             }
+         }},
         {"many short ticks",
          [](Mutant& m) {
              // Ticks rows are a few bytes each and their blocks are read
