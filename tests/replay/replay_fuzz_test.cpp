@@ -6,8 +6,9 @@
 // file flipped or cut). Each one is opened and every tick read in order and
 // at random, then indexed and drawn as the viewer does. Each must either
 // read or end in a TReplayError naming the file: any other exception, a
-// crash, a sanitizer report, a case that runs past its time or a single
-// allocation far beyond what a replay needs is a fault of the reader.
+// crash, a sanitizer report, a case that runs past its time, a single
+// allocation far beyond what a replay needs or more memory held at once
+// than the file's size explains is a fault of the reader or the viewer.
 //
 // Seeded and bounded: the same mutations every run. QUARVEX_REPLAY_FUZZ_ROUNDS
 // runs more rounds per recording; QUARVEX_REPLAY_FUZZ_SEED another seed;
