@@ -367,6 +367,44 @@ const std::vector<Mutation>& sqlMutations() {
              } catch (const replay::TReplayError&) {
              }
          }},
+        {"schema",
+         [](Mutant& m) {
+             // A table made again another way: without its keys and types
+             // (rows may then repeat), short of a column, or a full-text
+             // table of the same name and rows.
+             static const char* tables[] = {"meta", "kinds", "robots", "ticks", "blocks", "events", "ranking"};
+             const std::string t = tables[m.pick(std::size(tables))];
+             if (!m.exec("ALTER TABLE " + t + " RENAME TO old_" + t)) return;
+             switch (m.pick(4)) {
+             case 0: m.exec("CREATE TABLE " + t + " AS SELECT * FROM old_" + t); break;
+             case 1:
+                 m.exec("CREATE TABLE " + t + " AS SELECT * FROM old_" + t + "; INSERT INTO " + t + " SELECT * FROM old_" + t +
+                        " ORDER BY random()");
+                 break;
+             case 2: {
+                 m.exec("CREATE TABLE " + t + " AS SELECT * FROM old_" + t);
+                 sqlite3_stmt* s = nullptr;
+                 std::vector<std::string> columns;
+                 if (sqlite3_prepare_v2(m.db, ("SELECT name FROM pragma_table_info('" + t + "')").c_str(), -1, &s, nullptr) ==
+                     SQLITE_OK)
+                     while (sqlite3_step(s) == SQLITE_ROW) columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+                 sqlite3_finalize(s);
+                 if (!columns.empty()) m.exec("ALTER TABLE " + t + " DROP COLUMN " + columns[m.pick(columns.size())]);
+                 break;
+             }
+             default: {
+                 sqlite3_stmt* s = nullptr;
+                 std::string columns;
+                 if (sqlite3_prepare_v2(m.db, ("SELECT group_concat(name) FROM pragma_table_info('old_" + t + "')").c_str(), -1, &s,
+                                        nullptr) == SQLITE_OK &&
+                     sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
+                     columns = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+                 sqlite3_finalize(s);
+                 m.exec("CREATE VIRTUAL TABLE " + t + " USING fts5(" + columns + "); INSERT INTO " + t + " SELECT * FROM old_" + t);
+             }
+             }
+             m.exec("DROP TABLE old_" + t);
+         }},
         {"many short ticks",
          [](Mutant& m) {
              // Ticks rows are a few bytes each and their blocks are read
