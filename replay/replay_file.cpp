@@ -45,13 +45,35 @@ std::unique_ptr<TDatabase> openDatabase(const std::string& path) {
 }
 
 void checkTables(TDatabase& db, int version) {
-    std::vector<const char*> tables = {"meta", "kinds", "robots", "ticks", "events", "ranking"};
-    if (version >= 2) tables.push_back("blocks");
+    struct TTable {
+        const char* name;
+        std::vector<const char*> columns;  // those the reader asks for
+    };
+    std::vector<TTable> tables = {
+        {"meta", {"key", "value"}},
+        {"kinds", {"kind", "name", "colour"}},
+        {"robots", {"robot", "kind", "colour", "source", "energy"}},
+        {"ticks", {"tick", "cycle"}},
+        {"events", {"tick", "cycle", "type", "robot", "kind", "text"}},
+        {"ranking", {"place", "kind", "last_death"}},
+    };
+    if (version >= 2) tables.push_back({"blocks", {"block", "first_tick", "ticks", "data"}});
+    else tables[3].columns.insert(tables[3].columns.end(), {"keyframe", "data"});
     TStatement s(db, "SELECT type FROM sqlite_master WHERE name = ?");
-    for (const char* t : tables) {
-        s.bind(1, std::string(t));
-        if (!s.step() || s.text(0) != "table") damaged(db.path(), std::string("the table ") + t + " is missing");
+    // A table another program made may lack a column: said so, rather than
+    // in the words of the query that would fail.
+    TStatement column(db, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?");
+    for (const TTable& t : tables) {
+        s.bind(1, std::string(t.name));
+        if (!s.step() || s.text(0) != "table") damaged(db.path(), std::string("the table ") + t.name + " is missing");
         s.reset();
+        for (const char* c : t.columns) {
+            column.bind(1, std::string(t.name));
+            column.bind(2, std::string(c));
+            if (!column.step() || column.integer(0) == 0)
+                damaged(db.path(), std::string("the table ") + t.name + " has no column " + c);
+            column.reset();
+        }
     }
 }
 
