@@ -319,9 +319,10 @@ void TReplayRecorder::handOver() {
     }
     filling_ = std::move(spare_.back());
     spare_.pop_back();
-    // Packers that look for work find it by themselves; only one asleep
-    // is woken. All of them: one waiting for the words of a block cut
-    // short waits on the same condition and would take a single wake.
+    // Packers that look for work find it by themselves: they are woken only
+    // when one sleeps, and then all of them, since one waiting for the
+    // words of a block cut short waits on the same condition and could take
+    // a single wake meant for a sleeper.
     const bool wake = sleepingPackers_ > 0;
     lock.unlock();
     filling_->restart(ticks_);

@@ -93,6 +93,7 @@ public:
 
 private:
     TMindWorker* workerOf(const void* lib) const;
+    void wake();  // lets rested workers go on (SIGCONT); nothing when none rest
     uint64_t addressSpaceForNext() const;
 
     TGuardOptions options_;
@@ -106,7 +107,6 @@ private:
     // The tick under way, from startMinds to finishMinds.
     bool started_ = false;
     bool resting_ = false;  // the workers are stopped, see rest()
-    void wake();
     TWorld* startedWorld_ = nullptr;
     bool coresFree_ = false;  // spinning allowed this tick
     int64_t hostSpin_ = 0;
