@@ -418,9 +418,19 @@ void splitPlanes(const uint32_t* __restrict words, size_t count, unsigned char* 
     }
 }
 
-void putWord(std::vector<unsigned char>& out, size_t at, uint32_t u) {
-    for (int b = 0; b < 4; ++b) out[at + size_t(b)] = static_cast<unsigned char>(u >> (8 * b));
+void putWord(unsigned char* out, uint32_t u) {
+    for (int b = 0; b < 4; ++b) out[b] = static_cast<unsigned char>(u >> (8 * b));
 }
+
+// Room for that many bytes, made resident at once.
+void makeRoom(THugePages& pages, size_t bytes) {
+    if (pages.size() >= bytes) return;
+    pages = THugePages(bytes);
+    if (pages.size() < bytes) throw TReplayError("out of memory for packing ticks");
+    pages.populate(0, pages.size());
+}
+
+size_t toPage(size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
 
 uint32_t getWord(const unsigned char* in) {
     return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
@@ -481,10 +491,16 @@ const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TTickCounts
     size_t at = 4 * (1 + sections);
     size_t total = at;
     for (size_t c = 0; c < rawTargets; ++c) total += 4 * counts[c];
-    raw_.resize(total);
+    // At most a raw target, two words, for every robot drawn.
+    const size_t mostRawTargets = 2 * counts[kTargetRefSection];
+    const size_t mostRaw = toPage(total + 4 * mostRawTargets);
+    makeRoom(work_, mostRaw + ZSTD_compressBound(mostRaw));
+    unsigned char* const raw = work_.data();
+    unsigned char* const compressed = raw + mostRaw;
+    const size_t room = work_.size() - mostRaw;
     planes_.resize(rawTargets);
     for (size_t c = 0; c < rawTargets; ++c) {
-        planes_[c] = {raw_.data() + at, counts[c], 0};
+        planes_[c] = {raw + at, counts[c], 0};
         at += 4 * counts[c];
     }
     rawTargets_.clear();
@@ -495,17 +511,14 @@ const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TTickCounts
     for (const TSectionPlanes& p : planes_)
         if (p.at != p.count) throw TReplayError("a tick to pack does not match its counts");
     counts[rawTargets] = rawTargets_.size();
-    raw_.resize(total + 4 * rawTargets_.size());
-    splitPlanes(rawTargets_.data(), rawTargets_.size(), raw_.data() + total);
-    putWord(raw_, 0, uint32_t(ticks.size()));
-    for (size_t c = 0; c < sections; ++c) putWord(raw_, 4 * (1 + c), uint32_t(counts[c]));
-    // Compressed into a buffer that only grows: sizing the result to the
-    // bound every time would clear most of a megabyte per block.
-    if (compressed_.size() < ZSTD_compressBound(raw_.size())) compressed_.resize(ZSTD_compressBound(raw_.size()));
-    const size_t size = ZSTD_compress2(static_cast<ZSTD_CCtx*>(context_), compressed_.data(), compressed_.size(),
-                                       raw_.data(), raw_.size());
+    if (rawTargets_.size() > mostRawTargets) throw TReplayError("a tick to pack does not match its counts");
+    const size_t rawSize = total + 4 * rawTargets_.size();
+    splitPlanes(rawTargets_.data(), rawTargets_.size(), raw + total);
+    putWord(raw, uint32_t(ticks.size()));
+    for (size_t c = 0; c < sections; ++c) putWord(raw + 4 * (1 + c), uint32_t(counts[c]));
+    const size_t size = ZSTD_compress2(static_cast<ZSTD_CCtx*>(context_), compressed, room, raw, rawSize);
     if (ZSTD_isError(size)) throw TReplayError(std::string("compressing ticks failed: ") + ZSTD_getErrorName(size));
-    out_.assign(compressed_.begin(), compressed_.begin() + std::ptrdiff_t(size));
+    out_.assign(compressed, compressed + size);
     return out_;
 }
 

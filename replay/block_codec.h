@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "format.h"
+#include "huge_pages.h"
 #include "tick_codec.h"
 
 namespace quarvex::replay {
@@ -81,7 +82,10 @@ private:
     void* context_;
     std::vector<TSectionPlanes> planes_;
     TWords rawTargets_;
-    std::vector<unsigned char> raw_, compressed_, out_;
+    // The block laid out as byte planes, then compressed right after them:
+    // grown as needed, never cleared (every byte used is written first).
+    THugePages work_;
+    std::vector<unsigned char> out_;
 };
 
 // The words of each tick of a packed block, checked to be as many as

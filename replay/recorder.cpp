@@ -92,9 +92,10 @@ void writeHeader(TDatabase& db, const TReplayHeader& h, int wordsPerBrain) {
 // Copies a frame's buffer into a batch's with stores that bypass the cache:
 // the tick's core never owns the batch's lines, so it neither waits to take
 // them from the packer's core nor evicts its own working set for them.
-template <typename T>
-void streamInto(std::vector<T>& to, const std::vector<T>& from) {
-    static_assert(std::is_trivially_copyable_v<T>);
+template <typename TTo, typename TFrom>
+void streamInto(TTo& to, const TFrom& from) {
+    using T = typename TFrom::value_type;
+    static_assert(std::is_same_v<T, typename TTo::value_type> && std::is_trivially_copyable_v<T>);
     if (to.size() != from.size()) to.resize(from.size());
     const size_t bytes = from.size() * sizeof(T);
     auto* out = reinterpret_cast<unsigned char*>(to.data());
@@ -120,7 +121,21 @@ void streamInto(std::vector<T>& to, const std::vector<T>& from) {
 
 }  // namespace
 
-TReplayRecorder::TBatch::TBatch() : frames(kTicksPerBatch), ids(kTicksPerBatch) {}
+TReplayRecorder::TBatch::TBatch(std::pmr::memory_resource* memory) {
+    frames.reserve(kTicksPerBatch);
+    ids.reserve(kTicksPerBatch);
+    for (int j = 0; j < kTicksPerBatch; ++j) {
+        frames.emplace_back(memory);
+        ids.emplace_back(memory);
+    }
+}
+
+size_t TReplayRecorder::TBatch::bytesFor(size_t robots, size_t wordsPerRobot) {
+    // Each buffer starts on a cache line of its own.
+    const auto lines = [](size_t bytes) { return (bytes + 63) / 64 * 64; };
+    return size_t(kTicksPerBatch) * (lines(robots * sizeof(TDrawnRobot)) + lines(robots * wordsPerRobot * 4) +
+                                     lines(robots * sizeof(int32_t)));
+}
 
 void TReplayRecorder::TBatch::presize(size_t robots, size_t wordsPerRobot) {
     for (size_t j = 0; j < frames.size(); ++j) {
@@ -146,28 +161,16 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     std::remove(path.c_str());
     std::remove((path + "-wal").c_str());
     std::remove((path + "-shm").c_str());
+    // Opened here, so that a file that cannot be made is said at once; set
+    // up by the writer's thread (setUp), which takes the tick's thread a few
+    // milliseconds less.
     db_ = std::make_unique<TDatabase>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    // Nothing waits for the disk: a crash of the program loses nothing
-    // committed (the system holds what was written), and a replay is not
-    // worth a disk sync every few megabytes, which on a busy machine held
-    // the writer, and with it the battle, up for a tenth of a second. A
-    // crash of the machine itself may leave the file damaged; the reader
-    // then says so. Set first: turning the log on syncs the file otherwise.
-    //
-    // The log is copied into the database as it grows (every 4 MB), by the
-    // writer's thread while the battle runs, not all at once when the
-    // recording closes (a long battle's log copied at the end held its end
-    // up by a second).
-    db_->exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=1024");
-    writeHeader(*db_, header_, wordsPerBrain_);
-    insertTick_ = std::make_unique<TStatement>(*db_, "INSERT INTO ticks(tick, cycle) VALUES(?, ?)");
-    insertBlock_ = std::make_unique<TStatement>(
-        *db_, "INSERT OR REPLACE INTO blocks(block, first_tick, ticks, data) VALUES(?, ?, ?, ?)");
-    insertEvent_ = std::make_unique<TStatement>(
-        *db_, "INSERT INTO events(tick, cycle, type, robot, kind, text) VALUES(?, ?, ?, ?, ?, ?)");
-    insertRank_ = std::make_unique<TStatement>(*db_, "INSERT INTO ranking(place, kind, last_death) VALUES(?, ?, ?)");
     for (size_t i = 0; i < header_.robots.size(); ++i) ids_.push_back(int32_t(i));
-    filling_ = std::make_unique<TBatch>();
+    const size_t batchBytes = TBatch::bytesFor(header_.robots.size(), size_t(wordsPerBrain_));
+    memory_ = std::make_unique<TBatchMemory>(size_t(kMaxBatches) * batchBytes);
+    memory_->populateNext(batchBytes);
+    filling_ = std::make_unique<TBatch>(memory_.get());
+    filling_->presize(header_.robots.size(), size_t(wordsPerBrain_));
     batches_ = 1;
     packersLeft_ = kPackers;
     // The packer that makes the spare batches starts last: its page faults
@@ -175,6 +178,7 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     // so that `top -H` and a profiler tell them from the tick's thread.
     writer_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "qv-rec-writer");
+        setUp();
         write();
     });
     for (int i = kPackers; i-- > 0;)
@@ -183,6 +187,38 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
             if (i == 0) makeSpares();
             pack();
         });
+}
+
+void TReplayRecorder::setUp() {
+    std::string failure;
+    try {
+        // Nothing waits for the disk: a crash of the program loses nothing
+        // committed (the system holds what was written), and a replay is not
+        // worth a disk sync every few megabytes, which on a busy machine held
+        // the writer, and with it the battle, up for a tenth of a second. A
+        // crash of the machine itself may leave the file damaged; the reader
+        // then says so. Set first: turning the log on syncs the file otherwise.
+        //
+        // The log is copied into the database as it grows (every 4 MB), by the
+        // writer's thread while the battle runs, not all at once when the
+        // recording closes (a long battle's log copied at the end held its end
+        // up by a second).
+        db_->exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=1024");
+        writeHeader(*db_, header_, wordsPerBrain_);
+        insertTick_ = std::make_unique<TStatement>(*db_, "INSERT INTO ticks(tick, cycle) VALUES(?, ?)");
+        insertBlock_ = std::make_unique<TStatement>(
+            *db_, "INSERT OR REPLACE INTO blocks(block, first_tick, ticks, data) VALUES(?, ?, ?, ?)");
+        insertEvent_ = std::make_unique<TStatement>(
+            *db_, "INSERT INTO events(tick, cycle, type, robot, kind, text) VALUES(?, ?, ?, ?, ?, ?)");
+        insertRank_ =
+            std::make_unique<TStatement>(*db_, "INSERT INTO ranking(place, kind, last_death) VALUES(?, ?, ?)");
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    std::lock_guard lock(mutex_);
+    if (!failure.empty() && error_.empty()) error_ = failure;
+    setUp_ = true;
+    drained_.notify_all();
 }
 
 TReplayRecorder::~TReplayRecorder() { stop(); }
@@ -269,7 +305,7 @@ void TReplayRecorder::finish(const TClassifica& ranking) {
 void TReplayRecorder::flush() {
     handOver();
     std::unique_lock lock(mutex_);
-    drained_.wait(lock, [this] { return inFlight_ == 0 || writerDone_ || !error_.empty(); });
+    drained_.wait(lock, [this] { return (setUp_ && inFlight_ == 0) || writerDone_ || !error_.empty(); });
 }
 
 std::string TReplayRecorder::error() const {
@@ -331,12 +367,20 @@ void TReplayRecorder::handOver() {
 
 void TReplayRecorder::makeSpares() {
     // New memory costs a page fault at its first touch, dear on a virtual
-    // machine: the batches are made and touched here, not by the tick.
+    // machine: the batches are made and made resident here, not by the
+    // tick.
+    const size_t robots = header_.robots.size(), words = size_t(wordsPerBrain_);
+    // Only this thread adds batches once the recording runs: one is made
+    // only when it will be kept.
     for (;;) {
-        auto batch = std::make_unique<TBatch>();
-        batch->presize(header_.robots.size(), size_t(wordsPerBrain_));
+        {
+            std::lock_guard lock(mutex_);
+            if (batches_ >= kMaxBatches || stopping_) return;
+        }
+        memory_->populateNext(TBatch::bytesFor(robots, words));
+        auto batch = std::make_unique<TBatch>(memory_.get());
+        batch->presize(robots, words);
         std::lock_guard lock(mutex_);
-        if (batches_ >= kMaxBatches || stopping_) return;
         ++batches_;
         spare_.push_back(std::move(batch));
         drained_.notify_all();

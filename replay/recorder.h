@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/frame.h"
+#include "batch_memory.h"
 #include "block_codec.h"
 #include "format.h"
 #include "tick_codec.h"
@@ -90,16 +91,19 @@ private:
         int firstTick = 0;  // index in the file of its first tick
         int count = 0;      // ticks in it
         std::vector<TKeptFrame> frames;                 // the ticks' frames, without the ranking
-        std::vector<std::vector<int32_t>> ids;          // identity in each slot after each tick
+        std::vector<std::pmr::vector<int32_t>> ids;     // identity in each slot after each tick
         std::vector<unsigned char> packed; // its block so far, packed by the packer
         int blockTicks = 0;                // ticks in that block
         std::vector<TReplayEvent> events;
         bool ranked = false;
         std::vector<TRankEntry> ranking;
 
-        TBatch();
+        // Its ticks' buffers come from memory.
+        explicit TBatch(std::pmr::memory_resource* memory);
         // Sizes every tick's buffers for that many robots.
         void presize(size_t robots, size_t wordsPerRobot);
+        // What presize takes of the memory, at most.
+        static size_t bytesFor(size_t robots, size_t wordsPerRobot);
         void restart(int first);
         // It has ticks and ends before its block does.
         bool cutShort() const { return count > 0 && (firstTick + count) % kKeyframeInterval != 0; }
@@ -133,6 +137,9 @@ private:
     // and returning with the lock held, which it lets go while packing.
     void packBatch(TBatchPtr batch, TBlockPacker& packer, std::vector<TWords>& block,
                    std::unique_lock<std::mutex>& lock);
+    // The writer's: the file's settings, header and statements; a failure
+    // is the recording's error.
+    void setUp();
     void write();  // the writer's loop
     // A spare record for the writer to write the batch of that sequence
     // from, made when fewer than kMaxWrites are; called and returning with
@@ -145,6 +152,10 @@ private:
     std::string path_;
     TReplayHeader header_;
     int wordsPerBrain_;
+
+    // What the batches' ticks are kept in; made before the batches and
+    // given back after them.
+    std::unique_ptr<TBatchMemory> memory_;
 
     // The tick's thread's own.
     std::vector<int32_t> ids_;  // identity in each slot
@@ -186,6 +197,7 @@ private:
     bool stopping_ = false;
     int packersLeft_ = 0;
     int sleepingPackers_ = 0;  // idle long enough to wait for a wake
+    bool setUp_ = false;  // the file has its header (or failed to get it)
     bool writerDone_ = false;
     std::string error_;
     std::vector<std::thread> packers_;

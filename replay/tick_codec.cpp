@@ -63,7 +63,7 @@ TWords tickWords(const TTickRecord& tick, int wordsPerBrain) {
 namespace {
 
 template <typename TFrameLike>
-void layOut(const TFrameLike& f, const std::vector<int32_t>& ids, int wordsPerBrain, TWords& w) {
+void layOut(const TFrameLike& f, std::span<const int32_t> ids, int wordsPerBrain, TWords& w) {
     const size_t deaths = f.deaths.size(), d = f.drawn.size(), n = ids.size();
     const size_t base = kHeaderWords + deaths + 8 * d + n;
     // Every word is written below: a buffer of the same size as the last
@@ -121,11 +121,11 @@ void layOut(const TFrameLike& f, const std::vector<int32_t>& ids, int wordsPerBr
 
 }  // namespace
 
-void frameWords(const TFrame& frame, const std::vector<int32_t>& ids, int wordsPerBrain, TWords& out) {
+void frameWords(const TFrame& frame, std::span<const int32_t> ids, int wordsPerBrain, TWords& out) {
     layOut(frame, ids, wordsPerBrain, out);
 }
 
-void frameWords(const TKeptFrame& frame, const std::vector<int32_t>& ids, int wordsPerBrain, TWords& out) {
+void frameWords(const TKeptFrame& frame, std::span<const int32_t> ids, int wordsPerBrain, TWords& out) {
     layOut(frame, ids, wordsPerBrain, out);
 }
 

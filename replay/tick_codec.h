@@ -29,8 +29,8 @@ TWords tickWords(const TTickRecord& tick, int wordsPerBrain);
 // The same straight from a tick's frame and the identities after it, into
 // a buffer whose capacity is kept. The brain words come from the frame's
 // brainWords when it holds the kept words, else from its whole blocks.
-void frameWords(const TFrame& frame, const std::vector<int32_t>& ids, int wordsPerBrain, TWords& out);
-void frameWords(const TKeptFrame& frame, const std::vector<int32_t>& ids, int wordsPerBrain, TWords& out);
+void frameWords(const TFrame& frame, std::span<const int32_t> ids, int wordsPerBrain, TWords& out);
+void frameWords(const TKeptFrame& frame, std::span<const int32_t> ids, int wordsPerBrain, TWords& out);
 TTickRecord tickFromWords(const TWords& words, int wordsPerBrain);
 
 // Same ticks to the bit, every brain word included.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -35,11 +36,15 @@ struct TTickRecord {
 
 // What a recording keeps of a tick's frame until it is packed: the frame
 // without its ranking (a frame's ranking alone takes 7 kB, and the file
-// keeps it once, at the end). The same names as TFrame's.
+// keeps it once, at the end). The same names as TFrame's; the picture and
+// the brain words take their memory where the recording says.
 struct TKeptFrame {
+    explicit TKeptFrame(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+        : drawn(memory), brainWords(memory) {}
+
     int32_t cycle = 0;
     TRect arena;
-    std::vector<TDrawnRobot> drawn;
+    std::pmr::vector<TDrawnRobot> drawn;
     std::vector<int32_t> deaths;
     bool statusClosed = false;
     int32_t robotCount = 0;
@@ -48,7 +53,7 @@ struct TKeptFrame {
     TRect selectionFrame;
     std::vector<TBrain> brains;
     std::span<const int> wantsBrainWords;
-    std::vector<uint32_t> brainWords;
+    std::pmr::vector<uint32_t> brainWords;
     bool ended = false;
 };
 
