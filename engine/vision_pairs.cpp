@@ -14,6 +14,7 @@
 //    later nearer sighting overwrites them anyway.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -207,7 +208,10 @@ void writePending(TWorld& world, const TVisionScratch& v, int n) {
 
 void visionPairs(TWorld& world) {
     const int n = robotCount(world);
-    thread_local TVisionScratch v;
+    // Each thread's own, made at its first vision, like visionWide's.
+    thread_local std::unique_ptr<TVisionScratch> scratch;
+    if (!scratch) scratch = std::make_unique<TVisionScratch>();
+    TVisionScratch& v = *scratch;
     for (int k = 0; k < n; ++k) {
         const TRobot& r = world.robots[k];
         v.x[k] = r.x;

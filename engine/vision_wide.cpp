@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "vision_cone.h"
 
@@ -425,9 +426,15 @@ void visionWide(TWorld& world) {
     const int n = robotCount(world);
     // One robot alone has no pair to look at.
     if (n < 2) return;
-    thread_local TWideScratch v;
+    // Each thread's own, made at its first vision: a thread-local object of
+    // this size would sit in the block every thread of the process clears
+    // when it starts (the recorder's, the window's), 90 kB of page faults
+    // each.
+    thread_local std::unique_ptr<TWideScratch> scratch;
+    if (!scratch) scratch = std::make_unique<TWideScratch>();
+    TWideScratch& v = *scratch;
     // Blocks read up to eight places either side of the robots: NaN there.
-    const auto pad = [](int from, int to) {
+    const auto pad = [&v](int from, int to) {
         for (int q = from; q < to; ++q) {
             v.x[q] = v.y[q] = std::nanf("");
             v.slot[q] = -1;

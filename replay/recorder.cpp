@@ -184,7 +184,7 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     for (int i = kPackers; i-- > 0;)
         packers_.emplace_back([this, i] {
             pthread_setname_np(pthread_self(), "qv-rec-packer");
-            if (i == 0) makeSpares();
+                if (i == 0) makeSpares();
             pack();
         });
 }
@@ -199,11 +199,13 @@ void TReplayRecorder::setUp() {
         // crash of the machine itself may leave the file damaged; the reader
         // then says so. Set first: turning the log on syncs the file otherwise.
         //
-        // The log is copied into the database as it grows (every 4 MB), by the
-        // writer's thread while the battle runs, not all at once when the
-        // recording closes (a long battle's log copied at the end held its end
-        // up by a second).
-        db_->exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=1024");
+        // The log is copied into the database as it grows (every 256 kB), by
+        // the writer's thread while the battle runs, not when the recording
+        // closes, which the battle's end waits for: a long battle's log
+        // copied at the end held it up by a second, and even a 4 MB log took
+        // 3 ms. A short log is also written over from its start again, in
+        // pages the system already holds.
+        db_->exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=64");
         writeHeader(*db_, header_, wordsPerBrain_);
         insertTick_ = std::make_unique<TStatement>(*db_, "INSERT INTO ticks(tick, cycle) VALUES(?, ?)");
         insertBlock_ = std::make_unique<TStatement>(
@@ -513,26 +515,31 @@ TReplayRecorder::TWritePtr TReplayRecorder::spareWrite(int64_t sequence, std::un
 }
 
 void TReplayRecorder::write() {
+    std::vector<TWritePtr> taken;
     std::unique_lock lock(mutex_);
     for (;;) {
         // In the order they were handed over.
-        auto next = toWrite_.end();
-        writeWake_.wait(lock, [&] {
-            next = std::find_if(toWrite_.begin(), toWrite_.end(),
+        const auto next = [&] {
+            return std::find_if(toWrite_.begin(), toWrite_.end(),
                                 [&](const TWritePtr& b) { return b->sequence == nextToWrite_; });
-            return next != toWrite_.end() || packersLeft_ == 0;
-        });
-        if (next == toWrite_.end()) break;  // the packers are done, and all is written
-        TWritePtr batch = std::move(*next);
-        toWrite_.erase(next);
-        ++nextToWrite_;
+        };
+        writeWake_.wait(lock, [&] { return next() != toWrite_.end() || packersLeft_ == 0; });
+        // Every record that is next in order, in one transaction: a commit
+        // costs the writer as much as a block, and when the battle runs
+        // fast the records come quicker than one commit each can follow.
+        for (auto it = next(); it != toWrite_.end(); it = next()) {
+            taken.push_back(std::move(*it));
+            toWrite_.erase(it);
+            ++nextToWrite_;
+        }
+        if (taken.empty()) break;  // the packers are done, and all is written
         const bool failed = !error_.empty();
         lock.unlock();
         std::string failure;
         if (!failed) {
             try {
                 db_->exec("BEGIN");
-                store(*batch);
+                for (const TWritePtr& record : taken) store(*record);
                 db_->exec("COMMIT");
             } catch (const std::exception& e) {
                 failure = e.what();
@@ -540,8 +547,9 @@ void TReplayRecorder::write() {
         }
         lock.lock();
         if (!failure.empty() && error_.empty()) error_ = failure;
-        spareWrites_.push_back(std::move(batch));
-        --inFlight_;
+        inFlight_ -= int(taken.size());
+        for (TWritePtr& record : taken) spareWrites_.push_back(std::move(record));
+        taken.clear();
         drained_.notify_all();
     }
     lock.unlock();
