@@ -184,7 +184,7 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     for (int i = kPackers; i-- > 0;)
         packers_.emplace_back([this, i] {
             pthread_setname_np(pthread_self(), "qv-rec-packer");
-                if (i == 0) makeSpares();
+            if (i == 0) makeSpares();
             pack();
         });
 }
