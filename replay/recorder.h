@@ -8,8 +8,9 @@
 // which lays each tick out as words and packs the block of ticks they
 // belong to (block_codec.h), hands the block's bytes on to the writer
 // thread in a record of their own and gives the batch back for filling;
-// the writer commits the records in order, each as one transaction (SQLite
-// in WAL mode).
+// the writer commits the records in order, those ready at once in one
+// transaction (SQLite in WAL mode). The batches' memory is made resident
+// before the tick fills it (batch_memory.h).
 // Batches that start on a keyframe pack on their own, so the packers work
 // side by side; one that continues a batch cut short waits for that batch's
 // words and packs the whole block again, which replaces the block's row.
