@@ -205,7 +205,13 @@ void TReplayRecorder::setUp() {
         // copied at the end held it up by a second, and even a 4 MB log took
         // 3 ms. A short log is also written over from its start again, in
         // pages the system already holds.
-        db_->exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=64");
+        //
+        // The writer only appends, and needs few pages at hand: a page cache
+        // of 256 kB instead of SQLite's 2 MB spares it the page faults of a
+        // cache that grows with the file (a third of its time in a short
+        // battle).
+        db_->exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=64; "
+                  "PRAGMA cache_size=-256");
         writeHeader(*db_, header_, wordsPerBrain_);
         insertTick_ = std::make_unique<TStatement>(*db_, "INSERT INTO ticks(tick, cycle) VALUES(?, ?)");
         insertBlock_ = std::make_unique<TStatement>(
