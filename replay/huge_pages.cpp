@@ -25,10 +25,14 @@ THugePages::THugePages(size_t bytes) {
     const size_t mappingSize = size + kHugePage;
     void* p = mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return;
-    mapping_ = p;
-    mappingSize_ = mappingSize;
-    base_ = reinterpret_cast<unsigned char*>(roundUp(reinterpret_cast<uintptr_t>(p), kHugePage));
+    // The piece on the boundary is kept; what lies either side of it goes
+    // back, so that the process holds no more address space than it asked
+    // for (a limit on it is how memory is capped for a program).
+    auto* const start = static_cast<unsigned char*>(p);
+    base_ = reinterpret_cast<unsigned char*>(roundUp(reinterpret_cast<uintptr_t>(start), kHugePage));
     size_ = size;
+    if (base_ > start) munmap(start, size_t(base_ - start));
+    if (start + mappingSize > base_ + size_) munmap(base_ + size_, size_t(start + mappingSize - (base_ + size_)));
     // A hint: a system that keeps huge pages off, or has none free, gives
     // ordinary ones.
     madvise(base_, size_, MADV_HUGEPAGE);
@@ -37,16 +41,12 @@ THugePages::THugePages(size_t bytes) {
 THugePages::~THugePages() { release(); }
 
 THugePages::THugePages(THugePages&& other) noexcept
-    : mapping_(std::exchange(other.mapping_, nullptr)),
-      mappingSize_(std::exchange(other.mappingSize_, 0)),
-      base_(std::exchange(other.base_, nullptr)),
+    : base_(std::exchange(other.base_, nullptr)),
       size_(std::exchange(other.size_, 0)) {}
 
 THugePages& THugePages::operator=(THugePages&& other) noexcept {
     if (this != &other) {
         release();
-        mapping_ = std::exchange(other.mapping_, nullptr);
-        mappingSize_ = std::exchange(other.mappingSize_, 0);
         base_ = std::exchange(other.base_, nullptr);
         size_ = std::exchange(other.size_, 0);
     }
@@ -54,10 +54,9 @@ THugePages& THugePages::operator=(THugePages&& other) noexcept {
 }
 
 void THugePages::release() {
-    if (mapping_) munmap(mapping_, mappingSize_);
-    mapping_ = nullptr;
-    mappingSize_ = size_ = 0;
+    if (base_) munmap(base_, size_);
     base_ = nullptr;
+    size_ = 0;
 }
 
 void THugePages::populate(size_t from, size_t to) {

@@ -35,9 +35,7 @@ public:
 private:
     void release();
 
-    void* mapping_ = nullptr;  // what mmap gave, for munmap
-    size_t mappingSize_ = 0;
-    unsigned char* base_ = nullptr;  // its first huge-page boundary
+    unsigned char* base_ = nullptr;  // on a huge-page boundary
     size_t size_ = 0;
 };
 

@@ -176,17 +176,29 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     // The packer that makes the spare batches starts last: its page faults
     // would hold up the making of the other threads. Each thread is named,
     // so that `top -H` and a profiler tell them from the tick's thread.
-    writer_ = std::thread([this] {
-        pthread_setname_np(pthread_self(), "qv-rec-writer");
-        setUp();
-        write();
-    });
-    for (int i = kPackers; i-- > 0;)
-        packers_.emplace_back([this, i] {
-            pthread_setname_np(pthread_self(), "qv-rec-packer");
-            if (i == 0) makeSpares();
-            pack();
+    try {
+        writer_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "qv-rec-writer");
+            setUp();
+            write();
         });
+        for (int i = kPackers; i-- > 0;)
+            packers_.emplace_back([this, i] {
+                pthread_setname_np(pthread_self(), "qv-rec-packer");
+                if (i == 0) makeSpares();
+                pack();
+            });
+    } catch (const std::exception& e) {
+        // No thread to spare (the system's limit, or no memory for one):
+        // the ones that started are stopped, and the writer waits for no
+        // packer that never ran.
+        {
+            std::lock_guard lock(mutex_);
+            packersLeft_ = int(packers_.size());
+        }
+        stop();
+        throw TReplayError(std::string("cannot start recording: ") + e.what());
+    }
 }
 
 void TReplayRecorder::setUp() {
@@ -350,15 +362,24 @@ void TReplayRecorder::handOver() {
     // thread packs the oldest batch itself instead of sleeping until they
     // get a turn.
     const auto lagging = [this] { return batches_ >= kMaxBatches && !toPack_.empty(); };
+    // What it packs with is made the first time; when that fails (no
+    // memory) the recording stops, and the packers hand the batches back.
+    const auto canHelp = [&] { return lagging() && (helper_ || error_.empty()); };
     while (spare_.empty()) {
-        if (lagging()) {
-            if (!helper_) helper_ = std::make_unique<THelper>();
+        if (canHelp() && !helper_) {
+            try {
+                helper_ = std::make_unique<THelper>();
+            } catch (const std::exception& e) {
+                error_ = e.what();
+            }
+        }
+        if (canHelp()) {
             TBatchPtr oldest = std::move(toPack_.front());
             toPack_.pop_front();
-            packBatch(std::move(oldest), helper_->packer, helper_->block, lock);
+            packBatch(std::move(oldest), &helper_->packer, helper_->block, lock);
         } else {
             packWake_.notify_one();
-            drained_.wait(lock, [&] { return !spare_.empty() || lagging(); });
+            drained_.wait(lock, [&] { return !spare_.empty() || canHelp(); });
         }
     }
     filling_ = std::move(spare_.back());
@@ -385,9 +406,17 @@ void TReplayRecorder::makeSpares() {
             std::lock_guard lock(mutex_);
             if (batches_ >= kMaxBatches || stopping_) return;
         }
-        memory_->populateNext(TBatch::bytesFor(robots, words));
-        auto batch = std::make_unique<TBatch>(memory_.get());
-        batch->presize(robots, words);
+        TBatchPtr batch;
+        try {
+            memory_->populateNext(TBatch::bytesFor(robots, words));
+            batch = std::make_unique<TBatch>(memory_.get());
+            batch->presize(robots, words);
+        } catch (const std::exception& e) {
+            // No memory: the recording stops, with the batches there are.
+            std::lock_guard lock(mutex_);
+            if (error_.empty()) error_ = e.what();
+            return;
+        }
         std::lock_guard lock(mutex_);
         ++batches_;
         spare_.push_back(std::move(batch));
@@ -396,7 +425,15 @@ void TReplayRecorder::makeSpares() {
 }
 
 void TReplayRecorder::pack() {
-    TBlockPacker packer;
+    // A packer that cannot be made (no memory) stops the recording; this
+    // thread still hands every batch on, packing nothing.
+    std::unique_ptr<TBlockPacker> packer;
+    try {
+        packer = std::make_unique<TBlockPacker>();
+    } catch (const std::exception& e) {
+        std::lock_guard lock(mutex_);
+        if (error_.empty()) error_ = e.what();
+    }
     std::vector<TWords> block;  // the words of the ticks of the block packed
     std::unique_lock lock(mutex_);
     int idlePolls = 0;
@@ -415,12 +452,12 @@ void TReplayRecorder::pack() {
         idlePolls = 0;
         TBatchPtr batch = std::move(toPack_.front());
         toPack_.pop_front();
-        packBatch(std::move(batch), packer, block, lock);
+        packBatch(std::move(batch), packer.get(), block, lock);
     }
     if (--packersLeft_ == 0) writeWake_.notify_one();
 }
 
-void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker& packer, std::vector<TWords>& block,
+void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker* packer, std::vector<TWords>& block,
                                 std::unique_lock<std::mutex>& lock) {
     // Ticks of the batch's block before its first tick.
     const size_t before = size_t(batch->firstTick % kKeyframeInterval);
@@ -435,7 +472,7 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker& packer, std::vect
             chains_.erase(chain);
         }
     }
-    const bool failed = !error_.empty();
+    const bool failed = !error_.empty() || !packer;
     lock.unlock();
     std::string failure;
     if (!failed && batch->count > 0) {
@@ -458,14 +495,14 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker& packer, std::vect
                     }
                     return w;
                 };
-                const std::vector<unsigned char>& data = packer.pack(counts, wordsPerBrain_, words);
+                const std::vector<unsigned char>& data = packer->pack(counts, wordsPerBrain_, words);
                 batch->packed.assign(data.begin(), data.end());
                 batch->blockTicks = batch->count;
             } else {
                 block.resize(before + size_t(batch->count));
                 for (int j = 0; j < batch->count; ++j)
                     frameWords(batch->frames[size_t(j)], batch->ids[size_t(j)], wordsPerBrain_, block[before + size_t(j)]);
-                const std::vector<unsigned char>& data = packer.pack(block, wordsPerBrain_);
+                const std::vector<unsigned char>& data = packer->pack(block, wordsPerBrain_);
                 batch->packed.assign(data.begin(), data.end());
                 batch->blockTicks = int(block.size());
             }

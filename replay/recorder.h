@@ -50,7 +50,8 @@ inline constexpr int kBatchDelayMs = 100;
 class TReplayRecorder {
 public:
     // Creates the file (an existing one is replaced) for the battle just
-    // populated in world. Throws TReplayError when it cannot be written.
+    // populated in world. Throws TReplayError when it cannot be written, or
+    // its threads cannot start.
     TReplayRecorder(const std::string& path, const TWorld& world, const std::string& scenario, uint32_t seed,
                     bool brains);
     // Finishes what is queued and closes the file (without a ranking).
@@ -136,7 +137,9 @@ private:
     void pack();   // a packer's loop
     // Packs one batch taken from toPack_ and passes it to the writer; called
     // and returning with the lock held, which it lets go while packing.
-    void packBatch(TBatchPtr batch, TBlockPacker& packer, std::vector<TWords>& block,
+    // Without a packer (none could be made) it passes the batch on unpacked:
+    // the recording has failed by then.
+    void packBatch(TBatchPtr batch, TBlockPacker* packer, std::vector<TWords>& block,
                    std::unique_lock<std::mutex>& lock);
     // The writer's: the file's settings, header and statements; a failure
     // is the recording's error.

@@ -83,5 +83,40 @@ TEST_F(Record, FlagsAreChecked) {
     EXPECT_NE(unwritable.err.find("cannot open"), std::string::npos) << unwritable.err;
 }
 
+// Short of memory (a cap on the process's address space, from too small for
+// a thread up to plenty), a recorded run ends as a failed run does, with a
+// message and exit status 1, or with its whole recording: never with an
+// abort. Threads that could not start, a packer or a batch without memory
+// used to end the program.
+TEST_F(Record, ShortOfMemoryEndsWithAMessageNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any cap leaves";
+#else
+    const std::string file = battle();
+    const std::string path = dir / "run.qreplay";
+    bool failed = false;
+    for (const int megabytes : {20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 200}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        fs::remove(path);
+        const TRunResult r = runProgram("/bin/sh",
+                                        {"-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\" \"$@\"",
+                                         QUARVEX_RUN, file, "--unguarded", "--seed", "3", "--record", path});
+        ASSERT_EQ(r.signal, 0) << r.err;
+        if (r.exitCode == 0) {
+            replay::TReplayFile replay(path);
+            EXPECT_GT(replay.tickCount(), 0);
+            EXPECT_FALSE(replay.ranking().empty());
+        } else {
+            failed = true;
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            EXPECT_EQ(r.err.rfind("quarvex-run: ", 0), 0u) << r.err;
+        }
+        if (megabytes == 200) EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+    // The caps reach low enough to fail.
+    EXPECT_TRUE(failed);
+#endif
+}
+
 }  // namespace
 }  // namespace quarvex::testing
