@@ -298,6 +298,8 @@ void TInitForm::clockTimer()
             recorder_->addFault(fault.cycle, fault.plugin, quarvex::describeFault(fault));
         if (frame_.ended) {
             recorder_->finish(frame_.ranking);
+            if (const std::string error = recorder_->error(); !error.empty())
+                qWarning("quarvex: recording failed: %s", error.c_str());
             recorder_.reset();
             frame_.wantsBrainWords = {};
         }
