@@ -268,7 +268,8 @@ TKeptFrame* TReplayRecorder::keepTick(const TFrame& frame) {
         if (slot < 0 || size_t(slot) >= ids_.size()) continue;
         const int32_t id = ids_[size_t(slot)];
         ids_.erase(ids_.begin() + slot);
-        const int32_t kind = id < int32_t(header_.robots.size()) ? header_.robots[size_t(id)].kind : -1;
+        // A robot put in the table after population has no identity (-1).
+        const int32_t kind = id >= 0 && size_t(id) < header_.robots.size() ? header_.robots[size_t(id)].kind : -1;
         batch.events.push_back({ticks_, frame.cycle, TEventType::Death, id, kind, {}});
     }
     // Only a table the tick did not close up as told could differ.

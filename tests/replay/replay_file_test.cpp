@@ -118,6 +118,79 @@ TEST_F(ReplayFile, DeathsCarryTheIdentityThatLeftTheTable) {
     EXPECT_EQ(replay.frame(replay.tickCount() - 1).ranking.kind[0], replay.ranking()[0].kind);
 }
 
+// Robots put in the table after the recording began have no identity in
+// the file (-1), and their batches' buffers outgrow what the batches were
+// sized for. Every tick still reads back bit for bit, and a death of such a
+// robot is an event with neither robot nor kind, whatever the table held at
+// population (none, or a full one).
+TEST_F(ReplayFile, RobotsAddedAfterPopulationAreRecordedWithoutIdentity) {
+    const struct {
+        const char* name;
+        bool populated;  // the test battle first, or an empty table
+        int addedAt;     // the tick before which robots are added
+        int added;
+    } cases[] = {
+        {"to an empty table", false, 0, 12},
+        {"to the battle mid-block", true, 5, 40},
+        {"to the battle on a keyframe", true, 32, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file("added.qreplay");
+        auto world = makeWorld();
+        if (c.populated) populateBattle(*world);
+        FnMinds minds(busyMind);
+        TFrame frame;
+        frame.wantsBrains = true;
+        std::vector<replay::TTickRecord> live;
+        const int populated = robotCount(*world);
+        {
+            replay::TReplayRecorder recorder(path, *world, "test", 5u, false);
+            recorder.prepare(frame);
+            for (int t = 0; t < 300; ++t) {
+                if (t == c.addedAt) {
+                    int slot = robotCount(*world);
+                    for (int i = 0; i < c.added; ++i, ++slot) {
+                        RobotSpec s;
+                        s.x = 30.0f + 30.0f * float(i % 20);
+                        s.y = 400.0f + 20.0f * float(i / 20);
+                        s.energy = 5.0f + float(i % 5);  // most die within the recording
+                        s.colour = i % 2 ? kRed : kGreen;
+                        s.name = i % 2 ? "red.so" : "green.so";
+                        placeRobot(*world, slot, s);
+                        world->robots[size_t(slot)].brain.memory[0].i = -1;  // no identity
+                    }
+                    world->robots[size_t(slot)].colour = 0;
+                }
+                const bool ended = runTick(*world, frame, minds);
+                recorder.addTick(frame);
+                live.push_back(expectedRecord(frame, *world, false));
+                if (ended) break;
+            }
+            recorder.finish(world->classifica);
+            EXPECT_EQ(recorder.error(), "");
+        }
+        replay::TReplayFile replay(path);
+        expectSameRecords(replay, live);
+        int unnamedDeaths = 0;
+        for (const replay::TReplayEvent& e : replay.events()) {
+            if (e.type != replay::TEventType::Death) continue;
+            if (e.robot < 0) {
+                ++unnamedDeaths;
+                EXPECT_EQ(e.kind, -1) << "tick " << e.tick;
+            } else {
+                ASSERT_LT(e.robot, populated);
+                EXPECT_EQ(e.kind, e.robot / 8) << "robot " << e.robot;
+            }
+        }
+        // As many as left the table, which all of them entered.
+        const auto unnamed = [&](int t) { return std::count(live[size_t(t)].ids.begin(), live[size_t(t)].ids.end(), -1); };
+        ASSERT_EQ(unnamed(c.addedAt), c.added);
+        EXPECT_GT(unnamedDeaths, 0);
+        EXPECT_EQ(unnamedDeaths, c.added - unnamed(int(live.size()) - 1));
+    }
+}
+
 // A table with nobody in it: the tick draws nothing and keeps no words, and
 // the recorder copies empty lists (whose data may be null) all the same.
 TEST_F(ReplayFile, AnEmptyTableIsRecordedAndReadBack) {
