@@ -172,6 +172,10 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     filling_ = std::make_unique<TBatch>(memory_.get());
     filling_->presize(header_.robots.size(), size_t(wordsPerBrain_));
     batches_ = 1;
+    // The threads' lists never grow as batches and records go round: a
+    // thread short of memory there could only end the program.
+    spare_.reserve(kMaxBatches);
+    writing_.reserve(kMaxWrites);
     packersLeft_ = kPackers;
     // The packer that makes the spare batches starts last: its page faults
     // would hold up the making of the other threads. Each thread is named,
@@ -513,27 +517,33 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker* packer, std::vect
     }
     lock.lock();
     if (!failure.empty() && error_.empty()) error_ = failure;
-    if (batch->cutShort()) {
+    // Handing on takes memory too. Short of it, the recording stops, and
+    // the batch still goes back: the tick's thread may be waiting for it,
+    // and the writer writes nothing more (it waits for no record then).
+    try {
         // Cut short: the next batch with ticks goes on from here.
-        chains_[batch->sequence] = block;
-        packWake_.notify_all();
+        if (batch->cutShort()) chains_[batch->sequence] = block;
+        TWritePtr out = spareWrite(batch->sequence, lock);
+        out->sequence = batch->sequence;
+        out->firstTick = batch->firstTick;
+        out->count = batch->count;
+        out->blockTicks = batch->blockTicks;
+        out->cycles.resize(size_t(batch->count));
+        for (int j = 0; j < batch->count; ++j) out->cycles[size_t(j)] = batch->frames[size_t(j)].cycle;
+        // Swapped, not copied: the buffers change hands with their capacity.
+        std::swap(out->packed, batch->packed);
+        std::swap(out->events, batch->events);
+        out->ranked = batch->ranked;
+        std::swap(out->ranking, batch->ranking);
+        toWrite_.push_back(std::move(out));  // room made with the record
+        writeWake_.notify_one();
+    } catch (const std::exception& e) {
+        if (error_.empty()) error_ = e.what();
     }
-    if (!failure.empty()) packWake_.notify_all();
-    TWritePtr out = spareWrite(batch->sequence, lock);
-    out->sequence = batch->sequence;
-    out->firstTick = batch->firstTick;
-    out->count = batch->count;
-    out->blockTicks = batch->blockTicks;
-    out->cycles.resize(size_t(batch->count));
-    for (int j = 0; j < batch->count; ++j) out->cycles[size_t(j)] = batch->frames[size_t(j)].cycle;
-    // Swapped, not copied: the buffers change hands with their capacity.
-    std::swap(out->packed, batch->packed);
-    std::swap(out->events, batch->events);
-    out->ranked = batch->ranked;
-    std::swap(out->ranking, batch->ranking);
-    toWrite_.push_back(std::move(out));
-    writeWake_.notify_one();
-    spare_.push_back(std::move(batch));
+    // A batch that waits for this one's words wakes to them, or to the
+    // error.
+    if (batch->cutShort() || !error_.empty()) packWake_.notify_all();
+    spare_.push_back(std::move(batch));  // room made for every batch
     drained_.notify_all();
 }
 
@@ -548,18 +558,26 @@ TReplayRecorder::TWritePtr TReplayRecorder::spareWrite(int64_t sequence, std::un
         // may all hold later batches (a packer held up while the other
         // packed dozens), which the writer only gives back once it has
         // written this one.
-        if (writes_ < kMaxWrites || sequence == nextToWrite_) {
+        // After an error the writer may wait for a batch that never
+        // reaches it: nothing waits for it then.
+        if (writes_ < kMaxWrites || sequence == nextToWrite_ || !error_.empty()) {
+            // Room for every record wherever it goes, made here, where
+            // running short stops the recording: the writer's lists never
+            // grow while they are handed over.
+            toWrite_.reserve(size_t(writes_) + 1);
+            spareWrites_.reserve(size_t(writes_) + 1);
+            auto w = std::make_unique<TWrite>();
             ++writes_;
-            return std::make_unique<TWrite>();
+            return w;
         }
         // The writer gives every record back, written or (after an error)
         // not.
-        drained_.wait(lock, [&] { return !spareWrites_.empty() || sequence == nextToWrite_; });
+        drained_.wait(lock, [&] { return !spareWrites_.empty() || sequence == nextToWrite_ || !error_.empty(); });
     }
 }
 
 void TReplayRecorder::write() {
-    std::vector<TWritePtr> taken;
+    std::vector<TWritePtr>& taken = writing_;
     std::unique_lock lock(mutex_);
     for (;;) {
         // In the order they were handed over.
@@ -571,7 +589,8 @@ void TReplayRecorder::write() {
         // Every record that is next in order, in one transaction: a commit
         // costs the writer as much as a block, and when the battle runs
         // fast the records come quicker than one commit each can follow.
-        for (auto it = next(); it != toWrite_.end(); it = next()) {
+        // As many as there is room for: taking one never allocates.
+        for (auto it = next(); it != toWrite_.end() && taken.size() < taken.capacity(); it = next()) {
             taken.push_back(std::move(*it));
             toWrite_.erase(it);
             ++nextToWrite_;

@@ -185,6 +185,7 @@ private:
     std::deque<TBatchPtr> toPack_;
     std::vector<TWritePtr> toWrite_;  // packed, in any order
     std::vector<TWritePtr> spareWrites_;
+    std::vector<TWritePtr> writing_;  // the writer's, being written: one transaction
     int writes_ = 0;  // records made so far (kMaxWrites, and one more at times)
     int64_t handedOver_ = 0;           // batches, the tick's thread's
     int64_t lastWithTicks_ = -1;       // the last of them with ticks, the same
