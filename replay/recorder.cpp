@@ -240,12 +240,16 @@ void TReplayRecorder::setUp() {
         failure = e.what();
     }
     std::lock_guard lock(mutex_);
-    if (!failure.empty() && error_.empty()) error_ = failure;
+    if (!failure.empty()) keepError(failure);
     setUp_ = true;
     drained_.notify_all();
 }
 
 TReplayRecorder::~TReplayRecorder() { stop(); }
+
+void TReplayRecorder::keepError(const std::string& what) {
+    if (error_.empty()) error_ = what;
+}
 
 void TReplayRecorder::stop() {
     if (!writer_.joinable()) return;
@@ -375,7 +379,7 @@ void TReplayRecorder::handOver() {
             try {
                 helper_ = std::make_unique<THelper>();
             } catch (const std::exception& e) {
-                error_ = e.what();
+                keepError(e.what());
             }
         }
         if (canHelp()) {
@@ -419,7 +423,7 @@ void TReplayRecorder::makeSpares() {
         } catch (const std::exception& e) {
             // No memory: the recording stops, with the batches there are.
             std::lock_guard lock(mutex_);
-            if (error_.empty()) error_ = e.what();
+            keepError(e.what());
             return;
         }
         std::lock_guard lock(mutex_);
@@ -437,7 +441,7 @@ void TReplayRecorder::pack() {
         packer = std::make_unique<TBlockPacker>();
     } catch (const std::exception& e) {
         std::lock_guard lock(mutex_);
-        if (error_.empty()) error_ = e.what();
+        keepError(e.what());
     }
     std::vector<TWords> block;  // the words of the ticks of the block packed
     std::unique_lock lock(mutex_);
@@ -516,7 +520,7 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker* packer, std::vect
         }
     }
     lock.lock();
-    if (!failure.empty() && error_.empty()) error_ = failure;
+    if (!failure.empty()) keepError(failure);
     // Handing on takes memory too. Short of it, the recording stops, and
     // the batch still goes back: the tick's thread may be waiting for it,
     // and the writer writes nothing more (it waits for no record then).
@@ -538,7 +542,7 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TBlockPacker* packer, std::vect
         toWrite_.push_back(std::move(out));  // room made with the record
         writeWake_.notify_one();
     } catch (const std::exception& e) {
-        if (error_.empty()) error_ = e.what();
+        keepError(e.what());
     }
     // A batch that waits for this one's words wakes to them, or to the
     // error.
@@ -609,7 +613,7 @@ void TReplayRecorder::write() {
             }
         }
         lock.lock();
-        if (!failure.empty() && error_.empty()) error_ = failure;
+        if (!failure.empty()) keepError(failure);
         inFlight_ -= int(taken.size());
         for (TWritePtr& record : taken) spareWrites_.push_back(std::move(record));
         taken.clear();

@@ -152,6 +152,9 @@ private:
     TWritePtr spareWrite(int64_t sequence, std::unique_lock<std::mutex>& lock);
     void store(const TWrite& batch);
     void stop();
+    // The recording's first error is the one it reports; called with the
+    // lock held.
+    void keepError(const std::string& what);
 
     std::string path_;
     TReplayHeader header_;
