@@ -27,17 +27,6 @@ void drawnRobotInto(const TWorld& world, int slot, TDrawnRobot& d) {
     d.targetY = target >= 0 ? world.robots[target].y : 0.0f;
 }
 
-int drawnRobotOwnInto(const TRobot& r, TDrawnRobot& d) {
-    d.x = r.x;
-    d.y = r.y;
-    d.heading = r.heading;
-    d.colour = r.colour;
-    d.act = r.brain.act;
-    const int target = slotOf(r.brain.senid);
-    d.hasTarget = target >= 0;
-    return target;
-}
-
 void drawnTargetsInto(const TWorld& world, std::span<const int32_t> targets, std::span<TDrawnRobot> drawn) {
     const size_t count = std::min(targets.size(), drawn.size());
     for (size_t i = 0; i < count; ++i) {

@@ -23,8 +23,19 @@ void drawnRobotInto(const TWorld& world, int slot, TDrawnRobot& out);
 // The same but for the target's place, which drawnTargetsInto fills in
 // later; returns the slot senid names (-1 none). A tick drawing the whole
 // table reads its targets' places from the pictures it just wrote instead
-// of from robots' records all over the table.
-int drawnRobotOwnInto(const TRobot& robot, TDrawnRobot& out);
+// of from robots' records all over the table. Inline: the upkeep calls it
+// for every robot of every recorded tick, and a call each cost the tick
+// about 2% of its speed on a wide arena.
+inline int drawnRobotOwnInto(const TRobot& robot, TDrawnRobot& out) {
+    out.x = robot.x;
+    out.y = robot.y;
+    out.heading = robot.heading;
+    out.colour = robot.colour;
+    out.act = robot.brain.act;
+    const int target = slotOf(robot.brain.senid);
+    out.hasTarget = target >= 0;
+    return target;
+}
 // Fills in the target's place of each picture drawn[i], whose target slot
 // is targets[i] (-1 none): the place of the picture drawn[target] when
 // there is one, which must show the robot as it stands now, else that of

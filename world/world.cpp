@@ -8,11 +8,4 @@ int robotCount(const TWorld& world) {
     return n;
 }
 
-int slotOf(float index) {
-    // The range test comes first: converting NaN or an out-of-range float to
-    // int is undefined.
-    if (!(index > -1.0f && index < static_cast<float>(kSlots))) return -1;
-    return static_cast<int>(index);
-}
-
 }  // namespace quarvex

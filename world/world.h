@@ -48,6 +48,12 @@ int robotCount(const TWorld& world);
 
 // The slot named by a float index (senid), truncated toward zero, or -1 when
 // it names no slot of the table (NaN, or not strictly between -1 and 201).
-int slotOf(float index);
+// Inline: the tick asks it of every robot it draws.
+inline int slotOf(float index) {
+    // The range test comes first: converting NaN or an out-of-range float to
+    // int is undefined.
+    if (!(index > -1.0f && index < static_cast<float>(kSlots))) return -1;
+    return static_cast<int>(index);
+}
 
 }  // namespace quarvex
