@@ -39,6 +39,16 @@ constexpr int kPackers = 2;
 constexpr auto kPackerPoll = std::chrono::microseconds(500);
 constexpr int kPackerPolls = 20;
 
+// How long the tick's thread waits for a batch to come back from a packer
+// before it packs one itself. A packer busy with a batch mostly gives it
+// back sooner, while a batch packed here, with a cold packer and in the
+// tick's caches, took the tick longer than that. The 200-robot battle on
+// 1200 x 900 (tick/in_turn) recorded at 0.833 of its speed unrecorded on
+// average over 14 runs helping at once, and at 0.849 waiting first; in one
+// process, stretches of each way in turn gave 0.78 to 0.85 against 0.86
+// to 0.92, the tick never helping when it waited first.
+constexpr auto kHelpAfter = std::chrono::milliseconds(1);
+
 // The packers keep the tick's priority: lowered, on a machine whose cores
 // are all busy they got so little of them that the tick's thread ended up
 // packing most batches itself, and a recorded battle ran at half its
@@ -367,14 +377,18 @@ void TReplayRecorder::handOver() {
     // The batches are made by a packer, never here: new memory costs a
     // page fault at its first touch, dear on a virtual machine. Until all
     // are made, the next spare is waited for. Once every batch is out and
-    // the packers lag (a machine with no core to spare for them), this
-    // thread packs the oldest batch itself instead of sleeping until they
-    // get a turn.
+    // the packers lag, this thread first waits kHelpAfter for one to come
+    // back, and only then (a machine with no core to spare for them) packs
+    // the oldest batch itself instead of sleeping until they get a turn.
     const auto lagging = [this] { return batches_ >= kMaxBatches && !toPack_.empty(); };
     // What it packs with is made the first time; when that fails (no
     // memory) the recording stops, and the packers hand the batches back.
     const auto canHelp = [&] { return lagging() && (helper_ || error_.empty()); };
     while (spare_.empty()) {
+        if (canHelp()) {
+            if (sleepingPackers_ > 0) packWake_.notify_all();
+            if (drained_.wait_for(lock, kHelpAfter, [&] { return !spare_.empty(); })) break;
+        }
         if (canHelp() && !helper_) {
             try {
                 helper_ = std::make_unique<THelper>();
