@@ -1,11 +1,14 @@
 #include "recorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -171,10 +174,15 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
     std::remove(path.c_str());
     std::remove((path + "-wal").c_str());
     std::remove((path + "-shm").c_str());
-    // Opened here, so that a file that cannot be made is said at once; set
-    // up by the writer's thread (setUp), which takes the tick's thread a few
-    // milliseconds less.
-    db_ = std::make_unique<TDatabase>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Made here, empty, so that a file that cannot be made is said at once
+    // (an empty file is a new database to SQLite); opened and set up by the
+    // writer's thread (setUp), which takes the tick's thread a few
+    // milliseconds less: opening the first database of a process alone
+    // took 0.65 to 0.9 ms. A new file, not one put in the name's place
+    // since it was removed.
+    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (made < 0) throw TReplayError(path + ": cannot open: " + std::strerror(errno));
+    ::close(made);
     for (size_t i = 0; i < header_.robots.size(); ++i) ids_.push_back(int32_t(i));
     const size_t batchBytes = TBatch::bytesFor(header_.robots.size(), size_t(wordsPerBrain_));
     memory_ = std::make_unique<TBatchMemory>(size_t(kMaxBatches) * batchBytes);
@@ -218,6 +226,8 @@ TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, c
 void TReplayRecorder::setUp() {
     std::string failure;
     try {
+        // The file the constructor made.
+        db_ = std::make_unique<TDatabase>(path_, SQLITE_OPEN_READWRITE);
         // Nothing waits for the disk: a crash of the program loses nothing
         // committed (the system holds what was written), and a replay is not
         // worth a disk sync every few megabytes, which on a busy machine held
