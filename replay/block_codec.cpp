@@ -87,14 +87,20 @@ uint32_t wordOf(uint32_t left, uint32_t guess, TLeft how) {
 
 
 // For each slot after the removal, the slot it had before: the deaths are
-// taken out in order, the table closing up after each.
-void survivorsOf(const TWords& words, const TShape& shape, std::vector<size_t>& survivors) {
+// taken out in order, the table closing up after each. True when no robot
+// was taken out, every slot keeping its own.
+bool survivorsOf(const TWords& words, const TShape& shape, std::vector<size_t>& survivors) {
     survivors.resize(shape.drawn);
     std::iota(survivors.begin(), survivors.end(), size_t(0));
+    bool none = true;
     for (size_t j = 0; j < shape.deaths; ++j) {
         const uint32_t slot = words[kHeaderWords + j];
-        if (slot < survivors.size()) survivors.erase(survivors.begin() + slot);
+        if (slot < survivors.size()) {
+            survivors.erase(survivors.begin() + slot);
+            none = false;
+        }
     }
+    return none;
 }
 
 // The order the kept brain words are guessed in: a word is guessed from
@@ -116,81 +122,174 @@ size_t positionOf(std::span<const int> kept, int word) {
     return kNone;
 }
 
+// Guesses for words whose guess does not matter (kept as they are), and
+// for the header of a block's first tick.
+constexpr std::array<uint32_t, kSlots> kZeros{};
+static_assert(kHeaderWords <= kZeros.size());
+
 // Walks the ticks of a block word by word, guessing each word from those
 // before it, for packing and unpacking alike: the same walk both ways is
-// what keeps the two in step. TCoder::code(section, word, guess, how)
-// stores the word's leftover when packing and sets the word from it when
-// unpacking; TCoder::kPacking tells which.
-// ticks(t) is tick t's words, asked for in order: tick t, then tick t - 1
-// again, which must still be there.
-template <typename TCoder, typename TTicks>
-void walkBlock(TCoder& coder, size_t tickCount, TTicks&& ticks, size_t wordsPerBrain) {
-    const std::span<const int> kept = keptBrainWords(int(wordsPerBrain));
-    const std::vector<size_t> order = brainOrder(kept);
-    const size_t turnpAt = positionOf(kept, kTurnp), turnmAt = positionOf(kept, kTurnm);
-    const size_t nrgAt = positionOf(kept, kNrg), senidAt = positionOf(kept, kSenid);
-    const size_t actAt = positionOf(kept, kActCommand);
-    TShape shape, before;
-    std::vector<size_t> survivors, survivorsBefore;
-    std::vector<uint32_t> targetRefs, targetRefsBefore;
-    for (size_t t = 0; t < tickCount; ++t) {
-        TWords& w = ticks(t);
-        const TWords* prev = t > 0 ? &ticks(t - 1) : nullptr;
+// what keeps the two in step. TCoder::codeColumn(section, words, guesses,
+// count, how) stores the words' leftovers when packing and sets the words
+// from them when unpacking; TCoder::kPacking tells which.
+//
+// Most ticks take nobody out of the table, nor did the tick before: then
+// every robot and picture is in the same slot as in the tick before, and
+// the guesses are that tick's columns as they stand, read straight instead
+// of gathered slot by slot (tick<true>). Only packing takes that shortcut:
+// unpacking always walks the general way, so that any shortcut that guessed
+// differently would fail to read back.
+template <typename TCoder>
+class TBlockWalk {
+public:
+    TBlockWalk(TCoder& coder, size_t wordsPerBrain)
+        : coder_(coder), wordsPerBrain_(wordsPerBrain), kept_(keptBrainWords(int(wordsPerBrain))),
+          order_(brainOrder(kept_)), turnpAt_(positionOf(kept_, kTurnp)), turnmAt_(positionOf(kept_, kTurnm)),
+          nrgAt_(positionOf(kept_, kNrg)), senidAt_(positionOf(kept_, kSenid)),
+          actAt_(positionOf(kept_, kActCommand)) {}
 
+    // The next tick's words w, after the tick before (null for the first).
+    void step(TWords& w, const TWords* prev, bool shortcuts) {
         // The header, guessed from the tick before: the cycle goes up by one.
-        coder.header(w);
-        for (size_t h = 0; h < kHeaderWords; ++h) coder.code(kHeaderSection, w[h], prev ? (*prev)[h] : 0u, TLeft::Difference);
-        shape = shapeOf(w, wordsPerBrain);
-        coder.body(w, shape.words);
-        for (size_t j = 0; j < shape.deaths; ++j) coder.code(kDeathsSection, w[kHeaderWords + j], 0u, TLeft::AsIs);
-        survivorsOf(w, shape, survivors);
+        coder_.header(w);
+        coder_.codeColumn(kHeaderSection, w.data(), prev ? prev->data() : kZeros.data(), kHeaderWords,
+                          TLeft::Difference);
+        shape_ = shapeOf(w, wordsPerBrain_);
+        coder_.body(w, shape_.words);
+        if (shape_.deaths > 0)
+            coder_.codeColumn(kDeathsSection, w.data() + kHeaderWords, kZeros.data(), shape_.deaths, TLeft::AsIs);
+        const bool noneOut = survivorsOf(w, shape_, survivors_);
+        const bool same = TCoder::kPacking && shortcuts && prev && noneOut && noneOutBefore_ &&
+                          shape_.drawn <= survivorsBefore_.size() && shape_.drawn <= before_.robots &&
+                          shape_.robots <= survivors_.size() && shape_.robots <= before_.robots;
+        if (same) {
+            tick<true>(w, prev);
+        } else {
+            tick<false>(w, prev);
+        }
+        before_ = shape_;
+        noneOutBefore_ = noneOut;
+        std::swap(survivors_, survivorsBefore_);
+        std::swap(targetRefs_, targetRefsBefore_);
+    }
 
-        // The robots drawn this tick are the robots after the tick before:
-        // robot i's picture then is at survivorsBefore[i], its brain at i.
-        const size_t d = shape.drawn;
-        const auto drawnAt = [&](const TWords& words, const TShape& s, size_t column, size_t i) -> uint32_t& {
-            return const_cast<TWords&>(words)[s.drawnAt + column * s.drawn + i];
+private:
+    using TSlots = std::array<size_t, kSlots>;
+    using TColumn = std::array<uint32_t, kSlots>;
+
+    // Everything after the deaths. kSame: every robot and picture is where
+    // it was in the tick before, which is there.
+    template <bool kSame>
+    void tick(TWords& w, const TWords* prev) {
+        drawn<kSame>(w, prev);
+        targets<kSame>(w, prev);
+        brains<kSame>(w, prev);
+    }
+
+    // Column c of the pictures of the tick before, picture i's word at i
+    // (0 for a picture that was not there): the column itself, or gathered
+    // into column.
+    template <bool kSame>
+    const uint32_t* drawnBefore(const TWords* prev, size_t c, TColumn& column) const {
+        const uint32_t* const from = kSame || prev ? prev->data() + before_.drawnAt + c * before_.drawn : nullptr;
+        if constexpr (kSame) return from;
+        for (size_t i = 0; i < shape_.drawn; ++i) {
+            const size_t j = picturesBefore_[i];
+            column[i] = j != kNone ? from[j] : 0u;
+        }
+        return column.data();
+    }
+
+    // Kept brain word k of the robots of the tick before, robot i's word
+    // (0 for a robot that was not there) at i.
+    template <bool kSame>
+    const uint32_t* brainBefore(const TWords* prev, size_t k, TColumn& column) const {
+        const uint32_t* const from = kSame || prev ? prev->data() + before_.brainAt + k * before_.robots : nullptr;
+        if constexpr (kSame) return from;
+        for (size_t i = 0; i < shape_.robots; ++i) {
+            const size_t j = slotsBefore_[i];
+            column[i] = j != kNone ? from[j] : 0u;
+        }
+        return column.data();
+    }
+
+    // The robots drawn this tick are the robots after the tick before:
+    // robot i's picture then is at survivorsBefore[i], its brain at i.
+    template <bool kSame>
+    void drawn(TWords& w, const TWords* prev) {
+        const size_t d = shape_.drawn;
+        if (d == 0) return;
+        if constexpr (!kSame)
+            for (size_t i = 0; i < d; ++i)
+                picturesBefore_[i] = prev && i < survivorsBefore_.size() ? survivorsBefore_[i] : kNone;
+        // Whether picture i's robot has its brain of the tick before at i.
+        const auto hasBrainBefore = [&](size_t i) {
+            return kSame || (picturesBefore_[i] != kNone && i < before_.robots);
         };
-        const auto pictureBefore = [&](size_t i) { return prev && i < survivorsBefore.size() ? survivorsBefore[i] : kNone; };
-        const auto brainBefore = [&](size_t slot, size_t k) { return (*prev)[before.brainAt + k * before.robots + slot]; };
-        std::array<uint32_t, kSlots> drawnGuesses;
-        const auto drawnColumn = [&](size_t column, size_t section, TLeft how, auto guess) {
-            for (size_t i = 0; i < d; ++i) {
-                const size_t j = pictureBefore(i);
-                drawnGuesses[i] = guess(i, j, j != kNone ? drawnAt(*prev, before, column, j) : 0u);
-            }
-            if (d > 0) coder.codeColumn(section, &drawnAt(w, shape, column, 0), drawnGuesses.data(), d, how);
+        const auto column = [&](size_t c) { return w.data() + shape_.drawnAt + c * d; };
+        const auto code = [&](size_t c, size_t section, TLeft how, const uint32_t* guesses) {
+            coder_.codeColumn(section, column(c), guesses, d, how);
         };
-        const auto same = [](size_t, size_t, uint32_t last) { return last; };
-        drawnColumn(kX, kXSection, TLeft::Difference, same);
-        drawnColumn(kY, kYSection, TLeft::Difference, same);
-        drawnColumn(kHeading, kHeadingSection, TLeft::Difference, [&](size_t i, size_t j, uint32_t last) {
-            if (j == kNone || i >= before.robots || turnpAt == kNone || turnmAt == kNone) return last;
-            return bitsOf(turnedHeading(floatOf(last), floatOf(brainBefore(i, turnpAt)), floatOf(brainBefore(i, turnmAt))));
-        });
-        drawnColumn(kColour, kColourSection, TLeft::Xor, same);
+        code(kX, kXSection, TLeft::Difference, drawnBefore<kSame>(prev, kX, last_));
+        code(kY, kYSection, TLeft::Difference, drawnBefore<kSame>(prev, kY, last_));
+        const uint32_t* heading = drawnBefore<kSame>(prev, kHeading, last_);
+        if (prev && turnpAt_ != kNone && turnmAt_ != kNone) {
+            const uint32_t* turnp = prev->data() + before_.brainAt + turnpAt_ * before_.robots;
+            const uint32_t* turnm = prev->data() + before_.brainAt + turnmAt_ * before_.robots;
+            for (size_t i = 0; i < d; ++i)
+                guesses_[i] = hasBrainBefore(i)
+                                  ? bitsOf(turnedHeading(floatOf(heading[i]), floatOf(turnp[i]), floatOf(turnm[i])))
+                                  : heading[i];
+            heading = guesses_.data();
+        }
+        code(kHeading, kHeadingSection, TLeft::Difference, heading);
+        code(kColour, kColourSection, TLeft::Xor, drawnBefore<kSame>(prev, kColour, last_));
         // The act drawn is the one its mind chose the tick before.
-        drawnColumn(kAct, kActSection, TLeft::Xor, [&](size_t i, size_t j, uint32_t last) {
-            return j != kNone && i < before.robots && actAt != kNone ? brainBefore(i, actAt) : last;
-        });
-        drawnColumn(kHasTarget, kHasTargetSection, TLeft::Xor, same);
-        // A target is where another robot drawn in this tick stands: kept
-        // as 1 + that robot's index, 0 for (0, 0), or d + 1 with the two
-        // floats as they are.
-        targetRefs.assign(d, 0u);
+        const uint32_t* act = drawnBefore<kSame>(prev, kAct, last_);
+        if (prev && actAt_ != kNone) {
+            const uint32_t* chosen = prev->data() + before_.brainAt + actAt_ * before_.robots;
+            if constexpr (kSame) {
+                act = chosen;
+            } else {
+                for (size_t i = 0; i < d; ++i) last_[i] = hasBrainBefore(i) ? chosen[i] : act[i];
+                act = last_.data();
+            }
+        }
+        code(kAct, kActSection, TLeft::Xor, act);
+        code(kHasTarget, kHasTargetSection, TLeft::Xor, drawnBefore<kSame>(prev, kHasTarget, last_));
+    }
+
+    // A target is where another robot drawn in this tick stands: kept as
+    // 1 + that robot's index, 0 for (0, 0), or d + 1 with the two floats as
+    // they are.
+    template <bool kSame>
+    void targets(TWords& w, const TWords* prev) {
+        const size_t d = shape_.drawn;
+        const uint32_t* const xs = w.data() + shape_.drawnAt + kX * d;
+        const uint32_t* const ys = w.data() + shape_.drawnAt + kY * d;
+        uint32_t* const txs = w.data() + shape_.drawnAt + kTargetX * d;
+        uint32_t* const tys = w.data() + shape_.drawnAt + kTargetY * d;
+        const size_t raw = sectionCount(wordsPerBrain_) - 1;
+        // The robot it saw the tick before: its target, mostly.
+        const uint32_t* const senid =
+            prev && senidAt_ != kNone ? prev->data() + before_.brainAt + senidAt_ * before_.robots : nullptr;
         for (size_t i = 0; i < d; ++i) {
-            uint32_t& tx = drawnAt(w, shape, kTargetX, i);
-            uint32_t& ty = drawnAt(w, shape, kTargetY, i);
-            uint32_t& ref = targetRefs[i];
-            // The robot it saw the tick before: its target, mostly.
-            size_t hint = kNone;
-            if (prev && i < before.robots && senidAt != kNone) hint = slotNamed(brainBefore(i, senidAt), d);
-            if constexpr (TCoder::kPacking) {
-                ref = uint32_t(d + 1);
+            hints_[i] = senid && (kSame || i < before_.robots) ? slotNamed(senid[i], d) : kNone;
+            const size_t j = kSame ? i : picturesBefore_[i];
+            uint32_t guess = j != kNone && j < targetRefsBefore_.size() ? targetRefsBefore_[j] : 0u;
+            if (hints_[i] != kNone) guess = uint32_t(hints_[i] + 1);
+            guesses_[i] = guess;
+        }
+        if constexpr (TCoder::kPacking) {
+            targetRefs_.resize(d);
+            for (size_t i = 0; i < d; ++i) {
+                const uint32_t tx = txs[i], ty = tys[i];
+                uint32_t ref = uint32_t(d + 1);
                 if (tx == 0u && ty == 0u) {
                     ref = 0u;
                 } else {
-                    const auto at = [&](size_t k) { return drawnAt(w, shape, kX, k) == tx && drawnAt(w, shape, kY, k) == ty; };
+                    const size_t hint = hints_[i];
+                    const auto at = [&](size_t k) { return xs[k] == tx && ys[k] == ty; };
                     if (hint != kNone && at(hint)) {
                         ref = uint32_t(hint + 1);
                     } else {
@@ -201,59 +300,85 @@ void walkBlock(TCoder& coder, size_t tickCount, TTicks&& ticks, size_t wordsPerB
                             }
                     }
                 }
+                targetRefs_[i] = ref;
             }
-            const size_t j = pictureBefore(i);
-            uint32_t guess = j != kNone && j < targetRefsBefore.size() ? targetRefsBefore[j] : 0u;
-            if (hint != kNone) guess = uint32_t(hint + 1);
-            coder.code(kTargetRefSection, ref, guess, TLeft::Xor);
-            if (ref > d + 1) corrupt("a target names no robot");
-            if (ref == d + 1) {
-                coder.code(sectionCount(wordsPerBrain) - 1, tx, 0u, TLeft::AsIs);
-                coder.code(sectionCount(wordsPerBrain) - 1, ty, 0u, TLeft::AsIs);
-            } else if constexpr (!TCoder::kPacking) {
-                tx = ref == 0 ? 0u : drawnAt(w, shape, kX, ref - 1);
-                ty = ref == 0 ? 0u : drawnAt(w, shape, kY, ref - 1);
+            if (d > 0) coder_.codeColumn(kTargetRefSection, targetRefs_.data(), guesses_.data(), d, TLeft::Xor);
+            for (size_t i = 0; i < d; ++i)
+                if (targetRefs_[i] == d + 1) {
+                    coder_.code(raw, txs[i], 0u, TLeft::AsIs);
+                    coder_.code(raw, tys[i], 0u, TLeft::AsIs);
+                }
+        } else {
+            targetRefs_.assign(d, 0u);
+            for (size_t i = 0; i < d; ++i) {
+                uint32_t& ref = targetRefs_[i];
+                coder_.code(kTargetRefSection, ref, guesses_[i], TLeft::Xor);
+                if (ref > d + 1) corrupt("a target names no robot");
+                if (ref == d + 1) {
+                    coder_.code(raw, txs[i], 0u, TLeft::AsIs);
+                    coder_.code(raw, tys[i], 0u, TLeft::AsIs);
+                } else {
+                    txs[i] = ref == 0 ? 0u : xs[ref - 1];
+                    tys[i] = ref == 0 ? 0u : ys[ref - 1];
+                }
             }
         }
+    }
 
-        // Robot i after this tick was robot survivors[i] before the removal,
-        // drawn there, and in that slot after the tick before.
-        const size_t n = shape.robots;
-        const auto slotBefore = [&](size_t i) {
-            return prev && i < survivors.size() && survivors[i] < before.robots ? survivors[i] : kNone;
+    // Robot i after this tick was robot survivors[i] before the removal,
+    // drawn there, and in that slot after the tick before.
+    template <bool kSame>
+    void brains(TWords& w, const TWords* prev) {
+        const size_t n = shape_.robots, d = shape_.drawn;
+        if constexpr (!kSame)
+            for (size_t i = 0; i < n; ++i) {
+                const bool survived = i < survivors_.size();
+                slotsBefore_[i] = prev && survived && survivors_[i] < before_.robots ? survivors_[i] : kNone;
+                pictures_[i] = survived ? survivors_[i] : kNone;
+            }
+        if (n == 0) return;
+        const auto idsBefore = [&]() -> const uint32_t* {
+            if constexpr (kSame) return prev->data() + before_.idsAt;
+            for (size_t i = 0; i < n; ++i) {
+                const size_t j = slotsBefore_[i];
+                last_[i] = j != kNone ? (*prev)[before_.idsAt + j] : 0u;
+            }
+            return last_.data();
         };
-        const auto picture = [&](size_t i) { return i < survivors.size() ? survivors[i] : kNone; };
-        for (size_t i = 0; i < n; ++i) {
-            const size_t j = slotBefore(i);
-            coder.code(kIdsSection, w[shape.idsAt + i], j != kNone ? (*prev)[before.idsAt + j] : 0u, TLeft::Xor);
-        }
-        const auto brain = [&](size_t slot, size_t k) -> uint32_t& { return w[shape.brainAt + k * n + slot]; };
-        // Each robot's slot the tick before and picture this tick, found
-        // once; what it saw, once its senid and sendist are known.
-        std::array<size_t, kSlots> slotsBefore, pictures, seen, seenPictures;
-        std::array<uint32_t, kSlots> guesses;
-        for (size_t i = 0; i < n; ++i) {
-            slotsBefore[i] = slotBefore(i);
-            pictures[i] = picture(i);
-        }
+        coder_.codeColumn(kIdsSection, w.data() + shape_.idsAt, idsBefore(), n, TLeft::Xor);
+
+        uint32_t* const brain = w.data() + shape_.brainAt;
+        const auto column = [&](size_t k) { return brain + k * n; };
+        const uint32_t* const drawn = w.data() + shape_.drawnAt;
+        const uint32_t* const xs = drawn + kX * d;
+        const uint32_t* const ys = drawn + kY * d;
+        const uint32_t* const headings = drawn + kHeading * d;
+        const uint32_t* const colours = drawn + kColour * d;
+        // Robot i's picture this tick, and the picture of the robot it saw.
+        const auto picture = [&](size_t i) { return kSame ? i : pictures_[i]; };
         bool seenKnown = false;
-        for (size_t k : order) {
-            const int word = kept[k];
+        const auto seenPicture = [&](size_t i) { return seenKnown ? seenPictures_[i] : kNone; };
+        const auto colourBits = [](uint32_t colour) { return bitsOf(static_cast<float>(int32_t(colour))); };
+        for (size_t k : order_) {
+            const int word = kept_[k];
             const size_t section = kBrainSections + k;
             // The guesses first, then the column at once: no word of a
             // column is guessed from that column.
+            const auto code = [&](TLeft how, const uint32_t* guesses) {
+                coder_.codeColumn(section, column(k), guesses, n, how);
+            };
+            // Each guess from the word of the tick before, last.
             const auto guessed = [&](TLeft how, auto guess) {
-                for (size_t i = 0; i < n; ++i) {
-                    const size_t j = slotsBefore[i];
-                    guesses[i] = guess(i, j != kNone ? brainBefore(j, k) : 0u);
-                }
-                if (n > 0) coder.codeColumn(section, &brain(0, k), guesses.data(), n, how);
+                const uint32_t* last = brainBefore<kSame>(prev, k, last_);
+                for (size_t i = 0; i < n; ++i) guesses_[i] = guess(i, last[i]);
+                code(how, guesses_.data());
             };
             const bool sighting = word == kSencol || word == kSennrg || word == kSenang || word == kSendist;
-            if (sighting && !seenKnown && senidAt != kNone) {
+            if (sighting && !seenKnown && senidAt_ != kNone) {
+                const uint32_t* const senid = column(senidAt_);
                 for (size_t i = 0; i < n; ++i) {
-                    seen[i] = slotNamed(brain(i, senidAt), n);
-                    seenPictures[i] = seen[i] != kNone ? pictures[seen[i]] : kNone;
+                    seen_[i] = slotNamed(senid[i], n);
+                    seenPictures_[i] = kSame || seen_[i] == kNone ? seen_[i] : pictures_[seen_[i]];
                 }
                 seenKnown = true;
             }
@@ -261,58 +386,86 @@ void walkBlock(TCoder& coder, size_t tickCount, TTicks&& ticks, size_t wordsPerB
                 // Known now: which robots saw nothing this tick and kept the
                 // last sighting in the other words.
                 guessed(TLeft::Difference, [&](size_t i, uint32_t last) {
-                    const size_t p = pictures[i], q = seenKnown ? seenPictures[i] : kNone;
+                    const size_t p = picture(i), q = seenPicture(i);
                     if (p == kNone || q == kNone) return last;
-                    return bitsOf(distance(floatOf(drawnAt(w, shape, kX, p)), floatOf(drawnAt(w, shape, kY, p)),
-                                           floatOf(drawnAt(w, shape, kX, q)), floatOf(drawnAt(w, shape, kY, q))));
+                    return bitsOf(distance(floatOf(xs[p]), floatOf(ys[p]), floatOf(xs[q]), floatOf(ys[q])));
                 });
+                const uint32_t* const sendist = column(k);
                 for (size_t i = 0; seenKnown && i < n; ++i)
-                    if (brain(i, k) == bitsOf(kNothingSighted)) seen[i] = seenPictures[i] = kNone;
+                    if (sendist[i] == bitsOf(kNothingSighted)) seen_[i] = seenPictures_[i] = kNone;
                 continue;
             }
             switch (word) {
-            case kNrg: guessed(TLeft::Difference, [](size_t, uint32_t last) { return last; }); break;
+            case kNrg: code(TLeft::Difference, brainBefore<kSame>(prev, k, last_)); break;
             case kDir:
                 // Its heading, as drawn this tick.
-                guessed(TLeft::Difference, [&](size_t i, uint32_t last) {
-                    return pictures[i] != kNone ? drawnAt(w, shape, kHeading, pictures[i]) : last;
-                });
+                if constexpr (kSame) {
+                    code(TLeft::Difference, headings);
+                } else {
+                    guessed(TLeft::Difference,
+                            [&](size_t i, uint32_t last) { return pictures_[i] != kNone ? headings[pictures_[i]] : last; });
+                }
                 break;
             case kCol:
                 guessed(TLeft::Xor, [&](size_t i, uint32_t last) {
-                    return pictures[i] != kNone ? bitsOf(static_cast<float>(int32_t(drawnAt(w, shape, kColour, pictures[i])))) : last;
+                    const size_t p = picture(i);
+                    return p != kNone ? colourBits(colours[p]) : last;
                 });
                 break;
             case kSencol:
                 guessed(TLeft::Xor, [&](size_t i, uint32_t last) {
-                    const size_t q = seenKnown ? seenPictures[i] : kNone;
-                    return q != kNone ? bitsOf(static_cast<float>(int32_t(drawnAt(w, shape, kColour, q)))) : last;
+                    const size_t q = seenPicture(i);
+                    return q != kNone ? colourBits(colours[q]) : last;
                 });
                 break;
             case kSennrg:
                 guessed(TLeft::Difference, [&](size_t i, uint32_t last) {
-                    return seenKnown && seen[i] != kNone && nrgAt != kNone ? brain(seen[i], nrgAt) : last;
+                    return seenKnown && seen_[i] != kNone && nrgAt_ != kNone ? column(nrgAt_)[seen_[i]] : last;
                 });
                 break;
             case kSenang:
                 guessed(TLeft::Difference, [&](size_t i, uint32_t last) {
-                    const size_t p = pictures[i], q = seenKnown ? seenPictures[i] : kNone;
+                    const size_t p = picture(i), q = seenPicture(i);
                     if (p == kNone || q == kNone) return last;
-                    return bitsOf(relativeBearing(floatOf(drawnAt(w, shape, kX, p)), floatOf(drawnAt(w, shape, kY, p)),
-                                                  floatOf(drawnAt(w, shape, kHeading, p)), i,
-                                                  floatOf(drawnAt(w, shape, kX, q)), floatOf(drawnAt(w, shape, kY, q)),
-                                                  seen[i]));
+                    return bitsOf(relativeBearing(floatOf(xs[p]), floatOf(ys[p]), floatOf(headings[p]), i,
+                                                  floatOf(xs[q]), floatOf(ys[q]), seen_[i]));
                 });
                 break;
             default:
                 // A mind's commands are new every tick; the rest mostly stay.
-                guessed(word >= kFirstCommand ? TLeft::AsIs : TLeft::Xor, [](size_t, uint32_t last) { return last; });
+                if (word >= kFirstCommand) code(TLeft::AsIs, kZeros.data());
+                else code(TLeft::Xor, brainBefore<kSame>(prev, k, last_));
                 break;
             }
         }
-        before = shape;
-        std::swap(survivors, survivorsBefore);
-        std::swap(targetRefs, targetRefsBefore);
+    }
+
+    TCoder& coder_;
+    const size_t wordsPerBrain_;
+    const std::span<const int> kept_;
+    const std::vector<size_t> order_;
+    const size_t turnpAt_, turnmAt_, nrgAt_, senidAt_, actAt_;
+    TShape shape_, before_;
+    std::vector<size_t> survivors_, survivorsBefore_;
+    bool noneOutBefore_ = false;
+    std::vector<uint32_t> targetRefs_, targetRefsBefore_;
+    // Per tick: each picture's picture in the tick before; each robot's slot
+    // in the tick before and picture this tick; the slot each robot saw and
+    // that robot's picture; the robot a picture's target likely is.
+    TSlots picturesBefore_, slotsBefore_, pictures_, seen_, seenPictures_, hints_;
+    TColumn last_, guesses_;
+};
+
+// ticks(t) is tick t's words, asked for in order: tick t, then tick t - 1
+// again, which must still be there. shortcuts: whether packing may take
+// the shortcut for ticks that take nobody out (the general walk alone,
+// else).
+template <typename TCoder, typename TTicks>
+void walkBlock(TCoder& coder, size_t tickCount, TTicks&& ticks, size_t wordsPerBrain, bool shortcuts) {
+    TBlockWalk<TCoder> walk(coder, wordsPerBrain);
+    for (size_t t = 0; t < tickCount; ++t) {
+        TWords& w = ticks(t);
+        walk.step(w, t > 0 ? &ticks(t - 1) : nullptr, shortcuts);
     }
 }
 
@@ -507,7 +660,7 @@ const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TTickCounts
     TPackingCoder coder{planes_, rawTargets_};
     // Packing, the walk only reads the words.
     walkBlock(coder, ticks.size(), [&](size_t t) -> TWords& { return const_cast<TWords&>(words(t)); },
-              size_t(wordsPerBrain));
+              size_t(wordsPerBrain), shortcuts_);
     for (const TSectionPlanes& p : planes_)
         if (p.at != p.count) throw TReplayError("a tick to pack does not match its counts");
     counts[rawTargets] = rawTargets_.size();
@@ -543,7 +696,7 @@ std::vector<TWords> unpackBlock(const void* data, size_t size, int wordsPerBrain
     }
     if (at != bytes.size()) corrupt("a block's sections do not fill it");
     std::vector<TWords> words(ticks);
-    walkBlock(coder, words.size(), [&](size_t t) -> TWords& { return words[t]; }, size_t(wordsPerBrain));
+    walkBlock(coder, words.size(), [&](size_t t) -> TWords& { return words[t]; }, size_t(wordsPerBrain), false);
     for (const auto& r : coder.readers)
         if (r.at != r.count) corrupt("a block holds more words than its ticks need");
     return words;

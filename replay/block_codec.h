@@ -78,8 +78,15 @@ public:
     const std::vector<unsigned char>& pack(std::span<const TTickCounts> ticks, int wordsPerBrain,
                                            const std::function<const TWords&(size_t)>& words);
 
+    // Packing takes a shortcut through the ticks that take no robot out of
+    // the table, to the same bytes as the general walk; off, every tick
+    // takes the general walk, the one unpacking takes. For checking the
+    // one against the other.
+    void takeShortcuts(bool on) { shortcuts_ = on; }
+
 private:
     void* context_;
+    bool shortcuts_ = true;
     std::vector<TSectionPlanes> planes_;
     TWords rawTargets_;
     // The block laid out as byte planes, then compressed right after them:
