@@ -423,14 +423,26 @@ private:
                     return seenKnown && seen_[i] != kNone && nrgAt_ != kNone ? column(nrgAt_)[seen_[i]] : last;
                 });
                 break;
-            case kSenang:
-                guessed(TLeft::Difference, [&](size_t i, uint32_t last) {
+            case kSenang: {
+                // The bearings all at once, from each seer's and seen robot's
+                // pictures; nothing for a robot that saw none.
+                TBearings& b = bearings_;
+                for (size_t i = 0; i < n; ++i) {
                     const size_t p = picture(i), q = seenPicture(i);
-                    if (p == kNone || q == kNone) return last;
-                    return bitsOf(relativeBearing(floatOf(xs[p]), floatOf(ys[p]), floatOf(headings[p]), i,
-                                                  floatOf(xs[q]), floatOf(ys[q]), seen_[i]));
-                });
+                    const bool sighted = b.sighted[i] = p != kNone && q != kNone;
+                    b.seerX[i] = sighted ? floatOf(xs[p]) : 0.0f;
+                    b.seerY[i] = sighted ? floatOf(ys[p]) : 0.0f;
+                    b.seerHeading[i] = sighted ? floatOf(headings[p]) : 0.0f;
+                    b.seerLower[i] = sighted && i < seen_[i];
+                    b.seenX[i] = sighted ? floatOf(xs[q]) : 0.0f;
+                    b.seenY[i] = sighted ? floatOf(ys[q]) : 0.0f;
+                }
+                relativeBearings(b.seerX.data(), b.seerY.data(), b.seerHeading.data(), b.seerLower.data(),
+                                 b.seenX.data(), b.seenY.data(), b.bearing.data(), n);
+                guessed(TLeft::Difference,
+                        [&](size_t i, uint32_t last) { return b.sighted[i] ? bitsOf(b.bearing[i]) : last; });
                 break;
+            }
             default:
                 // A mind's commands are new every tick; the rest mostly stay.
                 if (word >= kFirstCommand) code(TLeft::AsIs, kZeros.data());
@@ -454,6 +466,10 @@ private:
     // that robot's picture; the robot a picture's target likely is.
     TSlots picturesBefore_, slotsBefore_, pictures_, seen_, seenPictures_, hints_;
     TColumn last_, guesses_;
+    struct TBearings {
+        std::array<bool, kSlots> sighted, seerLower;
+        std::array<float, kSlots> seerX, seerY, seerHeading, seenX, seenY, bearing;
+    } bearings_;
 };
 
 // ticks(t) is tick t's words, asked for in order: tick t, then tick t - 1

@@ -1,6 +1,7 @@
 #include "block_guesses.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace quarvex::replay {
 
@@ -22,52 +23,87 @@ float distance(float x0, float y0, float x1, float y1) {
     return static_cast<float>(std::sqrt(static_cast<double>(d2)));
 }
 
-// Only double operations, each rounded once: the same bits everywhere.
-double arcTangent(double y, double x) {
+namespace {
+
+// Four lanes of each: the vectors relativeBearings works in. Every lane
+// goes through the same operations as relativeBearing, in the same order,
+// each rounded on its own, so that every lane has the bits the one-at-a-time
+// function gives.
+// They never cross a call: every helper is inlined (the warning about
+// passing wide vectors without AVX is moot).
+#pragma GCC diagnostic ignored "-Wpsabi"
+using TDoubles = double __attribute__((vector_size(32)));
+using TFloats = float __attribute__((vector_size(16)));
+using TLaneMasks = int32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline TDoubles splat(double v) { return TDoubles{v, v, v, v}; }
+[[gnu::always_inline]] inline TFloats splat(float v) { return TFloats{v, v, v, v}; }
+[[gnu::always_inline]] inline TDoubles wide(TFloats f) { return __builtin_convertvector(f, TDoubles); }
+[[gnu::always_inline]] inline TFloats narrow(TDoubles d) { return __builtin_convertvector(d, TFloats); }
+template <typename TMask>
+[[gnu::always_inline]] inline TLaneMasks lanes(TMask m) { return __builtin_convertvector(m, TLaneMasks); }
+
+[[gnu::always_inline]] inline TDoubles arcTangents(TDoubles y, TDoubles x) {
     constexpr double kPi = 3.141592653589793;
-    const double ax = x < 0.0 ? -x : x, ay = y < 0.0 ? -y : y;
-    if (!(ax > 0.0 || ay > 0.0)) return 0.0;  // both zero, or NaN
-    const bool steep = ay > ax;
-    double t = steep ? ax / ay : ay / ax;  // in [0, 1]
-    double base = 0.0;
-    if (t > 0.41421356237309503) {  // tan(pi / 8): atan t = pi/4 + atan((t - 1) / (t + 1))
-        base = kPi / 4.0;
-        t = (t - 1.0) / (t + 1.0);
-    }
-    // atan t = t - t^3/3 + t^5/5 - ..., |t| <= tan(pi / 8): the terms left
-    // out are below 1e-9.
-    const double t2 = t * t;
-    double sum = 0.0;
-    for (int k = 19; k >= 1; k -= 2) sum = (k % 4 == 1 ? 1.0 : -1.0) / double(k) + t2 * sum;
-    double a = base + t * sum;
-    if (steep) a = kPi / 2.0 - a;
-    if (x < 0.0) a = kPi - a;
-    return y < 0.0 ? -a : a;
+    const TDoubles zero = splat(0.0);
+    const TDoubles ax = x < zero ? -x : x, ay = y < zero ? -y : y;
+    const auto some = (ax > zero) | (ay > zero);
+    const auto steep = ay > ax;
+    TDoubles t = (steep ? ax : ay) / (steep ? ay : ax);
+    const auto folded = t > splat(0.41421356237309503);
+    const TDoubles base = folded ? splat(kPi / 4.0) : zero;
+    const TDoubles rest = (t - 1.0) / (t + 1.0);
+    t = folded ? rest : t;
+    const TDoubles t2 = t * t;
+    TDoubles sum = zero;
+    for (int k = 19; k >= 1; k -= 2) sum = splat((k % 4 == 1 ? 1.0 : -1.0) / double(k)) + t2 * sum;
+    TDoubles a = base + t * sum;
+    const TDoubles fromY = splat(kPi / 2.0) - a;
+    a = steep ? fromY : a;
+    const TDoubles behind = splat(kPi) - a;
+    a = x < zero ? behind : a;
+    const TDoubles below = -a;
+    a = y < zero ? below : a;
+    return some ? a : zero;
 }
 
-float relativeBearing(float seerX, float seerY, float seerHeading, size_t seer, float seenX, float seenY, size_t seen) {
-    const bool lower = seer < seen;
-    const float dx = lower ? seenX - seerX : seerX - seenX;
-    const float dy = lower ? seenY - seerY : seerY - seenY;
-    float bearing;
-    if (dx == 0.0f) {
-        bearing = dy > 0.0f ? static_cast<float>(1.57) : static_cast<float>(4.71);
-    } else {
-        bearing = static_cast<float>(arcTangent(double(dy), double(dx)));
-        if (bearing < 0.0f) bearing = static_cast<float>(bearing + 6.28);
-    }
-    if (!lower) {
-        bearing = static_cast<float>(bearing + 3.14);
-        if (bearing > 6.28) bearing = static_cast<float>(bearing - 6.28);
-    }
-    return bearing - seerHeading;
+[[gnu::always_inline]] inline TFloats loadFloats(const float* from) {
+    TFloats v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
 }
 
-size_t slotNamed(uint32_t bits, size_t robots) {
-    const float f = floatOf(bits);
-    if (!(f >= 0.0f && f < float(robots))) return kNone;
-    const auto slot = static_cast<size_t>(f);
-    return float(slot) == f ? slot : kNone;
+}  // namespace
+
+// Built for wider vectors too, picked at run time: each operation rounds
+// the same on every width.
+__attribute__((target_clones("avx2", "default"))) void relativeBearings(
+    const float* seerX, const float* seerY, const float* seerHeading, const bool* seerLower, const float* seenX,
+    const float* seenY, float* bearings, size_t count) {
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const TLaneMasks lower = {seerLower[i] ? -1 : 0, seerLower[i + 1] ? -1 : 0, seerLower[i + 2] ? -1 : 0,
+                                  seerLower[i + 3] ? -1 : 0};
+        const TFloats fromX = loadFloats(seerX + i), fromY = loadFloats(seerY + i);
+        const TFloats toX = loadFloats(seenX + i), toY = loadFloats(seenY + i);
+        const TFloats toSeenX = toX - fromX, toSeerX = fromX - toX;
+        const TFloats toSeenY = toY - fromY, toSeerY = fromY - toY;
+        const TFloats dx = lower ? toSeenX : toSeerX;
+        const TFloats dy = lower ? toSeenY : toSeerY;
+        const TFloats straight = dy > splat(0.0f) ? splat(static_cast<float>(1.57)) : splat(static_cast<float>(4.71));
+        TFloats bearing = narrow(arcTangents(wide(dy), wide(dx)));
+        const TFloats around = narrow(wide(bearing) + 6.28);
+        bearing = bearing < splat(0.0f) ? around : bearing;
+        bearing = dx == splat(0.0f) ? straight : bearing;
+        const TFloats opposite = narrow(wide(bearing) + 3.14);
+        const TFloats oppositeAround = narrow(wide(opposite) - 6.28);
+        const TFloats turned = lanes(wide(opposite) > splat(6.28)) ? oppositeAround : opposite;
+        bearing = lower ? bearing : turned;
+        const TFloats relative = bearing - loadFloats(seerHeading + i);
+        std::memcpy(bearings + i, &relative, sizeof relative);
+    }
+    for (; i < count; ++i)
+        bearings[i] = relativeBearing(seerX[i], seerY[i], seerHeading[i], seerLower[i], seenX[i], seenY[i]);
 }
 
 }  // namespace quarvex::replay

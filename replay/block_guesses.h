@@ -44,15 +44,74 @@ float distance(float x0, float y0, float x1, float y1);
 
 // The arc tangent of y / x in (-pi, pi], to about 1e-9: close enough to
 // guess the bearing vision takes, which is (float)atan2 of the same.
-double arcTangent(double y, double x);
+// Only double operations, each rounded once: the same bits everywhere.
+// Both sides of each choice are worked out and one taken, with no branch,
+// so that a loop over many robots can take several at once (the compiler
+// moves no arithmetic out from under a condition, as it might trap); the
+// side taken is worked out as it always was, a NaN included.
+inline double arcTangent(double y, double x) {
+    constexpr double kPi = 3.141592653589793;
+    const double ax = x < 0.0 ? -x : x, ay = y < 0.0 ? -y : y;
+    const bool none = !(ax > 0.0) & !(ay > 0.0);  // both zero, or NaN
+    const bool steep = ay > ax;
+    double t = (steep ? ax : ay) / (steep ? ay : ax);  // in [0, 1]
+    // Above tan(pi / 8): atan t = pi/4 + atan((t - 1) / (t + 1)).
+    const bool folded = t > 0.41421356237309503;
+    const double base = folded ? kPi / 4.0 : 0.0;
+    const double rest = (t - 1.0) / (t + 1.0);
+    t = folded ? rest : t;
+    // atan t = t - t^3/3 + t^5/5 - ..., |t| <= tan(pi / 8): the terms left
+    // out are below 1e-9.
+    const double t2 = t * t;
+    double sum = 0.0;
+    for (int k = 19; k >= 1; k -= 2) sum = (k % 4 == 1 ? 1.0 : -1.0) / double(k) + t2 * sum;
+    double a = base + t * sum;
+    const double fromY = kPi / 2.0 - a;
+    a = steep ? fromY : a;
+    const double behind = kPi - a;
+    a = x < 0.0 ? behind : a;
+    const double below = -a;
+    a = y < 0.0 ? below : a;
+    return none ? 0.0 : a;
+}
 
-// The bearing of `seen` relative to the heading of `seer` as vision forms
-// it: the pair's bearing taken from the lower slot (6.28 and 3.14 standing
-// for 2 pi and pi), the higher slot looking along the opposite one.
-float relativeBearing(float seerX, float seerY, float seerHeading, size_t seer, float seenX, float seenY, size_t seen);
+// The bearing of the seen robot relative to the seer's heading as vision
+// forms it: the pair's bearing taken from the lower slot (6.28 and 3.14
+// standing for 2 pi and pi), the higher slot looking along the opposite
+// one. Without branches, as arcTangent.
+inline float relativeBearing(float seerX, float seerY, float seerHeading, bool seerLower, float seenX, float seenY) {
+    const float toSeenX = seenX - seerX, toSeerX = seerX - seenX;
+    const float toSeenY = seenY - seerY, toSeerY = seerY - seenY;
+    const float dx = seerLower ? toSeenX : toSeerX;
+    const float dy = seerLower ? toSeenY : toSeerY;
+    const float straight = dy > 0.0f ? static_cast<float>(1.57) : static_cast<float>(4.71);
+    float bearing = static_cast<float>(arcTangent(double(dy), double(dx)));
+    const float around = static_cast<float>(bearing + 6.28);
+    bearing = bearing < 0.0f ? around : bearing;
+    bearing = dx == 0.0f ? straight : bearing;
+    const float opposite = static_cast<float>(bearing + 3.14);
+    const float oppositeAround = static_cast<float>(opposite - 6.28);
+    bearing = seerLower ? bearing : opposite > 6.28 ? oppositeAround : opposite;
+    return bearing - seerHeading;
+}
+
+inline float relativeBearing(float seerX, float seerY, float seerHeading, size_t seer, float seenX, float seenY,
+                             size_t seen) {
+    return relativeBearing(seerX, seerY, seerHeading, seer < seen, seenX, seenY);
+}
+
+// relativeBearing for count seers at once, seer i's values at i: the same
+// bits, several at a time where the processor can.
+void relativeBearings(const float* seerX, const float* seerY, const float* seerHeading, const bool* seerLower,
+                      const float* seenX, const float* seenY, float* bearings, size_t count);
 
 // The slot a float names, as senid names one: a whole number within the
 // table of that many robots, else kNone.
-size_t slotNamed(uint32_t bits, size_t robots);
+inline size_t slotNamed(uint32_t bits, size_t robots) {
+    const float f = floatOf(bits);
+    if (!(f >= 0.0f && f < float(robots))) return kNone;
+    const auto slot = static_cast<size_t>(f);
+    return float(slot) == f ? slot : kNone;
+}
 
 }  // namespace quarvex::replay
