@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 
+#include "battle_fixture.h"
 #include "replay/block_codec.h"
 #include "replay/tick_record.h"
 
@@ -206,6 +207,53 @@ TEST(BlockCodec, TicksHandedOverOneAtATimePackTheSame) {
         EXPECT_TRUE(inOrder);
         EXPECT_EQ(next, ticks.size());
         EXPECT_EQ(handed, whole);
+    }
+}
+
+// Packing takes a shortcut through the ticks that take nobody out of the
+// table, reading the guesses straight from the tick before: it must come to
+// the bytes of the general walk, the one unpacking takes. Blocks of a real
+// battle, whose robots die one after another (ticks with deaths and ticks
+// without, whole blocks, blocks cut short, blocks starting anywhere), with
+// whole brains and with the kept words; then the made-up blocks, with
+// robots appearing and values no engine writes.
+TEST(BlockCodec, ShortcutsPackTheBytesOfTheGeneralWalk) {
+    replay::TBlockPacker shortcuts, general;
+    general.takeShortcuts(false);
+    const auto check = [&](std::span<const TWords> block, int wordsPerBrain) {
+        const std::vector<unsigned char> packed = shortcuts.pack(block, wordsPerBrain);
+        EXPECT_EQ(packed, general.pack(block, wordsPerBrain));
+        const std::vector<TWords> back = replay::unpackBlock(packed.data(), packed.size(), wordsPerBrain, int(block.size()));
+        EXPECT_TRUE(std::ranges::equal(back, block));
+    };
+    for (const bool brains : {false, true}) {
+        SCOPED_TRACE(brains ? "whole brains" : "kept words");
+        const int wordsPerBrain = brains ? replay::kWordsPerBrain : replay::kInspectorWordCount;
+        std::vector<TWords> ticks;
+        for (const replay::TTickRecord& r : runBattle("", brains, 400)) ticks.push_back(replay::tickWords(r, wordsPerBrain));
+        // Both kinds of tick are there: with deaths, and without after a
+        // tick without.
+        size_t deathTicks = 0, quietTicks = 0;
+        for (size_t t = 0; t < ticks.size(); ++t) {
+            if (ticks[t][17] > 0) ++deathTicks;
+            else if (t > 0 && ticks[t - 1][17] == 0) ++quietTicks;
+        }
+        ASSERT_GE(deathTicks, 5u);
+        ASSERT_GE(quietTicks, 100u);
+        const size_t block = size_t(replay::kBlockTicks);
+        for (size_t at = 0; at < ticks.size(); at += block)
+            for (const size_t length : {block, size_t(1), size_t(2), size_t(9)}) {
+                SCOPED_TRACE("ticks " + std::to_string(at) + " on, " + std::to_string(length) + " of them");
+                check(std::span(ticks).subspan(at, std::min(length, ticks.size() - at)), wordsPerBrain);
+            }
+        for (size_t at = 5; at + block <= ticks.size(); at += 11) {
+            SCOPED_TRACE("a block from tick " + std::to_string(at));
+            check(std::span(ticks).subspan(at, block), wordsPerBrain);
+        }
+    }
+    for (const BlockCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        check(makeTicks(c, 21), c.wordsPerBrain());
     }
 }
 
