@@ -485,6 +485,36 @@ void walkBlock(TCoder& coder, size_t tickCount, TTicks&& ticks, size_t wordsPerB
     }
 }
 
+template <TLeft kHow>
+[[gnu::always_inline]] inline void splitLeftovers(const uint32_t* __restrict words, const uint32_t* __restrict guesses,
+                                                  size_t count, unsigned char* __restrict p0,
+                                                  unsigned char* __restrict p1, unsigned char* __restrict p2,
+                                                  unsigned char* __restrict p3) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t left = leftOf(words[i], guesses[i], kHow);
+        p0[i] = static_cast<unsigned char>(left);
+        p1[i] = static_cast<unsigned char>(left >> 8);
+        p2[i] = static_cast<unsigned char>(left >> 16);
+        p3[i] = static_cast<unsigned char>(left >> 24);
+    }
+}
+
+// The leftovers of count words, byte b of word i to planes[b * stride + i].
+// Built for wider vectors too, picked at run time (whole numbers only: the
+// same bytes either way).
+__attribute__((target_clones("avx2", "default"))) void splitLeftovers(const uint32_t* words, const uint32_t* guesses,
+                                                                      size_t count, TLeft how, unsigned char* planes,
+                                                                      size_t stride) {
+    unsigned char* const p1 = planes + stride;
+    unsigned char* const p2 = planes + 2 * stride;
+    unsigned char* const p3 = planes + 3 * stride;
+    switch (how) {
+    case TLeft::AsIs: splitLeftovers<TLeft::AsIs>(words, guesses, count, planes, p1, p2, p3); break;
+    case TLeft::Xor: splitLeftovers<TLeft::Xor>(words, guesses, count, planes, p1, p2, p3); break;
+    case TLeft::Difference: splitLeftovers<TLeft::Difference>(words, guesses, count, planes, p1, p2, p3); break;
+    }
+}
+
 // Packing: words in, leftovers out, straight into each section's byte
 // planes, whose sizes are counted from the ticks' headers beforehand; the
 // raw targets, counted only as they come, into words of their own.
@@ -517,27 +547,9 @@ struct TPackingCoder {
         p[2 * s.count] = static_cast<unsigned char>(left >> 16);
         p[3 * s.count] = static_cast<unsigned char>(left >> 24);
     }
-    template <TLeft kHow>
-    static void split(const uint32_t* __restrict words, const uint32_t* __restrict guesses, size_t count,
-                      unsigned char* __restrict p0, unsigned char* __restrict p1, unsigned char* __restrict p2,
-                      unsigned char* __restrict p3) {
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t left = leftOf(words[i], guesses[i], kHow);
-            p0[i] = static_cast<unsigned char>(left);
-            p1[i] = static_cast<unsigned char>(left >> 8);
-            p2[i] = static_cast<unsigned char>(left >> 16);
-            p3[i] = static_cast<unsigned char>(left >> 24);
-        }
-    }
     void codeColumn(size_t section, const uint32_t* words, const uint32_t* guesses, size_t count, TLeft how) {
         TSectionPlanes& s = room(section, count);
-        unsigned char* p = s.planes + s.at;
-        const size_t n = s.count;
-        switch (how) {
-        case TLeft::AsIs: split<TLeft::AsIs>(words, guesses, count, p, p + n, p + 2 * n, p + 3 * n); break;
-        case TLeft::Xor: split<TLeft::Xor>(words, guesses, count, p, p + n, p + 2 * n, p + 3 * n); break;
-        case TLeft::Difference: split<TLeft::Difference>(words, guesses, count, p, p + n, p + 2 * n, p + 3 * n); break;
-        }
+        splitLeftovers(words, guesses, count, how, s.planes + s.at, s.count);
         s.at += count;
     }
 };

@@ -107,11 +107,13 @@ void relativeBearings(const float* seerX, const float* seerY, const float* seerH
 
 // The slot a float names, as senid names one: a whole number within the
 // table of that many robots, else kNone.
+// Without branches: senid is whatever a mind left there, and a branch on
+// it guesses wrong often.
 inline size_t slotNamed(uint32_t bits, size_t robots) {
     const float f = floatOf(bits);
-    if (!(f >= 0.0f && f < float(robots))) return kNone;
-    const auto slot = static_cast<size_t>(f);
-    return float(slot) == f ? slot : kNone;
+    const bool inside = (f >= 0.0f) & (f < float(robots));
+    const auto slot = static_cast<size_t>(static_cast<uint32_t>(inside ? f : 0.0f));
+    return inside & (float(slot) == f) ? slot : kNone;
 }
 
 }  // namespace quarvex::replay
