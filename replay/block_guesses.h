@@ -101,9 +101,10 @@ inline float relativeBearing(float seerX, float seerY, float seerHeading, size_t
 }
 
 // relativeBearing for count seers at once, seer i's values at i: the same
-// bits, several at a time where the processor can.
+// bits, four at a time, in the widest vectors the processor has (widest
+// false: the build for any processor, to check the wider one against).
 void relativeBearings(const float* seerX, const float* seerY, const float* seerHeading, const bool* seerLower,
-                      const float* seenX, const float* seenY, float* bearings, size_t count);
+                      const float* seenX, const float* seenY, float* bearings, size_t count, bool widest = true);
 
 // The slot a float names, as senid names one: a whole number within the
 // table of that many robots, else kNone.

@@ -148,24 +148,22 @@ TEST(BlockGuesses, BearingsAtOnceGiveTheBitsOfOneAtATime) {
         seenX.push_back(s.seenX);
         seenY.push_back(s.seenY);
     }
-    for (size_t from : {size_t(0), size_t(1), size_t(2), size_t(3)})
-        for (size_t count = 0; count <= 13; ++count) {
+    // The widest build this processor runs, and the one for any processor.
+    for (const bool widest : {true, false}) {
+        SCOPED_TRACE(widest ? "widest" : "any processor");
+        const auto check = [&](size_t from, size_t count) {
             std::vector<float> bearings(count, -1.0f);
             replay::relativeBearings(&seerX[from], &seerY[from], &seerHeading[from], &lowers[from], &seenX[from],
-                                     &seenY[from], bearings.data(), count);
+                                     &seenY[from], bearings.data(), count, widest);
             for (size_t i = 0; i < count; ++i) {
                 const TSeer& s = all[from + i];
                 const float one = replay::relativeBearing(s.seerX, s.seerY, s.seerHeading, s.seer, s.seenX, s.seenY, s.seen);
                 ASSERT_EQ(std::bit_cast<uint32_t>(bearings[i]), std::bit_cast<uint32_t>(one)) << "robot " << from + i;
             }
-        }
-    std::vector<float> bearings(all.size());
-    replay::relativeBearings(seerX.data(), seerY.data(), seerHeading.data(), lowers.get(), seenX.data(), seenY.data(),
-                             bearings.data(), all.size());
-    for (size_t i = 0; i < all.size(); ++i) {
-        const TSeer& s = all[i];
-        const float one = replay::relativeBearing(s.seerX, s.seerY, s.seerHeading, s.seer, s.seenX, s.seenY, s.seen);
-        ASSERT_EQ(std::bit_cast<uint32_t>(bearings[i]), std::bit_cast<uint32_t>(one)) << "robot " << i;
+        };
+        for (size_t from : {size_t(0), size_t(1), size_t(2), size_t(3)})
+            for (size_t count = 0; count <= 13; ++count) check(from, count);
+        check(0, all.size());
     }
 }
 
