@@ -7,17 +7,6 @@
 
 namespace quarvex::replay {
 
-float turnedHeading(float heading, float turnp, float turnm) {
-    if (turnp > 0.0f) {
-        heading = heading + turnp;
-        if (heading > 6.28) heading = static_cast<float>(heading - 6.28);
-    } else if (turnm > 0.0f) {
-        heading = heading - turnm;
-        if (heading < 0.0f) heading = static_cast<float>(heading + 6.28);
-    }
-    return heading;
-}
-
 float distance(float x0, float y0, float x1, float y1) {
     const float dx = x1 - x0;
     const float dy = y1 - y0;

@@ -37,7 +37,16 @@ inline constexpr size_t kNone = SIZE_MAX;
 
 // A heading after a turn command, as the rules turn: turnp when it is
 // positive, else turnm, wrapping once into 0..6.28.
-float turnedHeading(float heading, float turnp, float turnm);
+inline float turnedHeading(float heading, float turnp, float turnm) {
+    if (turnp > 0.0f) {
+        heading = heading + turnp;
+        if (heading > 6.28) heading = static_cast<float>(heading - 6.28);
+    } else if (turnm > 0.0f) {
+        heading = heading - turnm;
+        if (heading < 0.0f) heading = static_cast<float>(heading + 6.28);
+    }
+    return heading;
+}
 
 // The distance between two robots as vision measures it.
 float distance(float x0, float y0, float x1, float y1);
@@ -109,12 +118,13 @@ void relativeBearings(const float* seerX, const float* seerY, const float* seerH
 // The slot a float names, as senid names one: a whole number within the
 // table of that many robots, else kNone.
 // Without branches: senid is whatever a mind left there, and a branch on
-// it guesses wrong often.
+// it guesses wrong often. robots is at most the table's slots.
 inline size_t slotNamed(uint32_t bits, size_t robots) {
     const float f = floatOf(bits);
-    const bool inside = (f >= 0.0f) & (f < float(robots));
-    const auto slot = static_cast<size_t>(static_cast<uint32_t>(inside ? f : 0.0f));
-    return inside & (float(slot) == f) ? slot : kNone;
+    const bool inside = (f >= 0.0f) & (f < static_cast<float>(static_cast<int32_t>(robots)));
+    const auto slot = static_cast<size_t>(static_cast<int32_t>(inside ? f : 0.0f));
+    const size_t named = inside & (static_cast<float>(static_cast<int32_t>(slot)) == f);
+    return (slot & (0 - named)) | (kNone & (named - 1));
 }
 
 }  // namespace quarvex::replay
