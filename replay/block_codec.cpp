@@ -159,13 +159,17 @@ public:
         if (shape_.deaths > 0)
             coder_.codeColumn(kDeathsSection, w.data() + kHeaderWords, kZeros.data(), shape_.deaths, TLeft::AsIs);
         const bool noneOut = survivorsOf(w, shape_, survivors_);
-        const bool same = TCoder::kPacking && shortcuts && prev && noneOut && noneOutBefore_ &&
-                          shape_.drawn <= survivorsBefore_.size() && shape_.drawn <= before_.robots &&
-                          shape_.robots <= survivors_.size() && shape_.robots <= before_.robots;
-        if (same) {
-            tick<true>(w, prev);
+        const bool same = shortcuts && prev && noneOut && noneOutBefore_ && shape_.drawn <= survivorsBefore_.size() &&
+                          shape_.drawn <= before_.robots && shape_.robots <= survivors_.size() &&
+                          shape_.robots <= before_.robots;
+        if constexpr (TCoder::kPacking) {
+            if (same) {
+                tick<true>(w, prev);
+            } else {
+                tick<false>(w, prev);
+            }
         } else {
-            tick<false>(w, prev);
+            tick<false>(w, prev);  // unpacking never takes the shortcut
         }
         before_ = shape_;
         noneOutBefore_ = noneOut;

@@ -54,10 +54,11 @@ float distance(float x0, float y0, float x1, float y1);
 // The arc tangent of y / x in (-pi, pi], to about 1e-9: close enough to
 // guess the bearing vision takes, which is (float)atan2 of the same.
 // Only double operations, each rounded once: the same bits everywhere.
-// Both sides of each choice are worked out and one taken, with no branch,
-// so that a loop over many robots can take several at once (the compiler
-// moves no arithmetic out from under a condition, as it might trap); the
-// side taken is worked out as it always was, a NaN included.
+// Both sides of each choice are worked out and one taken, the way
+// relativeBearings' vectors work four robots at once
+// (block_guesses_lanes.inc, which must keep to these steps); the side
+// taken is worked out as it always was, so its bits, a NaN's included, are
+// those of the plain reading with a branch at each choice.
 inline double arcTangent(double y, double x) {
     constexpr double kPi = 3.141592653589793;
     const double ax = x < 0.0 ? -x : x, ay = y < 0.0 ? -y : y;
@@ -87,7 +88,7 @@ inline double arcTangent(double y, double x) {
 // The bearing of the seen robot relative to the seer's heading as vision
 // forms it: the pair's bearing taken from the lower slot (6.28 and 3.14
 // standing for 2 pi and pi), the higher slot looking along the opposite
-// one. Without branches, as arcTangent.
+// one. Both sides of each choice worked out, as in arcTangent.
 inline float relativeBearing(float seerX, float seerY, float seerHeading, bool seerLower, float seenX, float seenY) {
     const float toSeenX = seenX - seerX, toSeerX = seerX - seenX;
     const float toSeenY = seenY - seerY, toSeerY = seerY - seenY;
