@@ -136,9 +136,11 @@ static_assert(kHeaderWords <= kZeros.size());
 // Most ticks take nobody out of the table, nor did the tick before: then
 // every robot and picture is in the same slot as in the tick before, and
 // the guesses are that tick's columns as they stand, read straight instead
-// of gathered slot by slot (tick<true>). Only packing takes that shortcut:
-// unpacking always walks the general way, so that any shortcut that guessed
-// differently would fail to read back.
+// of gathered slot by slot (pictures<true>, brains<true>; a tick that takes
+// robots out still has its pictures where they were, and the tick after
+// it its robots). Only packing takes that shortcut: unpacking always walks
+// the general way, so that any shortcut that guessed differently would
+// fail to read back.
 template <typename TCoder>
 class TBlockWalk {
 public:
@@ -159,17 +161,28 @@ public:
         if (shape_.deaths > 0)
             coder_.codeColumn(kDeathsSection, w.data() + kHeaderWords, kZeros.data(), shape_.deaths, TLeft::AsIs);
         const bool noneOut = survivorsOf(w, shape_, survivors_);
-        const bool same = shortcuts && prev && noneOut && noneOutBefore_ && shape_.drawn <= survivorsBefore_.size() &&
-                          shape_.drawn <= before_.robots && shape_.robots <= survivors_.size() &&
-                          shape_.robots <= before_.robots;
         if constexpr (TCoder::kPacking) {
-            if (same) {
-                tick<true>(w, prev);
+            // Every picture where it was in the tick before: nobody was
+            // taken out after it. Every robot where it was: nobody is taken
+            // out after this one.
+            const bool samePictures = shortcuts && prev && noneOutBefore_ &&
+                                      shape_.drawn <= survivorsBefore_.size() && shape_.drawn <= before_.robots;
+            const bool sameRobots = shortcuts && prev && noneOut && shape_.robots <= survivors_.size() &&
+                                    shape_.robots <= before_.robots;
+            if (samePictures) {
+                pictures<true>(w, prev);
             } else {
-                tick<false>(w, prev);
+                pictures<false>(w, prev);
+            }
+            if (sameRobots) {
+                brains<true>(w, prev);
+            } else {
+                brains<false>(w, prev);
             }
         } else {
-            tick<false>(w, prev);  // unpacking never takes the shortcut
+            // Unpacking never takes the shortcut.
+            pictures<false>(w, prev);
+            brains<false>(w, prev);
         }
         before_ = shape_;
         noneOutBefore_ = noneOut;
@@ -181,13 +194,12 @@ private:
     using TSlots = std::array<size_t, kSlots>;
     using TColumn = std::array<uint32_t, kSlots>;
 
-    // Everything after the deaths. kSame: every robot and picture is where
+    // The pictures, their targets included. kSame: every picture is where
     // it was in the tick before, which is there.
     template <bool kSame>
-    void tick(TWords& w, const TWords* prev) {
+    void pictures(TWords& w, const TWords* prev) {
         drawn<kSame>(w, prev);
         targets<kSame>(w, prev);
-        brains<kSame>(w, prev);
     }
 
     // Column c of the pictures of the tick before, picture i's word at i
@@ -330,7 +342,8 @@ private:
     }
 
     // Robot i after this tick was robot survivors[i] before the removal,
-    // drawn there, and in that slot after the tick before.
+    // drawn there, and in that slot after the tick before. kSame: every
+    // robot is where it was in the tick before, and drawn at its own slot.
     template <bool kSame>
     void brains(TWords& w, const TWords* prev) {
         const size_t n = shape_.robots, d = shape_.drawn;
