@@ -207,23 +207,25 @@ private:
     // into column.
     template <bool kSame>
     const uint32_t* drawnBefore(const TWords* prev, size_t c, TColumn& column) const {
-        const uint32_t* const from = kSame || prev ? prev->data() + before_.drawnAt + c * before_.drawn : nullptr;
-        if constexpr (kSame) return from;
-        for (size_t i = 0; i < shape_.drawn; ++i) {
-            const size_t j = picturesBefore_[i];
-            column[i] = j != kNone ? from[j] : 0u;
-        }
-        return column.data();
+        return columnBefore<kSame>(prev, before_.drawnAt + c * before_.drawn, picturesBefore_, shape_.drawn, column);
     }
 
     // Kept brain word k of the robots of the tick before, robot i's word
     // (0 for a robot that was not there) at i.
     template <bool kSame>
     const uint32_t* brainBefore(const TWords* prev, size_t k, TColumn& column) const {
-        const uint32_t* const from = kSame || prev ? prev->data() + before_.brainAt + k * before_.robots : nullptr;
+        return columnBefore<kSame>(prev, before_.brainAt + k * before_.robots, slotsBefore_, shape_.robots, column);
+    }
+
+    // The column of the tick before that starts at word `at`, entry i of
+    // this tick taken from its place there, before[i] (kNone: 0).
+    template <bool kSame>
+    static const uint32_t* columnBefore(const TWords* prev, size_t at, const TSlots& before, size_t count,
+                                        TColumn& column) {
+        const uint32_t* const from = kSame || prev ? prev->data() + at : nullptr;
         if constexpr (kSame) return from;
-        for (size_t i = 0; i < shape_.robots; ++i) {
-            const size_t j = slotsBefore_[i];
+        for (size_t i = 0; i < count; ++i) {
+            const size_t j = before[i];
             column[i] = j != kNone ? from[j] : 0u;
         }
         return column.data();
