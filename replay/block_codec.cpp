@@ -603,21 +603,6 @@ struct TUnpackingCoder {
 constexpr size_t kMaxBlockWords =
     size_t(kBlockTicks) * (kHeaderWords + size_t(kSlots) * (1 + kDrawnColumns + 1 + 2 + 1 + 108)) + 2 + 200;
 
-// Byte b of word i of a section of count words goes to planes[b * count + i].
-void splitPlanes(const uint32_t* __restrict words, size_t count, unsigned char* __restrict planes) {
-    unsigned char* __restrict p0 = planes;
-    unsigned char* __restrict p1 = planes + count;
-    unsigned char* __restrict p2 = planes + 2 * count;
-    unsigned char* __restrict p3 = planes + 3 * count;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t u = words[i];
-        p0[i] = static_cast<unsigned char>(u);
-        p1[i] = static_cast<unsigned char>(u >> 8);
-        p2[i] = static_cast<unsigned char>(u >> 16);
-        p3[i] = static_cast<unsigned char>(u >> 24);
-    }
-}
-
 void putWord(unsigned char* out, uint32_t u) {
     for (int b = 0; b < 4; ++b) out[b] = static_cast<unsigned char>(u >> (8 * b));
 }
@@ -713,7 +698,9 @@ const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TTickCounts
     counts[rawTargets] = rawTargets_.size();
     if (rawTargets_.size() > mostRawTargets) throw TReplayError("a tick to pack does not match its counts");
     const size_t rawSize = total + 4 * rawTargets_.size();
-    splitPlanes(rawTargets_.data(), rawTargets_.size(), raw + total);
+    // Kept as they are: the words stand for their own guesses, unused.
+    splitLeftovers(rawTargets_.data(), rawTargets_.data(), rawTargets_.size(), TLeft::AsIs, raw + total,
+                   rawTargets_.size());
     putWord(raw, uint32_t(ticks.size()));
     for (size_t c = 0; c < sections; ++c) putWord(raw + 4 * (1 + c), uint32_t(counts[c]));
     const size_t size = ZSTD_compress2(static_cast<ZSTD_CCtx*>(context_), compressed, room, raw, rawSize);
