@@ -59,6 +59,7 @@ void tickBattle(benchmark::State& state, bool record, bool framedOnly = false) {
     for (auto _ : state) {
         *world = *start;
         for (int t = 0; t < kTicksPerIteration; ++t) {
+            if (recorder) recorder->openTick(frame);
             runTick(*world, frame, minds);
             if (recorder) recorder->addTick(frame);
         }
@@ -108,6 +109,7 @@ void inTurn(benchmark::State& state) {
             for (int t = 0; t < kStretch; ++t) {
                 if (t % kTicksPerIteration == 0) *world = *start;
                 if (record) {
+                    recorder->openTick(kept);
                     runTick(*world, kept, minds);
                     recorder->addTick(kept);
                 } else {
@@ -230,6 +232,7 @@ const std::string& longRecording() {
         TFrame frame;
         recorder.prepare(frame);
         for (int t = 0; t < 10000; ++t) {
+            recorder.openTick(frame);
             runTick(*world, frame, minds);
             recorder.addTick(frame);
         }

@@ -61,6 +61,19 @@ struct TFrame {
     // of the robot in slot i is brainWords[i * wantsBrainWords.size() + k].
     // Robot by robot, the tick copies each block's runs of words whole.
     std::vector<uint32_t> brainWords;
+    // Where the tick writes the brain words instead, when the consumer set
+    // it for this tick (a recording, into its own memory): room for `room`
+    // words, written with stores that bypass the cache, so that neither
+    // a copy of the words nor the words themselves take the tick's cache.
+    // `written` says how many it holds after the tick; 0 when they did not
+    // fit, and then they are in brainWords as ever. brainWords is empty
+    // when they went here.
+    struct TWordSink {
+        uint32_t* at = nullptr;
+        size_t room = 0;
+        size_t written = 0;
+    };
+    TWordSink brainWordsSink;
     bool ended = false;                 // no thinking robot was met
     TClassifica ranking;                // sorted; filled when the run ended
 
@@ -69,8 +82,9 @@ struct TFrame {
     void clear();
 };
 
-// Fills frame.brainWords from the robots in the table, as the tick does
-// right after the minds were called. A word outside the block reads as 0.
+// Fills frame.brainWords (or its sink) from the robots in the table, as the
+// tick does right after the minds were called. A word outside the block
+// reads as 0.
 void keepBrainWords(const TWorld& world, TFrame& frame);
 
 }  // namespace quarvex

@@ -10,11 +10,9 @@
 #include <pthread.h>
 #include <unistd.h>
 #include <type_traits>
+#include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "engine/stream_copy.h"
 #include "sqlite_db.h"
 #include "tick_codec.h"
 
@@ -110,26 +108,7 @@ void streamInto(TTo& to, const TFrom& from) {
     using T = typename TFrom::value_type;
     static_assert(std::is_same_v<T, typename TTo::value_type> && std::is_trivially_copyable_v<T>);
     if (to.size() != from.size()) to.resize(from.size());
-    const size_t bytes = from.size() * sizeof(T);
-    auto* out = reinterpret_cast<unsigned char*>(to.data());
-    const auto* in = reinterpret_cast<const unsigned char*>(from.data());
-    size_t done = 0;
-#if defined(__SSE2__)
-    if (reinterpret_cast<uintptr_t>(out) % 16 == 0) {
-        for (; done + 64 <= bytes; done += 64) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done + 16));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done + 32));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done + 48));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + done), a);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + done + 16), b);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + done + 32), c);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + done + 48), d);
-        }
-    }
-#endif
-    // Nothing left, the vectors may be empty: no call with their null data.
-    if (done < bytes) std::memcpy(out + done, in + done, bytes - done);
+    streamCopy(to.data(), from.data(), from.size() * sizeof(T));
 }
 
 }  // namespace
@@ -328,11 +307,34 @@ void TReplayRecorder::tickKept() {
         handOver();
 }
 
-void TReplayRecorder::addTick(const TFrame& frame) {
+void TReplayRecorder::openTick(TFrame& frame) const {
+    frame.brainWordsSink = {};
+    if (finished_) return;
+    // Room for the robots of the battle's start: a robot put in the table
+    // later makes the tick write the words into the frame instead.
+    std::pmr::vector<uint32_t>& room = filling_->frames[size_t(filling_->count)].brainWords;
+    frame.brainWordsSink = {room.data(), room.size(), 0};
+}
+
+void TReplayRecorder::addTick(TFrame& frame) {
+    // The frame never keeps a way into the recorder's memory past the tick.
+    const TFrame::TWordSink sink = std::exchange(frame.brainWordsSink, {});
     TKeptFrame* kept = keepTick(frame);
     if (!kept) return;
     streamInto(kept->drawn, frame.drawn);
-    streamInto(kept->brainWords, frame.brainWords);
+    if (sink.written > 0) {
+        // The tick wrote them in place, unless the batch changed since
+        // openTick: then they went to a batch no longer this thread's.
+        if (sink.at != kept->brainWords.data()) {
+            std::lock_guard lock(mutex_);
+            keepError("a tick's brain words were written past the batch they were meant for");
+        }
+        kept->brainWordCount = sink.written;
+    } else {
+        if (kept->brainWords.size() < frame.brainWords.size()) kept->brainWords.resize(frame.brainWords.size());
+        streamCopy(kept->brainWords.data(), frame.brainWords.data(), frame.brainWords.size() * sizeof(uint32_t));
+        kept->brainWordCount = frame.brainWords.size();
+    }
     tickKept();
 }
 
@@ -365,12 +367,10 @@ std::string TReplayRecorder::error() const {
 void TReplayRecorder::handOver() {
     TBatch& batch = *filling_;
     if (batch.count == 0 && batch.events.empty() && !batch.ranked) return;
-#if defined(__SSE2__)
     // The ticks' streamed stores reach memory before another thread reads
     // the batch: once per batch, not once per tick, which would hold every
     // tick up until its copies were out.
-    _mm_sfence();
-#endif
+    streamFence();
     std::unique_lock lock(mutex_);
     if (!error_.empty() || writerDone_) {
         // Nothing more reaches the file: the batch is filled again (every

@@ -1,6 +1,7 @@
 // Writes a battle into a replay file as it runs, costing the tick little and
 // changing nothing in it. The tick's thread only copies each frame's picture
-// and kept brain words into a batch, with stores that bypass its cache
+// and kept brain words into a batch (or the tick writes the words there
+// itself: openTick), with stores that bypass its cache
 // (handing its own buffers over instead costs the tick more: it then writes
 // the next tick into lines a packer's core holds). A batch ends before each
 // keyframe (every kTicksPerBatch ticks), or earlier when its first tick is
@@ -67,8 +68,13 @@ public:
         frame.wantsBrainWords = keptBrainWords(wordsPerBrain_);
     }
 
+    // Before a tick, optionally: lets the tick write the kept brain words
+    // straight into the batch being filled (the frame's sink), instead of
+    // into the frame for addTick to copy. addTick, which must come next,
+    // with no flush in between, takes the sink back.
+    void openTick(TFrame& frame) const;
     // After every tick, with its frame (prepared).
-    void addTick(const TFrame& frame);
+    void addTick(TFrame& frame);
     // A plug-in that stopped working, reported after the tick of that cycle.
     void addFault(int32_t cycle, const std::string& kind, const std::string& text);
     // Hands over the batch being filled and waits until everything is in

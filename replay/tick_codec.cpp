@@ -62,6 +62,12 @@ TWords tickWords(const TTickRecord& tick, int wordsPerBrain) {
 
 namespace {
 
+// The kept brain words a frame holds.
+std::span<const uint32_t> brainWordsOf(const TFrame& f) { return f.brainWords; }
+std::span<const uint32_t> brainWordsOf(const TKeptFrame& f) {
+    return {f.brainWords.data(), std::min(f.brainWordCount, f.brainWords.size())};
+}
+
 template <typename TFrameLike>
 void layOut(const TFrameLike& f, std::span<const int32_t> ids, int wordsPerBrain, TWords& w) {
     const size_t deaths = f.deaths.size(), d = f.drawn.size(), n = ids.size();
@@ -99,12 +105,13 @@ void layOut(const TFrameLike& f, std::span<const int32_t> ids, int wordsPerBrain
     for (size_t i = 0; i < n; ++i) out[i] = uint32_t(ids[i]);
     out += n;
     const std::span<const int> kept = keptBrainWords(wordsPerBrain);
-    if (f.brainWords.size() == n * kept.size() && std::ranges::equal(f.wantsBrainWords, kept)) {
+    const std::span<const uint32_t> words = brainWordsOf(f);
+    if (words.size() == n * kept.size() && std::ranges::equal(f.wantsBrainWords, kept)) {
         // The tick kept them robot by robot; the file keeps them word by
         // word, where the same word of every robot compresses well.
         const size_t k = kept.size();
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t* robot = f.brainWords.data() + i * k;
+            const uint32_t* robot = words.data() + i * k;
             uint32_t* column = out + i;
             for (size_t j = 0; j < k; ++j) column[j * n] = robot[j];
         }

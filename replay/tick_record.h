@@ -53,7 +53,10 @@ struct TKeptFrame {
     TRect selectionFrame;
     std::vector<TBrain> brains;
     std::span<const int> wantsBrainWords;
+    // Room for the kept brain words, of which the first brainWordCount are
+    // the tick's: the tick may write them there itself (TFrame's sink).
     std::pmr::vector<uint32_t> brainWords;
+    size_t brainWordCount = 0;
     bool ended = false;
 };
 

@@ -44,6 +44,7 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
     noteFaults();
     if (trace) trace->writeState(*world, false);
     for (int64_t tick = 0; tick < maxTicks && !outcome.ended; ++tick) {
+        if (recorder) recorder->openTick(frame);
         outcome.ended = runTick(*world, frame, minds);
         if (recorder) recorder->addTick(frame);
         noteFaults();

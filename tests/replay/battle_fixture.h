@@ -6,6 +6,7 @@
 // can be checked against it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,25 +68,47 @@ inline replay::TTickRecord expectedRecord(const TFrame& frame, const TWorld& wor
     return r;
 }
 
+// The same battle run beside a recorded one, unrecorded, with a frame that
+// takes every robot's whole brain block: the records a file should hold
+// come from it, and so owe nothing to what the recorder was handed.
+struct TTwin {
+    explicit TTwin(const TWorld& start) : world(std::make_unique<TWorld>(start)) {
+        frame.wantsPicture = true;
+        frame.wantsBrains = true;
+    }
+    // Its next tick, as the file should hold it.
+    replay::TTickRecord tick(bool brains) {
+        runTick(*world, frame, minds);
+        return expectedRecord(frame, *world, brains);
+    }
+
+    std::unique_ptr<TWorld> world;
+    FnMinds minds{busyMind};
+    TFrame frame;
+};
+
 // Runs the battle for `ticks` ticks (or to its end), recording it into
 // `path` when it is not empty; returns the records the file should hold.
+// With openTicks, the tick writes the brain words into the recording
+// itself (as the runner has it) instead of the recorder copying them.
 inline std::vector<replay::TTickRecord> runBattle(const std::string& path, bool brains, int ticks,
-                                                  std::vector<uint64_t>* hashes = nullptr) {
+                                                  std::vector<uint64_t>* hashes = nullptr,
+                                                  bool openTicks = false) {
     auto world = makeWorld();
     populateBattle(*world);
+    TTwin twin(*world);
     FnMinds minds(busyMind);
     TFrame frame;
     std::unique_ptr<replay::TReplayRecorder> recorder;
     if (!path.empty()) recorder = std::make_unique<replay::TReplayRecorder>(path, *world, "test", 5u, brains);
-    // The expected records take the whole blocks; the recorder its own words.
-    frame.wantsPicture = true;
-    frame.wantsBrains = true;
+    // Asks only for what the recorder keeps.
     if (recorder) recorder->prepare(frame);
     std::vector<replay::TTickRecord> records;
     for (int t = 0; t < ticks; ++t) {
+        if (recorder && openTicks) recorder->openTick(frame);
         const bool ended = runTick(*world, frame, minds);
         if (recorder) recorder->addTick(frame);
-        records.push_back(expectedRecord(frame, *world, brains));
+        records.push_back(twin.tick(brains));
         if (hashes) hashes->push_back(hashTable(*world));
         if (ended) break;
     }

@@ -69,10 +69,12 @@ void expectSameRecords(replay::TReplayFile& file, const std::vector<replay::TTic
 }
 
 TEST_F(ReplayFile, ReadsBackEveryFrameBitForBit) {
-    for (const bool brains : {false, true}) {
+    for (const bool brains : {false, true})
+    for (const bool openTicks : {false, true}) {
         SCOPED_TRACE(brains ? "whole brains" : "senses and commands");
+        SCOPED_TRACE(openTicks ? "words written by the tick" : "words copied by the recorder");
         const std::string path = file(brains ? "brains.qreplay" : "plain.qreplay");
-        const auto live = runBattle(path, brains, 400);
+        const auto live = runBattle(path, brains, 400, nullptr, openTicks);
         replay::TReplayFile replay(path);
         EXPECT_EQ(replay.header().brains, brains);
         EXPECT_EQ(replay.header().seed, 5u);
@@ -134,37 +136,46 @@ TEST_F(ReplayFile, RobotsAddedAfterPopulationAreRecordedWithoutIdentity) {
         {"to the battle mid-block", true, 5, 40},
         {"to the battle on a keyframe", true, 32, 100},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    for (const bool openTicks : {false, true}) {
         SCOPED_TRACE(c.name);
+        // Written by the tick, the words of more robots than the batches
+        // have room for go to the frame instead, and are copied.
+        SCOPED_TRACE(openTicks ? "words written by the tick" : "words copied by the recorder");
         const std::string path = file("added.qreplay");
         auto world = makeWorld();
         if (c.populated) populateBattle(*world);
+        TTwin twin(*world);
         FnMinds minds(busyMind);
         TFrame frame;
-        frame.wantsBrains = true;
         std::vector<replay::TTickRecord> live;
         const int populated = robotCount(*world);
+        const auto addRobots = [&](TWorld& w) {
+            int slot = robotCount(w);
+            for (int i = 0; i < c.added; ++i, ++slot) {
+                RobotSpec s;
+                s.x = 30.0f + 30.0f * float(i % 20);
+                s.y = 400.0f + 20.0f * float(i / 20);
+                s.energy = 5.0f + float(i % 5);  // most die within the recording
+                s.colour = i % 2 ? kRed : kGreen;
+                s.name = i % 2 ? "red.so" : "green.so";
+                placeRobot(w, slot, s);
+                w.robots[size_t(slot)].brain.memory[0].i = -1;  // no identity
+            }
+            w.robots[size_t(slot)].colour = 0;
+        };
         {
             replay::TReplayRecorder recorder(path, *world, "test", 5u, false);
             recorder.prepare(frame);
             for (int t = 0; t < 300; ++t) {
                 if (t == c.addedAt) {
-                    int slot = robotCount(*world);
-                    for (int i = 0; i < c.added; ++i, ++slot) {
-                        RobotSpec s;
-                        s.x = 30.0f + 30.0f * float(i % 20);
-                        s.y = 400.0f + 20.0f * float(i / 20);
-                        s.energy = 5.0f + float(i % 5);  // most die within the recording
-                        s.colour = i % 2 ? kRed : kGreen;
-                        s.name = i % 2 ? "red.so" : "green.so";
-                        placeRobot(*world, slot, s);
-                        world->robots[size_t(slot)].brain.memory[0].i = -1;  // no identity
-                    }
-                    world->robots[size_t(slot)].colour = 0;
+                    addRobots(*world);
+                    addRobots(*twin.world);
                 }
+                if (openTicks) recorder.openTick(frame);
                 const bool ended = runTick(*world, frame, minds);
                 recorder.addTick(frame);
-                live.push_back(expectedRecord(frame, *world, false));
+                live.push_back(twin.tick(false));
                 if (ended) break;
             }
             recorder.finish(world->classifica);
@@ -250,21 +261,24 @@ TEST_F(ReplayFile, EveryTickArrivesWhereverTheBatchesEnd) {
         {"flushed tick after tick", 70, {1, 2, 3, 4, 33, 34, 35, 63}},
         {"flushed on and just past keyframes", 130, {32, 33, 64, 96, 97, 98}},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    for (const bool openTicks : {false, true}) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(openTicks ? "words written by the tick" : "words copied by the recorder");
         const std::string path = file("batches.qreplay");
         auto world = makeWorld();
         populateBattle(*world);
+        TTwin twin(*world);
         FnMinds minds(busyMind);
         TFrame frame;
-        frame.wantsBrains = true;
         std::vector<replay::TTickRecord> live;
         {
             replay::TReplayRecorder recorder(path, *world, "test", 5u, false);
             recorder.prepare(frame);
             for (int t = 0; t < c.ticks; ++t) {
+                if (openTicks) recorder.openTick(frame);
                 runTick(*world, frame, minds);
-                live.push_back(expectedRecord(frame, *world, false));
+                live.push_back(twin.tick(false));
                 recorder.addTick(frame);
                 if (std::find(c.flushAfter.begin(), c.flushAfter.end(), t + 1) != c.flushAfter.end()) {
                     recorder.flush();
@@ -396,7 +410,8 @@ TEST_F(ReplayFile, SlowRunReachesTheFileWithoutAFullBatch) {
 }
 
 // The tick keeps the brain words it is asked for robot by robot, in the
-// order asked; words outside the block read as 0.
+// order asked, in the frame or in the sink it is given; words outside the
+// block read as 0.
 TEST(KeptBrainWords, AreTheAskedWordsOfEveryRobotInOrder) {
     auto world = makeWorld();
     populateBattle(*world);
@@ -416,17 +431,55 @@ TEST(KeptBrainWords, AreTheAskedWordsOfEveryRobotInOrder) {
         {5, 6, 8, 9, 10},
         {-1, 3, 108, 4, 1000},
     };
-    for (const std::vector<int>& ask : asks) {
+    const size_t n = size_t(robotCount(*world));
+    ASSERT_NE(n % 16, 0u);  // the sink's last piece of robots is a short one
+    // Into the frame, or into a sink the tick streams them to: one with
+    // room to spare, one with just enough on a word that starts no line,
+    // and one a word short, which leaves them in the frame.
+    const struct {
+        const char* name;
+        bool sink;
+        size_t offset;  // words into the sink's memory where it starts
+        ptrdiff_t spare;  // words of room beyond what the tick needs
+    } targets[] = {
+        {"frame", false, 0, 0},
+        {"sink with room to spare", true, 0, 100},
+        {"sink just big enough, off a line", true, 1, 0},
+        {"sink a word short", true, 0, -1},
+    };
+    constexpr uint32_t kUntouched = 0xDEADBEEF;
+    for (const std::vector<int>& ask : asks)
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target.name);
+        SCOPED_TRACE("asked for " + std::to_string(ask.size()) + " words from " + std::to_string(ask[0]));
+        const size_t needed = n * ask.size();
+        alignas(64) static uint32_t memory[2 + 201 * 110 + 100];
+        std::fill(std::begin(memory), std::end(memory), kUntouched);
         TFrame frame;
         frame.wantsBrainWords = ask;
+        frame.brainWords.assign(3, 7u);  // the last tick's, left over
+        const size_t room = size_t(ptrdiff_t(needed) + target.spare);
+        if (target.sink) frame.brainWordsSink = {memory + target.offset, room, 0};
         keepBrainWords(*world, frame);
-        const size_t n = size_t(robotCount(*world));
-        ASSERT_EQ(frame.brainWords.size(), n * ask.size());
+        const bool sunk = target.sink && room >= needed;
+        const uint32_t* words = sunk ? memory + target.offset : frame.brainWords.data();
+        if (sunk) {
+            EXPECT_EQ(frame.brainWordsSink.written, needed);
+            EXPECT_TRUE(frame.brainWords.empty());
+            // Nothing past the words, nor before the sink.
+            for (size_t w = 0; w < target.offset; ++w) EXPECT_EQ(memory[w], kUntouched);
+            for (size_t w = target.offset + needed; w < std::size(memory); ++w)
+                ASSERT_EQ(memory[w], kUntouched) << "word " << w;
+        } else {
+            EXPECT_EQ(frame.brainWordsSink.written, 0u);
+            ASSERT_EQ(frame.brainWords.size(), needed);
+            EXPECT_EQ(memory[target.offset], kUntouched);
+        }
         for (size_t i = 0; i < n; ++i)
             for (size_t k = 0; k < ask.size(); ++k) {
                 const bool inBlock = ask[k] >= 0 && ask[k] < replay::kWordsPerBrain;
                 const uint32_t expected = inBlock ? replay::brainWord(world->robots[i].brain, ask[k]) : 0u;
-                EXPECT_EQ(frame.brainWords[i * ask.size() + k], expected) << "robot " << i << ", word " << ask[k];
+                ASSERT_EQ(words[i * ask.size() + k], expected) << "robot " << i << ", word " << ask[k];
             }
     }
 }
