@@ -307,7 +307,7 @@ void TReplayRecorder::tickKept() {
         handOver();
 }
 
-void TReplayRecorder::openTick(TFrame& frame) const {
+void TReplayRecorder::openTick(TFrame& frame) {
     frame.brainWordsSink = {};
     if (finished_) return;
     // Room for the robots of the battle's start: a robot put in the table

@@ -72,7 +72,7 @@ public:
     // straight into the batch being filled (the frame's sink), instead of
     // into the frame for addTick to copy. addTick, which must come next,
     // with no flush in between, takes the sink back.
-    void openTick(TFrame& frame) const;
+    void openTick(TFrame& frame);
     // After every tick, with its frame (prepared).
     void addTick(TFrame& frame);
     // A plug-in that stopped working, reported after the tick of that cycle.
