@@ -316,6 +316,39 @@ TEST_F(ReplayFile, EveryTickArrivesWhereverTheBatchesEnd) {
 // A recording made by the first format, a tick packed at a time (made
 // with that format's recorder and kept in data/): still read tick for tick,
 // bit for bit, forwards, backwards and across its keyframes.
+// A tick opened to the recorder writes its words into the batch being
+// filled then; a flush in between hands that batch over first, so the
+// words land in a batch that is no longer filled. The recorder says so and
+// stops recording, instead of filing the tick without its words; what was
+// recorded before still reads back.
+TEST_F(ReplayFile, AFlushBetweenOpenTickAndAddTickStopsTheRecording) {
+    const std::string path = file("misused.qreplay");
+    auto world = makeWorld();
+    populateBattle(*world);
+    TTwin twin(*world);
+    FnMinds minds(busyMind);
+    TFrame frame;
+    std::vector<replay::TTickRecord> live;
+    {
+        replay::TReplayRecorder recorder(path, *world, "test", 5u, false);
+        recorder.prepare(frame);
+        for (int t = 0; t < 5; ++t) {
+            recorder.openTick(frame);
+            runTick(*world, frame, minds);
+            recorder.addTick(frame);
+            live.push_back(twin.tick(false));
+        }
+        recorder.openTick(frame);
+        runTick(*world, frame, minds);
+        recorder.flush();
+        recorder.addTick(frame);
+        EXPECT_EQ(frame.brainWordsSink.at, nullptr);
+        EXPECT_NE(recorder.error().find("brain words"), std::string::npos) << recorder.error();
+    }
+    replay::TReplayFile replay(path);
+    expectSameRecords(replay, live);
+}
+
 TEST_F(ReplayFile, ReadsFilesOfTheFirstFormat) {
     const std::string path = file("format1.qreplay");
     // A copy: opening may bring in a write-ahead log.
