@@ -130,6 +130,58 @@ void inTurn(benchmark::State& state) {
     removeReplay(path);
 }
 
+// A whole short battle, as a run of the runner has it: the default
+// 200-robot battle from its first tick to its end (a few thousand ticks,
+// most robots dead within the first thousand), unrecorded and recorded in
+// turn, the recorded one timed from making its recorder to the file being
+// finished. Its recorded_share is what a short run pays for recording,
+// the recorder's fixed cost (its file, threads and memory, and its
+// packers' cold start) included, without the noise of starting a process
+// for every run.
+void shortBattleInTurn(benchmark::State& state) {
+    const TSize client{514, 344};
+    TInProcessMinds minds;
+    auto start = std::make_unique<TWorld>();
+    benchBattle(*start, minds, TBenchMind::grellox, client, 0);
+    auto world = std::make_unique<TWorld>();
+    const std::string path = scratchFile("short");
+    using TClock = std::chrono::steady_clock;
+    TClock::duration unrecordedTime{}, recordedTime{};
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        for (const bool record : {false, true}) {
+            *world = *start;
+            TFrame frame;
+            const auto from = TClock::now();
+            std::unique_ptr<replay::TReplayRecorder> recorder;
+            if (record) {
+                recorder = std::make_unique<replay::TReplayRecorder>(path, *world, "bench", 1u, false);
+                recorder->prepare(frame);
+            }
+            bool ended = false;
+            int t = 0;
+            for (; t < 20000 && !ended; ++t) {
+                if (recorder) recorder->openTick(frame);
+                ended = runTick(*world, frame, minds);
+                if (recorder) recorder->addTick(frame);
+            }
+            if (recorder) {
+                recorder->finish(world->classifica);
+                recorder.reset();
+            }
+            (record ? recordedTime : unrecordedTime) += TClock::now() - from;
+            if (!record) ticks += t;
+            benchmark::DoNotOptimize(world->robots[0].energy);
+        }
+    }
+    const auto seconds = [](TClock::duration d) { return std::chrono::duration<double>(d).count(); };
+    state.counters["ticks_a_battle"] = double(ticks) / double(state.iterations());
+    state.counters["unrecorded_ms"] = 1e3 * seconds(unrecordedTime) / double(state.iterations());
+    state.counters["recorded_ms"] = 1e3 * seconds(recordedTime) / double(state.iterations());
+    state.counters["recorded_share"] = seconds(unrecordedTime) / seconds(recordedTime);
+    removeReplay(path);
+}
+
 // What the recorder's packer does with the ticks of a 200-robot battle, off
 // the tick's thread: lay a tick out as words (replay/layout), and pack a
 // block of kBlockTicks ticks (replay/pack, per tick). A packer keeps up
@@ -267,6 +319,7 @@ void seek(benchmark::State& state) {
 BENCHMARK(unrecorded)->Name("tick/unrecorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(framed)->Name("tick/framed")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(recorded)->Name("tick/recorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(shortBattleInTurn)->Name("battle/short_in_turn")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(inTurn)->Name("tick/in_turn")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(layout)->Name("replay/layout")->Unit(benchmark::kMicrosecond);
 BENCHMARK(pack)->Name("replay/pack")->ArgName("turners")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
