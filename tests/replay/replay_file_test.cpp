@@ -313,9 +313,6 @@ TEST_F(ReplayFile, EveryTickArrivesWhereverTheBatchesEnd) {
     }
 }
 
-// A recording made by the first format, a tick packed at a time (made
-// with that format's recorder and kept in data/): still read tick for tick,
-// bit for bit, forwards, backwards and across its keyframes.
 // A tick opened to the recorder writes its words into the batch being
 // filled then; a flush in between hands that batch over first, so the
 // words land in a batch that is no longer filled. The recorder says so and
@@ -349,6 +346,9 @@ TEST_F(ReplayFile, AFlushBetweenOpenTickAndAddTickStopsTheRecording) {
     expectSameRecords(replay, live);
 }
 
+// A recording made by the first format, a tick packed at a time (made
+// with that format's recorder and kept in data/): still read tick for tick,
+// bit for bit, forwards, backwards and across its keyframes.
 TEST_F(ReplayFile, ReadsFilesOfTheFirstFormat) {
     const std::string path = file("format1.qreplay");
     // A copy: opening may bring in a write-ahead log.
