@@ -111,7 +111,9 @@ TEST_F(Record, ShortOfMemoryEndsWithAMessageNotAnAbort) {
             EXPECT_EQ(r.exitCode, 1) << r.err;
             EXPECT_EQ(r.err.rfind("quarvex-run: ", 0), 0u) << r.err;
         }
-        if (megabytes == 200) EXPECT_EQ(r.exitCode, 0) << r.err;
+        if (megabytes == 200) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        }
     }
     // The caps reach low enough to fail.
     EXPECT_TRUE(failed);
