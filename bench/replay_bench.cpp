@@ -182,6 +182,65 @@ void shortBattleInTurn(benchmark::State& state) {
     removeReplay(path);
 }
 
+// The end of the default battle, where a short run spends most of its
+// ticks: from tick 2,000 (30 robots left) to the battle's end, three ways
+// in turn: unrecorded, with the picture and brain words asked of the tick
+// but no recorder (framed), and recorded, each recorded stretch flushed to
+// the file before its time is taken. A tick of so few robots is short, so
+// what the tick's thread does to keep each tick in the batch shows here
+// far more than in a full table.
+void fewRobotsInTurn(benchmark::State& state) {
+    constexpr int kFromTick = 2000;
+    const TSize client{514, 344};
+    TInProcessMinds minds;
+    auto start = std::make_unique<TWorld>();
+    benchBattle(*start, minds, TBenchMind::grellox, client, 0);
+    {
+        TFrame frame;
+        for (int t = 0; t < kFromTick; ++t) runTick(*start, frame, minds);
+    }
+    auto world = std::make_unique<TWorld>();
+    const std::string path = scratchFile("few_robots");
+    auto recorder = std::make_unique<replay::TReplayRecorder>(path, *start, "bench", 1u, false);
+    TFrame plain, framed, kept;
+    recorder->prepare(kept);
+    framed.wantsPicture = kept.wantsPicture;
+    framed.wantsBrainWords = kept.wantsBrainWords;
+    using TClock = std::chrono::steady_clock;
+    enum { kUnrecorded, kFramed, kRecorded, kWays };
+    std::array<TClock::duration, kWays> time{};
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        for (int way = 0; way < kWays; ++way) {
+            *world = *start;
+            TFrame& frame = way == kUnrecorded ? plain : way == kFramed ? framed : kept;
+            const auto from = TClock::now();
+            bool ended = false;
+            int t = 0;
+            for (; t < 20000 && !ended; ++t) {
+                if (way == kRecorded) recorder->openTick(frame);
+                ended = runTick(*world, frame, minds);
+                if (way == kRecorded) recorder->addTick(frame);
+            }
+            if (way == kRecorded) recorder->flush();
+            time[size_t(way)] += TClock::now() - from;
+            if (way == kUnrecorded) ticks += t;
+            benchmark::DoNotOptimize(world->robots[0].energy);
+        }
+    }
+    const auto ms = [&](int way) {
+        return 1e3 * std::chrono::duration<double>(time[size_t(way)]).count() / double(state.iterations());
+    };
+    state.counters["robots_at_start"] = robotCount(*start);
+    state.counters["ticks"] = double(ticks) / double(state.iterations());
+    state.counters["unrecorded_ms"] = ms(kUnrecorded);
+    state.counters["framed_ms"] = ms(kFramed);
+    state.counters["recorded_ms"] = ms(kRecorded);
+    state.counters["recorded_share"] = ms(kUnrecorded) / ms(kRecorded);
+    recorder.reset();
+    removeReplay(path);
+}
+
 // What the recorder's packer does with the ticks of a 200-robot battle, off
 // the tick's thread: lay a tick out as words (replay/layout), and pack a
 // block of kBlockTicks ticks (replay/pack, per tick). A packer keeps up
@@ -320,6 +379,7 @@ BENCHMARK(unrecorded)->Name("tick/unrecorded")->Args({514, 344})->Args({1200, 90
 BENCHMARK(framed)->Name("tick/framed")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(recorded)->Name("tick/recorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(shortBattleInTurn)->Name("battle/short_in_turn")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(fewRobotsInTurn)->Name("battle/few_robots_in_turn")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(inTurn)->Name("tick/in_turn")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(layout)->Name("replay/layout")->Unit(benchmark::kMicrosecond);
 BENCHMARK(pack)->Name("replay/pack")->ArgName("turners")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
