@@ -250,11 +250,11 @@ struct TBlockTicks {
     std::vector<std::vector<int32_t>> ids;
 };
 
-TBlockTicks makeBlock(TBenchMind mind) {
+TBlockTicks makeBlock(TBenchMind mind, TSize client, int warmup) {
     TBlockTicks t;
     TInProcessMinds minds;
     auto world = std::make_unique<TWorld>();
-    benchBattle(*world, minds, mind, TSize{1200, 900}, 20);
+    benchBattle(*world, minds, mind, client, warmup);
     TFrame frame;
     frame.wantsPicture = true;
     frame.wantsBrainWords = replay::keptBrainWords(replay::kInspectorWordCount);
@@ -271,11 +271,15 @@ TBlockTicks makeBlock(TBenchMind mind) {
     return t;
 }
 
-// A block of grellox (0) or turner (1) robots, whose every robot turns
-// every tick: the ticks that pack worst.
-const TBlockTicks& blockTicks(int mind) {
-    static const TBlockTicks ticks[2] = {makeBlock(TBenchMind::grellox), makeBlock(TBenchMind::turner)};
-    return ticks[mind];
+// A block of 200 grellox robots (0), or of 200 turners (1), whose every
+// robot turns every tick: the ticks that pack worst; or (2) the default
+// battle's block at tick 2,000, 30 grellox robots left, where a tick takes
+// the simulation so little that packing it costs more.
+const TBlockTicks& blockTicks(int which) {
+    static const TBlockTicks ticks[3] = {makeBlock(TBenchMind::grellox, TSize{1200, 900}, 20),
+                                         makeBlock(TBenchMind::turner, TSize{1200, 900}, 20),
+                                         makeBlock(TBenchMind::grellox, TSize{514, 344}, 2000)};
+    return ticks[which];
 }
 
 void layout(benchmark::State& state) {
@@ -299,6 +303,7 @@ void pack(benchmark::State& state) {
     // Per tick: a block's time and bytes over its ticks.
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(block.size()));
     state.counters["bytes_per_tick"] = double(bytes) / double(block.size());
+    state.counters["robots"] = double(t.ids.front().size());
     state.counters["us_per_tick"] = benchmark::Counter(double(block.size()),
                                                        benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
@@ -325,6 +330,7 @@ void layOutAndPack(benchmark::State& state) {
         };
         benchmark::DoNotOptimize(packer.pack(counts, replay::kInspectorWordCount, words).data());
     }
+    state.counters["robots"] = double(t.ids.front().size());
     state.counters["us_per_tick"] = benchmark::Counter(double(t.frames.size()),
                                                        benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
@@ -382,8 +388,8 @@ BENCHMARK(shortBattleInTurn)->Name("battle/short_in_turn")->UseRealTime()->Unit(
 BENCHMARK(fewRobotsInTurn)->Name("battle/few_robots_in_turn")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(inTurn)->Name("tick/in_turn")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(layout)->Name("replay/layout")->Unit(benchmark::kMicrosecond);
-BENCHMARK(pack)->Name("replay/pack")->ArgName("turners")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(layOutAndPack)->Name("replay/layout_and_pack")->ArgName("turners")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(pack)->Name("replay/pack")->ArgName("block")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(layOutAndPack)->Name("replay/layout_and_pack")->ArgName("block")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(seek)->Name("replay/seek")->Unit(benchmark::kMillisecond);
 
 }  // namespace
