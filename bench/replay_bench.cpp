@@ -130,6 +130,19 @@ void inTurn(benchmark::State& state) {
     removeReplay(path);
 }
 
+// Runs the battle in world to its end (at most 20,000 ticks), each tick
+// kept by the recorder when there is one; the ticks it ran.
+int runToEnd(TWorld& world, TFrame& frame, TInProcessMinds& minds, replay::TReplayRecorder* recorder) {
+    bool ended = false;
+    int t = 0;
+    for (; t < 20000 && !ended; ++t) {
+        if (recorder) recorder->openTick(frame);
+        ended = runTick(world, frame, minds);
+        if (recorder) recorder->addTick(frame);
+    }
+    return t;
+}
+
 // A whole short battle, as a run of the runner has it: the default
 // 200-robot battle from its first tick to its end (a few thousand ticks,
 // most robots dead within the first thousand), unrecorded and recorded in
@@ -158,13 +171,7 @@ void shortBattleInTurn(benchmark::State& state) {
                 recorder = std::make_unique<replay::TReplayRecorder>(path, *world, "bench", 1u, false);
                 recorder->prepare(frame);
             }
-            bool ended = false;
-            int t = 0;
-            for (; t < 20000 && !ended; ++t) {
-                if (recorder) recorder->openTick(frame);
-                ended = runTick(*world, frame, minds);
-                if (recorder) recorder->addTick(frame);
-            }
+            const int t = runToEnd(*world, frame, minds, recorder.get());
             if (recorder) {
                 recorder->finish(world->classifica);
                 recorder.reset();
@@ -215,13 +222,7 @@ void fewRobotsInTurn(benchmark::State& state) {
             *world = *start;
             TFrame& frame = way == kUnrecorded ? plain : way == kFramed ? framed : kept;
             const auto from = TClock::now();
-            bool ended = false;
-            int t = 0;
-            for (; t < 20000 && !ended; ++t) {
-                if (way == kRecorded) recorder->openTick(frame);
-                ended = runTick(*world, frame, minds);
-                if (way == kRecorded) recorder->addTick(frame);
-            }
+            const int t = runToEnd(*world, frame, minds, way == kRecorded ? recorder.get() : nullptr);
             if (way == kRecorded) recorder->flush();
             time[size_t(way)] += TClock::now() - from;
             if (way == kUnrecorded) ticks += t;
