@@ -79,10 +79,11 @@ const std::string& madeEmpty(const std::string& path) {
 // [SECTION] Making the file and the threads, and stopping them
 
 TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, const std::string& scenario,
-                                 uint32_t seed, bool brains)
+                                 uint32_t seed, bool brains, uint64_t sizeLimit)
     : path_(madeEmpty(path)),
       header_(headerOf(world, scenario, seed, brains)),
       wordsPerBrain_(brains ? kWordsPerBrain : kInspectorWordCount),
+      sizeLimit_(sizeLimit),
       memory_(std::make_unique<TBatchMemory>(memoryFor(header_.robots.size(), size_t(wordsPerBrain_)))),
       log_(header_, firstBatch(*memory_, header_.robots.size(), size_t(wordsPerBrain_))),
       pool_(
@@ -395,7 +396,7 @@ void TReplayRecorder::write() {
         // recording's error.
         std::string failure;
         try {
-            file_ = std::make_unique<TReplayWriter>(path_, header_, wordsPerBrain_);
+            file_ = std::make_unique<TReplayWriter>(path_, header_, wordsPerBrain_, sizeLimit_);
         } catch (const std::exception& e) {
             failure = e.what();
         }

@@ -47,9 +47,11 @@ class TReplayRecorder {
 public:
     // Creates the file (an existing one is replaced) for the battle just
     // populated in world. Throws TReplayError when it cannot be written, or
-    // its threads cannot start.
+    // its threads cannot start. The file grows to sizeLimit bytes at most:
+    // a batch that would take it past that ends the recording, as a full
+    // disk does (error() says so), and the file keeps the ticks before it.
     TReplayRecorder(const std::string& path, const TWorld& world, const std::string& scenario, uint32_t seed,
-                    bool brains);
+                    bool brains, uint64_t sizeLimit = kRecordLimit);
     // Finishes what is queued and closes the file (without a ranking).
     ~TReplayRecorder();
     TReplayRecorder(const TReplayRecorder&) = delete;
@@ -117,6 +119,7 @@ private:
     std::string path_;
     TReplayHeader header_;
     int wordsPerBrain_;
+    uint64_t sizeLimit_;
 
     // What the batches' ticks are kept in; made before the batches and
     // given back after them.

@@ -8,6 +8,14 @@ namespace quarvex::replay {
 
 namespace {
 
+// What a row takes in its table, at most, beside its text: its key,
+// header, cell pointer and numbers.
+constexpr uint64_t kRowBytes = 48;
+// Pages a transaction's tables may split into besides: measured, a block
+// and its ticks grew the file by at most two pages more than the block's
+// own.
+constexpr uint64_t kSplitPages = 3;
+
 const char* typeName(TEventType type) {
     switch (type) {
     case TEventType::Death: return "death";
@@ -55,7 +63,9 @@ void writeHeader(TDatabase& db, const TReplayHeader& h, int wordsPerBrain) {
 
 }  // namespace
 
-TReplayWriter::TReplayWriter(const std::string& path, const TReplayHeader& header, int wordsPerBrain) {
+TReplayWriter::TReplayWriter(const std::string& path, const TReplayHeader& header, int wordsPerBrain,
+                             uint64_t limit)
+    : path_(path), limit_(limit) {
     db_ = std::make_unique<TDatabase>(path, SQLITE_OPEN_READWRITE);
     // Nothing waits for the disk: a crash of the program loses nothing
     // committed (the system holds what was written), and a replay is not
@@ -75,6 +85,12 @@ TReplayWriter::TReplayWriter(const std::string& path, const TReplayHeader& heade
     db_->exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=64; "
               "PRAGMA cache_size=-256");
     writeHeader(*db_, header, wordsPerBrain);
+    {
+        TStatement size(*db_, "PRAGMA page_size");
+        pageSize_ = size.step() ? uint64_t(size.integer(0)) : 4096;
+    }
+    countPages_ = std::make_unique<TStatement>(*db_, "PRAGMA page_count");
+    if (bytes() > limit_) throw TReplayError(path_ + ": " + limitReached(limit_));
     insertTick_ = std::make_unique<TStatement>(*db_, "INSERT INTO ticks(tick, cycle) VALUES(?, ?)");
     insertBlock_ = std::make_unique<TStatement>(
         *db_, "INSERT OR REPLACE INTO blocks(block, first_tick, ticks, data) VALUES(?, ?, ?, ?)");
@@ -89,10 +105,30 @@ TReplayWriter::~TReplayWriter() {
     insertBlock_.reset();
     insertEvent_.reset();
     insertRank_.reset();
+    countPages_.reset();
     db_.reset();
 }
 
+uint64_t TReplayWriter::bytes() const {
+    TStatement& pages = *countPages_;
+    const uint64_t count = pages.step() ? uint64_t(pages.integer(0)) : 0;
+    pages.reset();
+    return count * pageSize_;
+}
+
 void TReplayWriter::store(const std::vector<TBatchRecordPtr>& records) {
+    // What the records add at most: each block's pages (a block that
+    // leaves a page part full takes a whole one), a page more for its row
+    // and the tick rows around it, and pages the tables' trees split into
+    // (a block replaced by a longer one frees the old one's pages, never
+    // counted back here).
+    uint64_t adds = kSplitPages * pageSize_;
+    for (const TBatchRecordPtr& r : records) {
+        adds += (r->packed.size() + pageSize_ - 1) / pageSize_ * pageSize_ + pageSize_;
+        adds += kRowBytes * (uint64_t(r->count) + r->events.size() + r->ranking.size());
+        for (const TReplayEvent& e : r->events) adds += e.text.size();
+    }
+    if (bytes() + adds > limit_) throw TReplayError(path_ + ": " + limitReached(limit_));
     // A commit costs the writer as much as a block: records that are ready
     // together go in one.
     db_->exec("BEGIN");

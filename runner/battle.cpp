@@ -27,7 +27,7 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
     std::unique_ptr<replay::TReplayRecorder> recorder;
     if (recording) {
         recorder = std::make_unique<replay::TReplayRecorder>(recording->path, *world, scenario.file, seed,
-                                                             recording->brains);
+                                                             recording->brains, recording->limit);
         recorder->prepare(frame);
     }
     TBattleOutcome outcome;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/mind_host.h"
+#include "replay/replay_writer.h"
 #include "scenario.h"
 #include "trace.h"
 #include "world/messages.h"
@@ -19,6 +20,7 @@ namespace quarvex {
 struct TRecording {
     std::string path;
     bool brains = false;  // every robot's whole brain block after each mind call
+    uint64_t limit = replay::kRecordLimit;  // bytes the file may grow to
 };
 
 struct TBattleOutcome {

@@ -50,12 +50,20 @@ TParsedOptions parseOptions(int argc, char** argv) {
 
     app.add_option("--record", o.record, "Record the run into replay FILE; with --runs, one file per run in folder DIR, named by its seed");
     app.add_flag("--record-brains", o.recordBrains, "With --record: every robot's whole brain block after each mind call");
+    // Signed: an unsigned option would take "-5" as a huge limit.
+    int64_t recordLimit = 0;
+    app.add_option("--record-limit", recordLimit,
+                   "With --record: a replay stops growing at BYTES (default 1 GiB); the recording ends there, the run goes on")
+        ->option_text("BYTES")
+        ->check(CLI::Range(int64_t(1), std::numeric_limits<int64_t>::max()));
 
     try {
         app.parse(argc, argv);
         if (o.scenario.empty() && o.newMind.empty() && o.checkMind.empty())
             throw CLI::RequiredError("a scenario file (or --new-mind, or --check-mind)");
         if (o.recordBrains && o.record.empty()) throw CLI::ValidationError("--record-brains", "needs --record");
+        if (app.count("--record-limit") && o.record.empty()) throw CLI::ValidationError("--record-limit", "needs --record");
+        if (app.count("--record-limit")) o.recordLimit = uint64_t(recordLimit);
         if (app.count("--ticks")) o.ticks = ticks;
         if (app.count("--seed")) o.seed = static_cast<uint32_t>(seed);
         // Checked here rather than by a validator: NaN passes every

@@ -47,7 +47,7 @@ int runSingle(const TOptions& options, const TScenario& scenario) {
 
     TStderrMessages messages;
     const auto minds = makeMindHost(options, scenario);
-    const TRecording recording{options.record, options.recordBrains};
+    const TRecording recording{options.record, options.recordBrains, options.recordLimit};
     const TBattleOutcome outcome = runBattle(scenario, *scenario.seed, scenario.ticks, *minds, messages, trace.get(),
                                              options.record.empty() ? nullptr : &recording);
 

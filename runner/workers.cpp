@@ -68,7 +68,8 @@ constexpr int kRunErrorExit = 3;
         TCollectedMessages messages;
         std::unique_ptr<TMindHost> minds = makeMindHost(options, scenario, jobs);
         // One replay per run, named by its seed.
-        const TRecording recording{options.record + "/" + std::to_string(seed) + ".qreplay", options.recordBrains};
+        const TRecording recording{options.record + "/" + std::to_string(seed) + ".qreplay", options.recordBrains,
+                                   options.recordLimit};
         const TBattleOutcome outcome = runBattle(scenario, seed, scenario.ticks, *minds, messages, nullptr,
                                                  options.record.empty() ? nullptr : &recording);
         if (!outcome.recordError.empty())
