@@ -9,8 +9,8 @@
 
 #include "plugin/mind_host.h"
 #include "replay/replay_writer.h"
-#include "scenario.h"
-#include "trace.h"
+#include "runner/scenario.h"
+#include "runner/trace.h"
 #include "world/messages.h"
 #include "world/world.h"
 
