@@ -1,4 +1,5 @@
 #include "runner/battle.h"
+#include "runner/options.h"
 
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,9 @@
 #include "setup/populate.h"
 
 namespace quarvex {
+
+static_assert(TRecording{}.limit == replay::kRecordLimit && TOptions{}.recordLimit == replay::kRecordLimit,
+              "a run records up to the recorder's default limit unless told otherwise");
 
 TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTicks, TMindHost& minds,
                          TMessages& messages, TTrace* trace, const TRecording* recording) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "plugin/mind_host.h"
-#include "replay/replay_writer.h"
 #include "runner/scenario.h"
 #include "runner/trace.h"
 #include "world/messages.h"
@@ -20,7 +19,7 @@ namespace quarvex {
 struct TRecording {
     std::string path;
     bool brains = false;  // every robot's whole brain block after each mind call
-    uint64_t limit = replay::kRecordLimit;  // bytes the file may grow to
+    uint64_t limit = uint64_t(1) << 30;  // bytes the file may grow to (the recorder's default)
 };
 
 struct TBattleOutcome {

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "replay/replay_writer.h"
 
 namespace quarvex {
 
@@ -28,7 +27,7 @@ struct TOptions {
     std::string mindOutput;         // folder for what guarded plug-ins print; empty: dropped
     std::string record;             // replay file (one run) or folder (tournament); empty: none
     bool recordBrains = false;      // whole brain blocks in the replay
-    uint64_t recordLimit = replay::kRecordLimit;  // bytes a replay may grow to
+    uint64_t recordLimit = uint64_t(1) << 30;  // bytes a replay may grow to (the recorder's default)
     // The mind kit, instead of a battle:
     std::string newMind;            // --new-mind NAME: write the folder NAME
     std::string lang = "c";         // its language: "c" or "c++"
