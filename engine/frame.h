@@ -61,19 +61,13 @@ struct TFrame {
     // of the robot in slot i is brainWords[i * wantsBrainWords.size() + k].
     // Robot by robot, the tick copies each block's runs of words whole.
     std::vector<uint32_t> brainWords;
-    // Where the tick writes the brain words instead, when the consumer set
-    // it for this tick (a recording, into its own memory): room for `room`
-    // words, written with stores that bypass the cache, so that neither
-    // a copy of the words nor the words themselves take the tick's cache.
-    // `written` says how many it holds after the tick; 0 when they did not
-    // fit, and then they are in brainWords as ever. brainWords is empty
-    // when they went here.
-    struct TWordSink {
-        uint32_t* at = nullptr;
-        size_t room = 0;
-        size_t written = 0;
-    };
-    TWordSink brainWordsSink;
+    // Room the consumer gave for this tick's brain words instead (a
+    // recording gives the memory it keeps the tick in, which spares it a
+    // copy): the tick writes them there when all of them fit, brainWords
+    // then being empty, and brainWordsKept says how many it wrote; 0 when
+    // they did not fit, and then they are in brainWords as ever.
+    std::span<uint32_t> brainWordsRoom;
+    size_t brainWordsKept = 0;
     bool ended = false;                 // no thinking robot was met
     TClassifica ranking;                // sorted; filled when the run ended
 
@@ -82,9 +76,14 @@ struct TFrame {
     void clear();
 };
 
-// Fills frame.brainWords (or its sink) from the robots in the table, as the
-// tick does right after the minds were called. A word outside the block
-// reads as 0.
+// Writes the words named by `wanted` of every robot in the table into out,
+// robot by robot, as the tick does right after the minds were called; a
+// word outside the block reads as 0. Returns how many it wrote (robots
+// times wanted.size()), or 0, writing nothing, when out has no room for
+// them all.
+size_t keepBrainWords(const TWorld& world, std::span<const int> wanted, std::span<uint32_t> out);
+// The frame's words: into its brainWordsRoom when they fit, else into
+// brainWords.
 void keepBrainWords(const TWorld& world, TFrame& frame);
 
 }  // namespace quarvex

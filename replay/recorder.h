@@ -66,9 +66,9 @@ public:
     }
 
     // Before a tick, optionally: lets the tick write the kept brain words
-    // straight into the batch being filled (the frame's sink), instead of
+    // straight into the batch being filled (the frame's brainWordsRoom), instead of
     // into the frame for addTick to copy. addTick, which must come next,
-    // with no flush in between, takes the sink back.
+    // with no flush in between, takes the room back.
     void openTick(TFrame& frame) { log_.openTick(frame); }
     // After every tick, with its frame (prepared).
     void addTick(TFrame& frame);

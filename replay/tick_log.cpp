@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/stream_copy.h"
+#include "replay/stream_copy.h"
 
 namespace quarvex::replay {
 
@@ -101,26 +101,26 @@ TKeptFrame* TTickLog::keepTick(const TFrame& frame) {
 }
 
 void TTickLog::openTick(TFrame& frame) {
-    frame.brainWordsSink = {};
+    frame.brainWordsRoom = {};
     if (finished_) return;
     // Room for the robots of the battle's start: a robot put in the table
     // later makes the tick write the words into the frame instead.
     std::pmr::vector<uint32_t>& room = filling_->frames[size_t(filling_->count)].brainWords;
-    frame.brainWordsSink = {room.data(), room.size(), 0};
+    frame.brainWordsRoom = room;
 }
 
 bool TTickLog::addTick(TFrame& frame, bool& misplaced) {
     misplaced = false;
     // The frame never keeps a way into the recorder's memory past the tick.
-    const TFrame::TWordSink sink = std::exchange(frame.brainWordsSink, {});
+    const std::span<uint32_t> room = std::exchange(frame.brainWordsRoom, {});
     TKeptFrame* kept = keepTick(frame);
     if (!kept) return false;
     streamInto(kept->drawn, frame.drawn);
-    if (sink.written > 0) {
+    if (frame.brainWordsKept > 0) {
         // The tick wrote them in place, unless the batch changed since
         // openTick: then they went to a batch no longer this thread's.
-        misplaced = sink.at != kept->brainWords.data();
-        kept->brainWordCount = sink.written;
+        misplaced = room.data() != kept->brainWords.data();
+        kept->brainWordCount = frame.brainWordsKept;
     } else {
         if (kept->brainWords.size() < frame.brainWords.size()) kept->brainWords.resize(frame.brainWords.size());
         streamCopy(kept->brainWords.data(), frame.brainWords.data(), frame.brainWords.size() * sizeof(uint32_t));

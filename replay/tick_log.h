@@ -58,11 +58,11 @@ public:
     TTickLog(const TReplayHeader& header, TBatchPtr first);
 
     // Lets the tick write the kept brain words straight into the batch
-    // being filled (the frame's sink); addTick, which must come next with
-    // no hand-over in between, takes the sink back.
+    // being filled (the frame's brainWordsRoom); addTick, which must come next with
+    // no hand-over in between, takes the room back.
     void openTick(TFrame& frame);
     // Keeps the tick's frame. True when the batch is due for hand-over.
-    // Sets `misplaced` when the tick wrote its words through a sink into a
+    // Sets `misplaced` when the tick wrote its words through that room into a
     // batch no longer the one being filled (a hand-over between openTick
     // and addTick).
     bool addTick(TFrame& frame, bool& misplaced);

@@ -339,7 +339,7 @@ TEST_F(ReplayFile, AFlushBetweenOpenTickAndAddTickStopsTheRecording) {
         runTick(*world, frame, minds);
         recorder.flush();
         recorder.addTick(frame);
-        EXPECT_EQ(frame.brainWordsSink.at, nullptr);
+        EXPECT_EQ(frame.brainWordsRoom.data(), nullptr);
         EXPECT_NE(recorder.error().find("brain words"), std::string::npos) << recorder.error();
     }
     replay::TReplayFile replay(path);
@@ -466,7 +466,7 @@ TEST(KeptBrainWords, AreTheAskedWordsOfEveryRobotInOrder) {
     };
     const size_t n = size_t(robotCount(*world));
     ASSERT_NE(n % 16, 0u);  // the sink's last piece of robots is a short one
-    // Into the frame, or into a sink the tick streams them to: one with
+    // Into the frame, or into a room the frame gives the tick: one with
     // room to spare, one with just enough on a word that starts no line,
     // and one a word short, which leaves them in the frame.
     const struct {
@@ -492,19 +492,19 @@ TEST(KeptBrainWords, AreTheAskedWordsOfEveryRobotInOrder) {
         frame.wantsBrainWords = ask;
         frame.brainWords.assign(3, 7u);  // the last tick's, left over
         const size_t room = size_t(ptrdiff_t(needed) + target.spare);
-        if (target.sink) frame.brainWordsSink = {memory + target.offset, room, 0};
+        if (target.sink) frame.brainWordsRoom = {memory + target.offset, room};
         keepBrainWords(*world, frame);
         const bool sunk = target.sink && room >= needed;
         const uint32_t* words = sunk ? memory + target.offset : frame.brainWords.data();
         if (sunk) {
-            EXPECT_EQ(frame.brainWordsSink.written, needed);
+            EXPECT_EQ(frame.brainWordsKept, needed);
             EXPECT_TRUE(frame.brainWords.empty());
             // Nothing past the words, nor before the sink.
             for (size_t w = 0; w < target.offset; ++w) EXPECT_EQ(memory[w], kUntouched);
             for (size_t w = target.offset + needed; w < std::size(memory); ++w)
                 ASSERT_EQ(memory[w], kUntouched) << "word " << w;
         } else {
-            EXPECT_EQ(frame.brainWordsSink.written, 0u);
+            EXPECT_EQ(frame.brainWordsKept, 0u);
             ASSERT_EQ(frame.brainWords.size(), needed);
             EXPECT_EQ(memory[target.offset], kUntouched);
         }
