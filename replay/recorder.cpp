@@ -44,7 +44,8 @@ constexpr int kPackerPolls = 20;
 // How long the tick's thread waits for a batch to come back from a packer
 // before it packs one itself. A packer busy with a batch mostly gives it
 // back sooner, while a batch packed here, with a cold packer and in the
-// tick's caches, takes the tick longer than that (docs/benchmarks.md).
+// tick's caches, takes the tick longer than that (docs/benchmarks.md,
+// "Recording").
 constexpr auto kHelpAfter = std::chrono::milliseconds(1);
 // The packers keep the tick's priority: lowered, on a machine whose cores
 // are all busy they got so little of them that the tick's thread ended up

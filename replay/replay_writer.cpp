@@ -70,9 +70,9 @@ TReplayWriter::TReplayWriter(const std::string& path, const TReplayHeader& heade
     // Nothing waits for the disk: a crash of the program loses nothing
     // committed (the system holds what was written), and a replay is not
     // worth a disk sync every few megabytes, which on a busy machine held
-    // the writer, and with it the battle, up for a tenth of a second. A
-    // crash of the machine itself may leave the file damaged; the reader
-    // then says so. Set first: turning the log on syncs the file otherwise.
+    // the writer, and with it the battle, up. A crash of the machine itself
+    // may leave the file damaged; the reader then says so. Set first:
+    // turning the log on syncs the file otherwise.
     //
     // The log is copied into the database as it grows (every 256 kB), by
     // the writer's thread while the battle runs, not when the recording
