@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/stream_copy.h"
 
 namespace quarvex {
 
@@ -31,20 +32,19 @@ void TFrame::clear() {
 
 namespace {
 
-// Writes the words of robots [0, robots) into out with gather(i, at),
-// which writes robot i's `perRobot` words at `at`; 0, and nothing
-// written, when out has no room for them all.
-template <typename TGather>
-size_t writeWords(std::span<uint32_t> out, size_t robots, size_t perRobot, const TGather& gather) {
-    const size_t words = robots * perRobot;
-    if (words > out.size()) return 0;
-    for (size_t i = 0; i < robots; ++i) gather(i, out.data() + i * perRobot);
-    return words;
-}
+// Robots whose words are gathered in the tick's cache before they are
+// streamed to the frame's room: 16 robots' words are a whole number of
+// 64-byte lines whatever their count, so every piece starts on a line of
+// its own.
+constexpr size_t kRoomRobots = 16;
+// The most words of a robot that are streamed; more are written in place.
+constexpr size_t kRoomWords = 128;
 
-}  // namespace
-
-size_t keepBrainWords(const TWorld& world, std::span<const int> wanted, std::span<uint32_t> out) {
+// Calls write(robots, perRobot, gather) once, with the robots in the
+// table and gather(i, at) writing robot i's `perRobot` words at `at`: the
+// words named by `wanted`, a word outside the block reading as 0.
+template <typename TWrite>
+size_t withGather(const TWorld& world, std::span<const int> wanted, const TWrite& write) {
     constexpr int kBlockWords = int(sizeof(TBrain) / 4);
     size_t robots = 0;
     while (robots < size_t(kSlots) && world.robots[robots].colour != 0) ++robots;
@@ -68,7 +68,7 @@ size_t keepBrainWords(const TWorld& world, std::span<const int> wanted, std::spa
     }
     if (!inBlock) {
         // Asked for words no block has (they read as 0), or for too many runs.
-        return writeWords(out, robots, wanted.size(), [&](size_t i, uint32_t* out) {
+        return write(robots, wanted.size(), [&](size_t i, uint32_t* out) {
             for (const int w : wanted) {
                 *out = 0u;
                 if (w >= 0 && w < kBlockWords) std::memcpy(out, blockOf(i) + 4 * size_t(w), 4);
@@ -83,12 +83,12 @@ size_t keepBrainWords(const TWorld& world, std::span<const int> wanted, std::spa
     constexpr size_t kCommands = offsetof(TBrain, act) / 4 + 1 - kFirstCommand;
     if (runCount == 2 && runs[0].first == 0 && runs[0].length == kSenses && runs[1].first == kFirstCommand &&
         runs[1].length == kCommands) {
-        return writeWords(out, robots, kSenses + kCommands, [&](size_t i, uint32_t* out) {
+        return write(robots, kSenses + kCommands, [&](size_t i, uint32_t* out) {
             std::memcpy(out, blockOf(i), 4 * kSenses);
             std::memcpy(out + kSenses, blockOf(i) + 4 * kFirstCommand, 4 * kCommands);
         });
     }
-    return writeWords(out, robots, wanted.size(), [&](size_t i, uint32_t* out) {
+    return write(robots, wanted.size(), [&](size_t i, uint32_t* out) {
         // A plain word loop: short runs cost more as library calls.
         for (size_t r = 0; r < runCount; ++r) {
             const auto* from = blockOf(i) + 4 * runs[r].first;
@@ -98,18 +98,39 @@ size_t keepBrainWords(const TWorld& world, std::span<const int> wanted, std::spa
     });
 }
 
+}  // namespace
+
+size_t keepBrainWords(const TWorld& world, std::span<const int> wanted, std::span<uint32_t> out) {
+    return withGather(world, wanted, [&](size_t robots, size_t perRobot, const auto& gather) -> size_t {
+        if (robots * perRobot > out.size()) return 0;
+        for (size_t i = 0; i < robots; ++i) gather(i, out.data() + i * perRobot);
+        return robots * perRobot;
+    });
+}
+
 void keepBrainWords(const TWorld& world, TFrame& frame) {
-    size_t robots = 0;
-    while (robots < size_t(kSlots) && world.robots[robots].colour != 0) ++robots;
-    const size_t words = robots * frame.wantsBrainWords.size();
-    if (frame.brainWordsRoom.data() && words <= frame.brainWordsRoom.size()) {
-        frame.brainWordsKept = keepBrainWords(world, frame.wantsBrainWords, frame.brainWordsRoom);
-        frame.brainWords.clear();
-        return;
-    }
-    frame.brainWordsKept = 0;
-    frame.brainWords.resize(words);
-    keepBrainWords(world, frame.wantsBrainWords, frame.brainWords);
+    frame.brainWordsKept = withGather(world, frame.wantsBrainWords, [&](size_t robots, size_t perRobot,
+                                                                        const auto& gather) -> size_t {
+        const std::span<uint32_t> room = frame.brainWordsRoom;
+        const size_t words = robots * perRobot;
+        if (room.data() && words <= room.size() && perRobot <= kRoomWords) {
+            // Into the room a piece of robots at a time, gathered on the
+            // stack and streamed out with stores that bypass the cache: the
+            // room is another thread's to read, and neither the words nor
+            // the room's lines take the tick's cache.
+            uint32_t piece[kRoomRobots * kRoomWords];
+            for (size_t first = 0; first < robots; first += kRoomRobots) {
+                const size_t n = std::min(kRoomRobots, robots - first);
+                for (size_t i = 0; i < n; ++i) gather(first + i, piece + i * perRobot);
+                streamCopy(room.data() + first * perRobot, piece, 4 * n * perRobot);
+            }
+            frame.brainWords.clear();
+            return words;
+        }
+        frame.brainWords.resize(words);
+        for (size_t i = 0; i < robots; ++i) gather(i, frame.brainWords.data() + i * perRobot);
+        return 0;
+    });
 }
 
 }  // namespace quarvex

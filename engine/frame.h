@@ -63,9 +63,11 @@ struct TFrame {
     std::vector<uint32_t> brainWords;
     // Room the consumer gave for this tick's brain words instead (a
     // recording gives the memory it keeps the tick in, which spares it a
-    // copy): the tick writes them there when all of them fit, brainWords
-    // then being empty, and brainWordsKept says how many it wrote; 0 when
-    // they did not fit, and then they are in brainWords as ever.
+    // copy): the tick writes them there when all of them fit, with stores
+    // that bypass the cache (the room is another thread's to read),
+    // brainWords then being empty, and brainWordsKept says how many it
+    // wrote; 0 when they did not fit, and then they are in brainWords as
+    // ever.
     std::span<uint32_t> brainWordsRoom;
     size_t brainWordsKept = 0;
     bool ended = false;                 // no thinking robot was met

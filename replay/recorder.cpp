@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "replay/stream_copy.h"
+#include "engine/stream_copy.h"
 #include "replay/tick_codec.h"
 
 namespace quarvex::replay {

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "replay/stream_copy.h"
+#include "engine/stream_copy.h"
 
 namespace quarvex::replay {
 

@@ -1,7 +1,7 @@
 // Copies with stores that bypass the cache, for data that one thread writes
 // and another reads later: the writer neither takes the destination's lines
 // from the reader's core nor evicts its own working set for them. Used where
-// the tick's thread hands its frame's data to the recording's threads.
+// the tick hands its frame's data to a recording's threads.
 #pragma once
 
 #include <cstddef>
