@@ -22,6 +22,7 @@
 #include "mind_hosts.h"
 #include "mind_output.h"
 #include "scenario_roster.h"
+#include "world/shown_name.h"
 
 namespace quarvex {
 
@@ -80,7 +81,7 @@ constexpr int kRunErrorExit = 3;
         json& ranking = result["ranking"] = json::array();
         for (const TRankEntry& e : rankedKinds(outcome)) ranking.push_back({e.kind, e.lastdeath, e.alive});
         json& shown = result["messages"] = json::array();
-        for (const auto& m : messages.shown) shown.push_back(m.caption + ": " + m.text);
+        for (const auto& m : messages.shown) shown.push_back(shownName(m.caption) + ": " + m.text);
         json& faults = result["faults"] = json::array();
         for (const TMindFault& f : outcome.faults) faults.push_back(faultJson(f));
         writeAll(fd, result.dump());
