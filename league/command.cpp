@@ -11,6 +11,7 @@
 #include "database.h"
 #include "error_exit.h"
 #include "league_file.h"
+#include "output_paths.h"
 #include "plot.h"
 #include "progress.h"
 #include "rating.h"
@@ -41,6 +42,23 @@ void addOutputOptions(CLI::App& app, TOutputs& out) {
 void checkOutputs(const TOutputs& out) {
     if (!out.plot.empty() && !isPlotPath(out.plot))
         throw CLI::ValidationError("--plot", "\"" + out.plot + "\" is neither a .png nor a .svg file");
+}
+
+// What the command writes against what it reads; the database is both
+// when the command extends it, so it is an output that others must spare.
+void checkWrittenFiles(const TOutputs& out, const std::string& dbPath, const std::vector<TInputPath>& inputs) {
+    std::vector<TOutputPath> outputs;
+    outputs.push_back({"--db", dbPath, true});
+    if (!out.results.empty()) outputs.push_back({"--results", out.results, true});
+    if (!out.plot.empty()) outputs.push_back({"--plot", out.plot, true});
+    checkOutputsAgainstInputs(outputs, inputs);
+}
+
+std::vector<TInputPath> leagueInputs(const TLeague& league) {
+    std::vector<TInputPath> inputs{{"the league file", league.file}};
+    for (const TLeagueMind& m : league.minds) inputs.push_back({"the plug-in " + m.plugin, m.path});
+    if (league.sources) inputs.push_back({"the sources' plug-in", league.sources->plugin.path});
+    return inputs;
 }
 
 // The usage errors of CLI11 as the runner reports them.
@@ -165,8 +183,9 @@ int runLeagueCommand(int argc, char** argv) {
                         static_cast<long long>(*lineups), static_cast<long long>(*total));
             return 0;
         }
-        TResultsFile results(out.results);
         if (dbPath.empty()) dbPath = defaultDb(file, shard);
+        checkWrittenFiles(out, dbPath, leagueInputs(league));
+        TResultsFile results(out.results);
         TLeagueDb db(dbPath, league, shard, *total);
 
         // Only what is done is held, so a fresh league costs nothing here
@@ -263,6 +282,9 @@ int runLeagueMergeCommand(int argc, char** argv) {
         return 2;
     }
     return exitStatusOf<TLeagueError, TScenarioError>([&]() -> int {
+        std::vector<TInputPath> inputs;
+        for (const std::string& shard : shards) inputs.push_back({"the shard " + shard, shard});
+        checkWrittenFiles(out, dbPath, inputs);
         TResultsFile results(out.results);
         mergeLeagues(shards, dbPath);
         const TLeagueDb db(dbPath);
