@@ -103,10 +103,12 @@ private:
 
 using TSchemaEntry = std::tuple<std::string, std::string, std::string>;  // type, name, sql
 
-std::vector<TSchemaEntry> schemaOf(const TChecker& checker, sqlite3* db) {
-    (void)db;
+std::vector<TSchemaEntry> schemaOf(const TChecker& checker) {
     std::vector<TSchemaEntry> entries;
-    const TStatementPtr s = checker.prepare("SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+    // Tables first: a virtual table's own indexes are not the fault to name.
+    const TStatementPtr s = checker.prepare(
+        "SELECT type, name, sql FROM sqlite_master ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'view' THEN 1 "
+        "WHEN 'trigger' THEN 2 ELSE 3 END, name");
     while (checker.step(s.get()))
         entries.emplace_back(TChecker::text(s.get(), 0), TChecker::text(s.get(), 1), TChecker::text(s.get(), 2));
     return entries;
@@ -120,7 +122,7 @@ const std::vector<TSchemaEntry>& expectedSchema() {
         sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         sqlite3_exec(db, kLeagueSchema, nullptr, nullptr, nullptr);
         const std::string name = ":memory:";
-        std::vector<TSchemaEntry> out = schemaOf(TChecker(db, name), db);
+        std::vector<TSchemaEntry> out = schemaOf(TChecker(db, name));
         sqlite3_close(db);
         return out;
     }();
@@ -134,7 +136,7 @@ std::string described(const std::string& type, const std::string& sql) {
 }
 
 void TChecker::checkSchema() const {
-    const std::vector<TSchemaEntry> found = schemaOf(*this, db_);
+    const std::vector<TSchemaEntry> found = schemaOf(*this);
     const std::vector<TSchemaEntry>& expected = expectedSchema();
     for (const auto& [type, name, sql] : found) {
         const auto same = std::find_if(expected.begin(), expected.end(), [&](const TSchemaEntry& e) {
