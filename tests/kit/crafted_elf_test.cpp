@@ -12,6 +12,8 @@
 
 #include "allocation_cap.h"
 #include "kit/elf_symbols.h"
+#include "subprocess.h"
+#include "temp_dir.h"
 
 namespace quarvex {
 namespace {
@@ -175,6 +177,22 @@ TEST(CraftedElf, FilesThatWouldMultiplyTheirSizeAreDamagedLibraries) {
         // The names allowed at most, and the bookkeeping of the list of them.
         EXPECT_LT(peak, 2 * file.size() + (std::size_t{40} << 20)) << c.what << ": " << peak << " bytes held";
     }
+}
+
+TEST(CraftedElf, CheckMindCallsSuchAFileADamagedLibrary) {
+    TCrafted c;
+    const uint32_t at = c.addString(std::string(16000, 'x'));
+    c.symbolNames.assign(150000, at);
+    const Bytes bytes = c.bytes();
+    testing::TTempDir dir;
+    const std::string path =
+        dir.write("crafted.so", std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const testing::TRunResult r = testing::runProgram(QUARVEX_RUN, {"--check-mind", path});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(path + ": not a valid mind\n  problem: the file is a damaged shared library: its dynamic "
+                                "symbol table cannot be read (names of more than 16 MiB in all)"),
+              std::string::npos)
+        << r.out;
 }
 
 }  // namespace

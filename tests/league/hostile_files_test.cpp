@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "league_fixture.h"
@@ -173,6 +174,28 @@ TEST_F(HostileLeague, OutputsNamingInputsAreRefusedBeforeAnyBattle) {
         EXPECT_FALSE(fs::exists(dir / "m.db"));
     }
     EXPECT_EQ(count(dir / "whole.db", "SELECT count(*) FROM battles"), 24);
+}
+
+TEST_F(LeagueTest, MindNamesThatForgeRowsAreShownEscaped) {
+    // A row of the table of its own, then the terminal cleared; the league
+    // file is JSON, so the name is valid UTF-8 (U+009B is a C1 control).
+    const std::string forged = "z\n   1  winner.so                   9999\x1b[2J\xc2\x9b" "1m.so";
+    const auto table = [&](const std::vector<std::string>& minds, const std::string& name) {
+        for (const std::string& m : minds) grellox(m);
+        const std::string file = league({{"minds", minds}, {"robots_per_kind", 3}, {"ticks", 200}, {"seed", 5}}, name);
+        return run({"league", file, "--plot", dir / (name + ".png")});
+    };
+    const TRunResult honest = table({"a.so", "b.so", "c.so"}, "honest.json");
+    const TRunResult hostile = table({"a.so", "b.so", forged}, "hostile.json");
+    ASSERT_EQ(honest.exitCode, 0) << honest.err;
+    ASSERT_EQ(hostile.exitCode, 0) << hostile.err;
+    for (const std::string* text : {&hostile.out, &hostile.err}) {
+        for (const unsigned char c : *text) EXPECT_FALSE((c < 0x20 && c != '\n') || c >= 0x7f) << *text;
+    }
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_EQ(lines(hostile.out), lines(honest.out)) << hostile.out;
+    EXPECT_NE(hostile.out.find("z\\x0a   1  winner.so"), std::string::npos) << hostile.out;
+    EXPECT_EQ(readFile(dir / "hostile.json.png").substr(1, 3), "PNG");
 }
 
 }  // namespace
