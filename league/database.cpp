@@ -1,12 +1,12 @@
-#include "database.h"
+#include "league/database.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "database_check.h"
-#include "placement.h"
+#include "league/database_check.h"
+#include "league/placement.h"
 
 namespace quarvex {
 

@@ -1,4 +1,4 @@
-#include "database_check.h"
+#include "league/database_check.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "league_file.h"
-#include "placement.h"
+#include "league/league_file.h"
+#include "league/placement.h"
 
 namespace quarvex {
 

@@ -1,4 +1,4 @@
-#include "output_paths.h"
+#include "runner/output_paths.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "clipped.h"
+#include "runner/clipped.h"
 
 namespace quarvex {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "scenario.h"
+#include "runner/options.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 

@@ -1,4 +1,4 @@
-#include "drop_rights.h"
+#include "plugin/guard/worker/drop_rights.h"
 
 #include <fcntl.h>
 #include <grp.h>
