@@ -194,15 +194,10 @@ void TLeagueDb::add(const TScheduledBattle& battle, const TRunRecord& record, co
             throw TLeagueError(path_ + ": " + sqlite3_errmsg(db_));
     }
     begin();
-    // The battle's kinds in row order, to find each mind in the ranking.
-    std::vector<std::string> rowKinds;
-    for (const int m : battle.order) rowKinds.push_back(kinds[static_cast<std::size_t>(m)]);
     // The caller has checked the record (result_check.h): a completed
     // battle names each of its kinds once.
     const bool ok = record.ok;
     const std::string& failure = record.failure;
-    std::vector<int> places;
-    if (ok) places = leaguePlaces(record.ranking, rowKinds);
 
     sqlite3_stmt* s = addBattle_;
     sqlite3_reset(s);
@@ -235,17 +230,15 @@ void TLeagueDb::add(const TScheduledBattle& battle, const TRunRecord& record, co
     if (sqlite3_step(s) != SQLITE_DONE) throw TLeagueError(path_ + ": " + sqlite3_errmsg(db_));
 
     if (!ok) return;
-    for (std::size_t i = 0; i < record.ranking.size(); ++i) {
-        const auto row = std::find(rowKinds.begin(), rowKinds.end(), record.ranking[i].kind) - rowKinds.begin();
-        if (row >= static_cast<std::ptrdiff_t>(rowKinds.size())) continue;
+    for (const TPlacementRow& row : battlePlacements(record.ranking, battle.order, kinds)) {
         sqlite3_stmt* p = addPlace_;
         sqlite3_reset(p);
         sqlite3_bind_int64(p, 1, battle.index);
-        sqlite3_bind_int(p, 2, battle.order[static_cast<std::size_t>(row)]);
-        sqlite3_bind_int(p, 3, static_cast<int>(row));
-        sqlite3_bind_int(p, 4, places[i]);
-        sqlite3_bind_int(p, 5, record.ranking[i].lastdeath);
-        sqlite3_bind_int(p, 6, record.ranking[i].alive);
+        sqlite3_bind_int(p, 2, row.mind);
+        sqlite3_bind_int(p, 3, row.row);
+        sqlite3_bind_int(p, 4, row.place);
+        sqlite3_bind_int(p, 5, row.lastdeath);
+        sqlite3_bind_int(p, 6, row.robotsLeft);
         if (sqlite3_step(p) != SQLITE_DONE) throw TLeagueError(path_ + ": " + sqlite3_errmsg(db_));
     }
 }

@@ -202,9 +202,6 @@ std::optional<std::vector<int>> mindList(const std::string& text, std::size_t mi
     return out;
 }
 
-// A placement row: mind, row, place, lastdeath, robots_left.
-using TPlacementRow = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t>;
-
 // The placements a completed battle's ranking gives, by mind; nullopt when
 // the ranking cannot be read.
 std::optional<std::vector<TPlacementRow>> placementsOf(const std::string& rankingText, const std::vector<int>& order,
@@ -222,18 +219,19 @@ std::optional<std::vector<TPlacementRow>> placementsOf(const std::string& rankin
             return std::nullopt;
         entries.push_back({e["kind"].get<std::string>(), static_cast<int32_t>(lastdeath), static_cast<int>(alive)});
     }
-    std::vector<std::string> rowKinds;
-    for (const int m : order) rowKinds.push_back(kinds[static_cast<std::size_t>(m)]);
-    const std::vector<int> places = leaguePlaces(entries, rowKinds);
-    std::vector<TPlacementRow> rows;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto row = std::find(rowKinds.begin(), rowKinds.end(), entries[i].kind) - rowKinds.begin();
-        if (row >= static_cast<std::ptrdiff_t>(rowKinds.size())) continue;
-        rows.emplace_back(order[static_cast<std::size_t>(row)], row, places[i], entries[i].lastdeath,
-                          entries[i].alive);
+    return battlePlacements(entries, order, kinds);
+}
+
+// A stored placement's columns, or nullopt when one is out of its type's range.
+std::optional<TPlacementRow> storedPlacement(sqlite3_stmt* p) {
+    int64_t v[5];
+    for (int k = 0; k < 5; ++k) {
+        v[k] = sqlite3_column_int64(p, k + 1);
+        if (sqlite3_column_type(p, k + 1) != SQLITE_INTEGER || v[k] < INT32_MIN || v[k] > INT32_MAX)
+            return std::nullopt;
     }
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return TPlacementRow{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                         static_cast<int32_t>(v[3]), static_cast<int>(v[4])};
 }
 
 void TChecker::checkBattles(int64_t scheduled, const std::vector<std::string>& kinds) const {
@@ -257,10 +255,10 @@ void TChecker::checkBattles(int64_t scheduled, const std::vector<std::string>& k
         std::vector<TPlacementRow> stored;
         while (placement && sqlite3_column_int64(placements.get(), 0) == battle) {
             if (stored.size() >= kinds.size()) fail(where + "more placements than minds");
-            sqlite3_stmt* p = placements.get();
-            stored.emplace_back(sqlite3_column_int64(p, 1), sqlite3_column_int64(p, 2), sqlite3_column_int64(p, 3),
-                                sqlite3_column_int64(p, 4), sqlite3_column_int64(p, 5));
-            placement = step(p);
+            const std::optional<TPlacementRow> row = storedPlacement(placements.get());
+            if (!row) fail(where + "a placement that is not a whole number of its kind");
+            stored.push_back(*row);
+            placement = step(placements.get());
         }
         if (text(battles.get(), 1) != "completed") {
             if (!stored.empty()) fail(where + "a failed battle with placements");
