@@ -21,6 +21,7 @@
 #include "league/schedule.h"
 #include "league/table.h"
 #include "runner/workers.h"
+#include "world/shown_name.h"
 
 namespace quarvex {
 
@@ -93,7 +94,8 @@ int report(const TLeagueDb& db, const TOutputs& out, int threads, TResultsFile& 
     }
     if (standings.failed > 0) {
         std::fprintf(stderr, "quarvex-run: %lld battles failed, for example:\n", static_cast<long long>(standings.failed));
-        for (const std::string& line : db.failures(5)) std::fprintf(stderr, "  %s\n", line.c_str());
+        // A failure's text is the database's, which may come from elsewhere.
+        for (const std::string& line : db.failures(5)) std::fprintf(stderr, "  %s\n", shownName(line).c_str());
         status = 1;
     }
     if (!results.write(leagueTableJson(standings))) status = 1;

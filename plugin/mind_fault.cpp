@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "world/shown_name.h"
+
 namespace quarvex {
 
 std::string signalName(int signal) {
@@ -27,7 +29,7 @@ std::string faultReason(const TMindFault& fault) {
 }
 
 std::string describeFault(const TMindFault& fault) {
-    return fault.plugin + ": cycle " + std::to_string(fault.cycle) + ", slot " + std::to_string(fault.slot) +
+    return shownName(fault.plugin) + ": cycle " + std::to_string(fault.cycle) + ", slot " + std::to_string(fault.slot) +
            ": " + faultReason(fault);
 }
 

@@ -35,7 +35,8 @@ std::string syscallName(int nr);
 // the worker)".
 std::string faultReason(const TMindFault& fault);
 
-// One line for a log: "grellox.so: cycle 12, slot 3: SIGSEGV".
+// One line for a log: "grellox.so: cycle 12, slot 3: SIGSEGV", the plug-in's
+// name escaped (world/shown_name.h).
 std::string describeFault(const TMindFault& fault);
 
 // The message box's text: the program's message, then the reason on a
