@@ -50,7 +50,7 @@ void checkOutputsAgainstInputs(const std::vector<TOutputPath>& outputs, const st
             }
             if (out.plainFileOnly && !S_ISREG(st.st_mode)) {
                 throw TScenarioError(where + ": not a regular file; " + out.option +
-                                     " is replaced or rewritten whole, not written to as a stream");
+                                     " is replaced whole or opened as a database, never a device or a pipe");
             }
         }
         for (std::size_t k = 0; k < i; ++k) {

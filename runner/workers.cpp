@@ -86,7 +86,7 @@ constexpr int kRunErrorExit = 3;
         for (const TMindFault& f : outcome.faults) faults.push_back(faultJson(f));
         writeAll(fd, result.dump());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quarvex-run: run with seed %u: %s\n", seed, e.what());
+        std::fprintf(stderr, "quarvex-run: run with seed %u: %s\n", seed, shownName(e.what()).c_str());
         _exit(kRunErrorExit);
     }
     _exit(0);
