@@ -44,6 +44,10 @@ public:
     // What each library printed since the last call, for hosts that keep it
     // apart from the program's own output.
     virtual std::vector<TMindOutput> takeOutput() { return {}; }
+
+    // Nobody waits for the minds until they are called again: a host whose
+    // minds run elsewhere stops them there. Nothing for minds in this process.
+    virtual void rest() {}
 };
 
 }  // namespace quarvex

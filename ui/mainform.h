@@ -11,11 +11,8 @@
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "plugin/guard/guarded_minds.h"
+#include "session/battle_session.h"
 #include "view/frame_picture.h"
-
-namespace quarvex::replay {
-class TReplayRecorder;
-}
 
 class QFrame;
 class QLabel;
@@ -33,7 +30,7 @@ public:
     TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, QWidget* parent = nullptr);
     ~TInitForm() override;
 
-    quarvex::TWorld& world() { return world_; }
+    quarvex::TWorld& world() { return session_.world(); }
     quarvex::TMindCaller& minds() { return minds_; }
     TNewDialog* newDialog() const { return NewDialog.get(); }
     Tstatusform* statusForm() const { return statusform.get(); }
@@ -43,7 +40,7 @@ public:
 
     quarvex::TSize clientSize() const;
     // The frame of the last tick.
-    const quarvex::TFrame& lastFrame() const { return frame_; }
+    const quarvex::TFrame& lastFrame() const { return session_.frame(); }
 
     // Every battle from its first tick to the end of its run is recorded
     // into a replay file in this folder (the last kReplaysKept are kept);
@@ -89,15 +86,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    quarvex::TWorld world_;
-    quarvex::TFrame frame_;  // what the last tick showed
+    quarvex::TGuardedMinds minds_;  // each plug-in in a worker process of its own
+    // The battle on screen: its world, the last tick's frame, its recording.
+    quarvex::TBattleSession session_{minds_};
     QString replayFolder_;
     QString replayPath_;
-    std::unique_ptr<quarvex::replay::TReplayRecorder> recorder_;
     void startRecording();
-    quarvex::TGuardedMinds minds_;  // each plug-in in a worker process of its own
     quarvex::TMessages& messages_;
-    // The picture of frame_, drawn when it is read: by the copy to the
+    // The picture of the last frame, drawn when it is read: by the copy to the
     // screen, a grab or a resize. Reading it is no change to the window.
     mutable quarvex::view::TFramePicture arenaPicture_;
     bool redrawsWholeArena_ = false;
