@@ -1,10 +1,10 @@
-#include "battle.h"
+#include "runner/battle.h"
 
 #include <cstdio>
 #include <utility>
 
 #include "engine/standings.h"
-#include "scenario_roster.h"
+#include "runner/scenario_roster.h"
 #include "session/battle_session.h"
 #include "setup/populate.h"
 
