@@ -17,7 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "engine/display.h"
+#include "engine/painter.h"
 #include "engine/tick.h"
 #include "replay/block_codec.h"
 #include "replay/recorder.h"
@@ -25,7 +25,7 @@
 #include "bench/scene.h"
 #include "session/battle_session.h"
 #include "view/arena_canvas.h"
-#include "view/canvas_display.h"
+#include "view/canvas_painter.h"
 
 namespace quarvex::bench {
 namespace {
@@ -339,12 +339,12 @@ void seek(benchmark::State& state) {
     const std::string& path = longRecording();
     replay::TReplayFile file(path);
     view::TArenaCanvas canvas(QSize(file.header().arena.width, file.header().arena.height));
-    view::TCanvasDisplay display(canvas);
+    view::TCanvasPainter painter(canvas);
     std::mt19937 random(42);
     std::uniform_int_distribution<int> pick(0, file.tickCount() - 1);
     for (auto _ : state) {
         const TFrame frame = file.frame(pick(random));
-        drawFrame(frame, display);
+        drawFrame(frame, painter);
         benchmark::DoNotOptimize(canvas.image().constBits());
     }
     struct stat st{};

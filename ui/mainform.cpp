@@ -183,7 +183,7 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
 
 TInitForm::~TInitForm() = default;
 
-// --- TDisplay --------------------------------------------------------------
+// --- read-outs -------------------------------------------------------------
 
 quarvex::TSize TInitForm::clientSize() const
 {

@@ -1,6 +1,6 @@
 // The main window: the arena, the toolbar that runs the simulation, and the
-// owner of the world, the minds and the other three windows. It is the
-// display the tick writes to.
+// owner of the battle session, the minds and the other three windows. It
+// shows each tick's read-outs and paints the arena from the tick's frame.
 #pragma once
 
 #include <QElapsedTimer>
@@ -22,7 +22,7 @@ class TStaticText;
 class Tformclass;
 class Tstatusform;
 
-class TInitForm : public QWidget, public quarvex::TDisplay {
+class TInitForm : public QWidget, public quarvex::TReadouts {
     Q_OBJECT
 public:
     // `messages` shows the setup's messages; `pluginFolder` is the folder the
@@ -54,14 +54,10 @@ public:
     // changed; the picture is the same. Lets a measurement compare the two.
     void setRedrawsWholeArena(bool whole);
 
-    // TDisplay. The arena's picture is drawn from the frame itself (see
-    // arenaPicture_), so the tick's figures are not handed over one by one.
+    // The frame's read-outs. The arena's picture is drawn from the frame
+    // itself (see arenaPicture_), so no painter is handed the figures.
     void showCycle(int32_t cycle) override;
     void showRobotCount(int32_t count) override;
-    bool drawsArena() const override { return false; }
-    void clearArena(const quarvex::TRect&) override {}
-    void drawRobot(const quarvex::TRobotFigure&) override {}
-    void drawSelectionFrame(const quarvex::TRect&) override {}
     void refreshStatus(const quarvex::TStatusReadout& status) override;
     void closeStatus() override;
     void stopClock() override;
