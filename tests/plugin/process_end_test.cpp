@@ -39,7 +39,8 @@ TEST(ProcessEnd, OneWordingForEveryWayAChildEnds) {
         {"clean exit", [] {}, 0, "exit 0"},
         {"exit status", [] { _exit(3); }, 0, "exit 3"},
         {"killed", [] { raise(SIGKILL); }, 0, "SIGKILL"},
-        {"crashed", [] { raise(SIGSEGV); }, 0, "SIGSEGV"},
+        // The default action, whatever handler a sanitizer put there.
+        {"crashed", [] { signal(SIGSEGV, SIG_DFL); raise(SIGSEGV); }, 0, "SIGSEGV"},
         {"stopped", [] { raise(SIGSTOP); }, WUNTRACED, "stopped"},
     };
     for (const auto& c : cases) {
