@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "plugin/mind_fault.h"
 #include "runner/battle.h"
 #include "runner/child_result.h"
 #include "runner/mind_hosts.h"
@@ -92,21 +93,12 @@ constexpr int kRunErrorExit = 3;
     _exit(0);
 }
 
-std::string describeStatus(int status) {
-    if (WIFSIGNALED(status)) {
-        const int sig = WTERMSIG(status);
-        return "killed by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")";
-    }
-    if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
-    return "stopped";
-}
-
 // A run counts only when the child exited cleanly and said everything, and
 // what it said is a sound result of this scenario.
 void finishRecord(TRunRecord& record, int status, const std::string& output, const TScenario& scenario,
                   std::set<std::string>& seen, TProgress& progress) {
     if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-        record.failure = describeStatus(status);
+        record.failure = waitStatusCause(status);
         return;
     }
     TChildResult result = readChildResult(output, scenario);
