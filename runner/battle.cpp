@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/standings.h"
+#include "replay/replay_writer.h"
 #include "runner/scenario_roster.h"
 #include "session/battle_session.h"
 #include "setup/populate.h"
