@@ -20,6 +20,9 @@
  *     library serves every robot of its kind, and the library is never
  *     unloaded nor initialised afresh for a new battle.
  *
+ * The game's rules and numbers (vision, costs, the order of a tick, the
+ * ranking): docs/rules.md, installed as share/doc/quarvex/rules.md.
+ *
  * This header is C11 and C++11..C++20 compatible and depends on nothing but
  * <stdint.h> and <stddef.h>.
  */
