@@ -54,9 +54,13 @@ TEST_F(LeagueTest, RunsEveryBattleIntoTheDatabaseAndRatesTheMinds) {
     EXPECT_NEAR(sum / 4.0, 1500.0, 1e-6);
     // The matrix's shares of each pair add up to 1.
     const json& share = results["win_matrix"]["share_ahead"];
-    for (std::size_t i = 0; i < 4; ++i)
-        for (std::size_t j = 0; j < 4; ++j)
-            if (i != j) EXPECT_DOUBLE_EQ(share[i][j].get<double>() + share[j][i].get<double>(), 1.0);
+    for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            if (i != j) {
+                EXPECT_DOUBLE_EQ(share[i][j].get<double>() + share[j][i].get<double>(), 1.0);
+            }
+        }
+    }
     EXPECT_NE(r.out.find("Rating"), std::string::npos);
     EXPECT_NE(r.out.find("Wins against each other"), std::string::npos);
     EXPECT_NE(readFile(dir / "p.svg").find("<svg"), std::string::npos);
