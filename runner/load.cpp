@@ -1,4 +1,4 @@
-#include "load.h"
+#include "runner/load.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <limits>
 #include <memory>
 
-#include "clipped.h"
-#include "output_paths.h"
-#include "scenario_roster.h"
+#include "runner/clipped.h"
+#include "runner/output_paths.h"
+#include "runner/scenario_roster.h"
 #include "setup/colours.h"
 #include "setup/str_to_int.h"
 
