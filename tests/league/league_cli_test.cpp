@@ -241,6 +241,36 @@ TEST_F(LeagueTest, BadLeagueFilesAreRefusedWithExitTwo) {
     }
 }
 
+// Seven row colours: an eighth kind in a battle takes the first row's again.
+TEST_F(LeagueTest, BattlesOfMoreKindsThanColoursAreWarnedOf) {
+    json minds = json::array();
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = "c" + std::to_string(i) + ".so";
+        fs::create_symlink(GRELLOX_PATH, dir.path() / name);
+        minds.push_back(name);
+    }
+    const struct {
+        int kinds;
+        const char* warning;  // null: none
+    } cases[] = {
+        {7, nullptr},
+        {8, "the rows of a battle share colours, 1 and 8 (Rosso): their minds cannot tell each other apart"},
+        {9, "1 and 8 (Rosso), 2 and 9 (Blu)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kinds);
+        const std::string file = league({{"minds", minds}, {"kinds_per_battle", c.kinds}, {"robots_per_kind", 1}},
+                                        "colours" + std::to_string(c.kinds) + ".json");
+        const TRunResult r = run({"league", file, "--check"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (c.warning) {
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST_F(LeagueTest, LineupsAboveTheBoundNeedYes) {
     // 50 minds in 4-kind battles: 230,300 line-ups.
     json minds = json::array();
