@@ -143,7 +143,7 @@ void warnOfSharedRowColours(const TScenario& battle, const std::string& file) {
     std::fprintf(stderr,
                  "quarvex-run league: warning: %s: the rows of a battle share colours, %s: their minds cannot "
                  "tell each other apart\n",
-                 file.c_str(), pairs.c_str());
+                 shownName(file).c_str(), pairs.c_str());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "runner/scenario_roster.h"
 #include "setup/colours.h"
 #include "setup/str_to_int.h"
+#include "world/shown_name.h"
 
 namespace quarvex {
 
@@ -34,8 +35,10 @@ void warnOfSharedColours(const TScenario& scenario, std::FILE* out) {
         }
         if (others.empty()) continue;
         const std::string name = first.coltext.empty() ? kColours[0].name : first.coltext;
-        std::fprintf(out, "quarvex-run: warning: %s%s are %s %s: their robots cannot tell each other apart\n",
-                     entryLabel(scenario, i).c_str(), others.c_str(), count == 2 ? "both" : "all", name.c_str());
+        // The labels quote file names, which may hold any byte: shown escaped.
+        const std::string warning = entryLabel(scenario, i) + others + " are " + (count == 2 ? "both " : "all ") +
+                                    name + ": their robots cannot tell each other apart";
+        std::fprintf(out, "quarvex-run: warning: %s\n", shownName(warning).c_str());
     }
 }
 
