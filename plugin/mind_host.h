@@ -41,6 +41,11 @@ public:
     // A host whose minds share its fate never has any.
     virtual std::vector<TMindFault> takeFaults() { return {}; }
 
+    // The libraries the host could not run since the last call (a host
+    // whose minds share its fate never has any). A battle with one must not
+    // start: its robots would stand for a library that never ran.
+    virtual std::vector<THostFailure> takeHostFailures() { return {}; }
+
     // What each library printed since the last call, for hosts that keep it
     // apart from the program's own output.
     virtual std::vector<TMindOutput> takeOutput() { return {}; }

@@ -21,6 +21,9 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
         const TScenarioRoster roster(scenario, *world);
         populateArena(*world, roster.head(), minds, messages, scenario.width, seed);
     }
+    TBattleOutcome outcome;
+    outcome.hostFailures = minds.takeHostFailures();
+    if (!outcome.hostFailures.empty()) return outcome;
 
     world->arena = {0, 25, scenario.width, scenario.height};
     TFrame frame;
@@ -30,7 +33,6 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
                                                              recording->brains);
         recorder->prepare(frame);
     }
-    TBattleOutcome outcome;
     // A plug-in that stopped working (while it loaded, or in a tick): its
     // robots go on without a mind.
     auto noteFaults = [&] {
@@ -53,9 +55,10 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
 
     outcome.cycles = world->cycle;
     outcome.robotsLeft = robotCount(*world);
-    TStandings ranked = standings(*world);
+    TStandings ranked = standings(*world, faultedKinds(outcome.faults));
     outcome.ranking = std::move(ranked.ranking);
     outcome.alive = ranked.alive;
+    outcome.faultCycle = ranked.faultCycle;
     if (trace) trace->writeRanking(outcome.ranking, outcome.alive);
     if (recorder) {
         recorder->finish(outcome.ranking);
