@@ -75,7 +75,8 @@ bool printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
         if (r.ok || !r.finished) continue;
         if (!heading) std::fprintf(out, "Failed runs:\n");
         heading = true;
-        std::fprintf(out, "  run %d, seed %u, rotation %d: %s\n", r.run, r.seed, r.rotation, r.failure.c_str());
+        if (rotations > 1) std::fprintf(out, "  run %d, seed %u, rotation %d: %s\n", r.run, r.seed, r.rotation, r.failure.c_str());
+        else std::fprintf(out, "  run %d, seed %u: %s\n", r.run, r.seed, r.failure.c_str());
     }
     return std::fflush(out) == 0 && !std::ferror(out);
 }

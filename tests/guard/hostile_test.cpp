@@ -145,8 +145,19 @@ TEST_P(Hostile, EscapesNothingAndFaultsOnlyItself) {
     hostile.traceLines("trace.jsonl", states, faults);
     silent.traceLines("trace.jsonl", silentStates, silentFaults);
     EXPECT_TRUE(silentFaults.empty());
-    EXPECT_EQ(states.size(), 32u);  // after population, after each of 30 ticks, the ranking
-    EXPECT_TRUE(states == silentStates) << "the other kinds moved differently";
+    ASSERT_EQ(states.size(), 32u);  // after population, after each of 30 ticks, the ranking
+    ASSERT_EQ(silentStates.size(), 32u);
+    // The world is the same whatever the library did; only the ranking
+    // counts a fault, as a loss.
+    EXPECT_TRUE(std::equal(states.begin(), states.end() - 1, silentStates.begin())) << "the other kinds moved differently";
+    const json ranking = json::parse(states.back())["ranking"];
+    std::vector<std::string> kinds;
+    for (const json& e : ranking) {
+        if (!e["kind"].get<std::string>().empty()) kinds.push_back(e["kind"]);
+    }
+    ASSERT_EQ(kinds.size(), 3u);
+    if (*h.cause != '\0') EXPECT_EQ(kinds.back(), name) << states.back();
+    else EXPECT_EQ(states.back(), silentStates.back());
 
     if (*h.cause == '\0') {
         EXPECT_TRUE(faults.empty()) << (faults.empty() ? "" : faults[0].dump());
@@ -161,13 +172,15 @@ TEST_P(Hostile, EscapesNothingAndFaultsOnlyItself) {
         EXPECT_NE(single.err.find("quarvex-run: " + name + ": cycle "), std::string::npos) << single.err;
     }
 
-    // A tournament of two runs: each gives the single run of its seed.
+    // A tournament of two seeds, each in every rotation of the roster: the
+    // first rotation of each seed gives the single run of that seed.
     const TRunResult tournament = hostile.run("--runs 2 --jobs 2 --results tournament.json > table.txt");
     EXPECT_EQ(tournament.status, 0) << tournament.err;
     EXPECT_LT(tournament.seconds, kRunBound);
     ASSERT_EQ(hostile.run("--seed 12 --results second.json > summary.txt").status, 0);
     EXPECT_EQ(hostile.runEntry("tournament.json", 0), hostile.runEntry("single.json", 0));
-    EXPECT_EQ(hostile.runEntry("tournament.json", 1), hostile.runEntry("second.json", 0));
+    const int rotations = json::parse(readFile(hostile.dir / "tournament.json")).at("rotations");
+    EXPECT_EQ(hostile.runEntry("tournament.json", rotations), hostile.runEntry("second.json", 0));
     EXPECT_EQ(hostile.runEntry("tournament.json", 0)["status"], "completed");
 
     // Nothing the library started is left, and it left no mark.

@@ -21,24 +21,28 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 class Tournament : public RunnerTest {
 protected:
-    std::string threeColours() {
+    // Three copies of grellox; with a rotation, the roster turned so that
+    // that entry comes first, in a file of its own.
+    std::string threeColours(int rotation = -1) {
         grellox("red.so");
         grellox("blue.so");
         grellox("green.so");
-        return scenario({{"width", 400},
-                         {"height", 300},
-                         {"ticks", 3000},
-                         {"roster",
-                          {{{"plugin", "red.so"}, {"number", 8}, {"colour", "Rosso"}, {"energy", 300}},
-                           {{"plugin", "blue.so"}, {"number", 8}, {"colour", "Blu"}, {"energy", 300}},
-                           {{"plugin", "green.so"}, {"number", 8}, {"colour", "Verde"}, {"energy", 300}}}}});
+        json roster = {{{"plugin", "red.so"}, {"number", 8}, {"colour", "Rosso"}, {"energy", 300}},
+                       {{"plugin", "blue.so"}, {"number", 8}, {"colour", "Blu"}, {"energy", 300}},
+                       {{"plugin", "green.so"}, {"number", 8}, {"colour", "Verde"}, {"energy", 300}}};
+        json turned = json::array();
+        for (std::size_t k = 0; k < roster.size(); ++k) turned.push_back(roster[(k + std::max(rotation, 0)) % roster.size()]);
+        return scenario({{"width", 400}, {"height", 300}, {"ticks", 3000}, {"roster", turned}},
+                        rotation < 0 ? "scenario.json" : "rotated-" + std::to_string(rotation) + ".json");
     }
 };
 
+// Four seeds, each in the three rotations of the roster: twelve runs,
+// numbered seed by seed.
 TEST_F(Tournament, ResultsDoNotDependOnTheNumberOfJobs) {
     const std::string file = threeColours();
-    const TRunResult one = run({file, "--runs", "12", "--seed", "500", "--jobs", "1", "--results", dir / "one.json"});
-    const TRunResult four = run({file, "--runs", "12", "--seed", "500", "--jobs", "4", "--results", dir / "four.json"});
+    const TRunResult one = run({file, "--runs", "4", "--seed", "500", "--jobs", "1", "--results", dir / "one.json"});
+    const TRunResult four = run({file, "--runs", "4", "--seed", "500", "--jobs", "4", "--results", dir / "four.json"});
     ASSERT_EQ(one.exitCode, 0) << one.err;
     ASSERT_EQ(four.exitCode, 0) << four.err;
     EXPECT_EQ(readFile(dir / "one.json"), readFile(dir / "four.json"));
@@ -46,14 +50,20 @@ TEST_F(Tournament, ResultsDoNotDependOnTheNumberOfJobs) {
 
     const json results = json::parse(readFile(dir / "one.json"));
     EXPECT_EQ(results["first_seed"], 500);
+    EXPECT_EQ(results["seeds"], 4);
+    EXPECT_EQ(results["rotations"], 3);
     EXPECT_EQ(results["completed"], 12);
     ASSERT_EQ(results["run_results"].size(), 12u);
     for (int k = 0; k < 12; ++k) {
         const json& r = results["run_results"][k];
         EXPECT_EQ(r["run"], k);
-        EXPECT_EQ(r["seed"], 500 + k);
+        EXPECT_EQ(r["seed"], 500 + k / 3);
+        EXPECT_EQ(r["rotation"], k % 3);
         EXPECT_EQ(r["ranking"].size(), 3u);
     }
+    EXPECT_NE(one.out.find("12 runs, 4 seeds from 500 to 503 (repeat with --seed 500) in 3 row orders"),
+              std::string::npos)
+        << one.out;
     // Every kind took part in every run; the wins add up to the runs.
     ASSERT_EQ(results["kinds"].size(), 3u);
     int wins = 0;
@@ -70,13 +80,16 @@ TEST_F(Tournament, ResultsDoNotDependOnTheNumberOfJobs) {
     }
     EXPECT_EQ(wins, 12);
 
-    // Run k of the tournament is the single run with seed 500 + k.
-    const TRunResult single = run({file, "--seed", "507", "--trace", dir / "507.jsonl"});
+    // Run 7 (seed 502, rotation 1) is the single run with seed 502 of the
+    // roster that starts with its second entry.
+    const std::string turned = threeColours(1);
+    const TRunResult single = run({turned, "--seed", "502", "--trace", dir / "502.jsonl"});
     ASSERT_EQ(single.exitCode, 0) << single.err;
-    const std::vector<json> trace = readLines(dir / "507.jsonl");
+    const std::vector<json> trace = readLines(dir / "502.jsonl");
     const json& ranking = results["run_results"][7]["ranking"];
     for (std::size_t place = 0; place < 3; ++place) EXPECT_EQ(trace.back()["ranking"][place], ranking[place]);
     EXPECT_EQ(trace[trace.size() - 2]["cycle"], results["run_results"][7]["cycles"]);
+
 
     // Not a terminal: standard error holds the closing line alone.
     const std::vector<std::string> err = linesOf(four.err);
@@ -97,7 +110,7 @@ TEST_F(Tournament, RunThatCrashesInAMindFailsAloneWithItsSeed) {
     constexpr int kRuns = 10;
     constexpr int kFirstSeed = 40;
     // Unguarded: a guarded mind that crashes only stops its own robots.
-    const TRunResult r = run({file, "--unguarded", "--runs", std::to_string(kRuns), "--seed",
+    const TRunResult r = run({file, "--unguarded", "--no-rotate", "--runs", std::to_string(kRuns), "--seed",
                               std::to_string(kFirstSeed), "--jobs", "3", "--results", dir / "results.json"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
 
