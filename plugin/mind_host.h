@@ -12,6 +12,12 @@
 
 namespace quarvex {
 
+// The thinking time a guarded library may use over one battle unless told
+// otherwise, in seconds, in the program and the runner alike: far beyond any
+// honest mind (whose ticks take microseconds), and far short of the hours a
+// mind just under the per-tick limit would stretch a battle to.
+inline constexpr double kDefaultMindBudget = 60.0;
+
 inline constexpr const char* kNotAPluginMessage = "La dll su riportata non e' di tipo Quarvex!";
 
 // What a robot keeps of its plug-in.

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "plugin/mind_host.h"
+
 namespace quarvex {
 
 // The bounds of --mind-timeout. Below a millisecond the time limit is
@@ -13,10 +15,6 @@ namespace quarvex {
 inline constexpr double kMinMindTimeout = 0.001;
 inline constexpr double kMaxMindTimeout = 3600.0;
 
-// The thinking time a guarded library may use over one battle, by default:
-// far beyond any honest mind (whose ticks take microseconds), and well short
-// of the hours a mind just under the per-tick limit would stretch a battle to.
-inline constexpr double kDefaultMindBudget = 60.0;
 // --mind-budget's bounds: at least the shortest per-tick limit, at most a
 // year of thinking.
 inline constexpr double kMinMindBudget = kMinMindTimeout;

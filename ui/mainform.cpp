@@ -16,6 +16,7 @@
 
 #include "classform.h"
 #include "click_select.h"
+#include "engine/fault_rank.h"
 #include "engine/tick.h"
 #include "replay/recorder.h"
 #include "replay/replay_folder.h"
@@ -232,7 +233,24 @@ void TInitForm::stopClock()
 
 void TInitForm::showRanking(const quarvex::TClassifica& ranking)
 {
-    formclass->showRanking(ranking);
+    // The tick ends the run before the window has taken its faults.
+    std::vector<quarvex::TMindFault> late = minds_.takeFaults();
+    noteFaults(late);
+    lateFaults_.insert(lateFaults_.end(), late.begin(), late.end());
+    quarvex::TClassifica shown = ranking;
+    quarvex::rankFaultsLast(shown, battleFaults_);
+    formclass->showRanking(shown);
+}
+
+void TInitForm::noteFaults(const std::vector<quarvex::TMindFault>& faults)
+{
+    const std::vector<quarvex::TFaultedKind> kinds = quarvex::faultedKinds(faults);
+    battleFaults_.insert(battleFaults_.end(), kinds.begin(), kinds.end());
+}
+
+bool TInitForm::battleRefused() const
+{
+    return NewDialog->battleRefused();
 }
 
 // --- handlers --------------------------------------------------------------
@@ -246,6 +264,8 @@ void TInitForm::NewButtonClick()
 
 void TInitForm::PlayButtonClick()
 {
+    if (battleRefused())
+        return;
     // Enabling a running timer must not restart its interval.
     if (!clock.isActive())
         clock.start();
@@ -262,6 +282,8 @@ void TInitForm::PauseButtonClick()
 
 void TInitForm::StepButtonClick()
 {
+    if (battleRefused())
+        return;
     clockTimer();
     // A step shows its tick at once, also while the clock runs.
     if (heldCopy_.isActive())
@@ -270,8 +292,13 @@ void TInitForm::StepButtonClick()
 
 void TInitForm::clockTimer()
 {
-    if (binding_)
+    if (binding_ || battleRefused())
         return;
+    // A new battle: no library of it has faulted yet.
+    if (world_.cycle == 0) {
+        battleFaults_.clear();
+        lateFaults_.clear();
+    }
     arenaPicture_.release();  // the frame is about to change
     // A population sets the cycle to 0: its first tick starts a new recording.
     if (world_.cycle == 0 && !replayFolder_.isEmpty() && quarvex::robotCount(world_) > 0)
@@ -291,13 +318,21 @@ void TInitForm::clockTimer()
     holding_ = false;
     // Once per library and run: a faulted library is not called again until
     // a new population binds it. Shown after the tick, never inside it.
-    const std::vector<quarvex::TMindFault> faults = minds_.takeFaults();
+    std::vector<quarvex::TMindFault> faults = std::move(lateFaults_);
+    lateFaults_.clear();
+    {
+        std::vector<quarvex::TMindFault> taken = minds_.takeFaults();
+        noteFaults(taken);
+        faults.insert(faults.end(), taken.begin(), taken.end());
+    }
     if (recorder_) {
         recorder_->addTick(frame_);
         for (const quarvex::TMindFault& fault : faults)
             recorder_->addFault(fault.cycle, fault.plugin, quarvex::describeFault(fault));
         if (frame_.ended) {
-            recorder_->finish(frame_.ranking);
+            quarvex::TClassifica ranked = frame_.ranking;
+            quarvex::rankFaultsLast(ranked, battleFaults_);
+            recorder_->finish(ranked);
             if (const std::string error = recorder_->error(); !error.empty())
                 qWarning("quarvex: recording failed: %s", error.c_str());
             recorder_.reset();

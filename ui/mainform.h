@@ -96,6 +96,14 @@ private:
     std::unique_ptr<quarvex::replay::TReplayRecorder> recorder_;
     void startRecording();
     quarvex::TGuardedMinds minds_;  // each plug-in in a worker process of its own
+    // The libraries that faulted in this battle: the ranking window puts
+    // their kinds last. Those taken while the last tick ended the run wait
+    // in lateFaults_ to be shown after it.
+    std::vector<quarvex::TFaultedKind> battleFaults_;
+    std::vector<quarvex::TMindFault> lateFaults_;
+    void noteFaults(const std::vector<quarvex::TMindFault>& faults);
+    // The battle the New dialog populated may not start: its host failed.
+    bool battleRefused() const;
     quarvex::TMessages& messages_;
     // The picture of frame_, drawn when it is read: by the copy to the
     // screen, a grab or a resize. Reading it is no change to the window.

@@ -25,7 +25,7 @@ struct TGuardOptions {
     // bind: each population binds its libraries again), counted tick by tick
     // from the post to its answer by this process's clock. A library past
     // it faults with the cause "time budget".
-    double timeBudget = 60.0;
+    double timeBudget = kDefaultMindBudget;
     uint64_t addressSpace = uint64_t{1} << 30;  // most RLIMIT_AS of one worker
     // What this host's workers may have together. A tournament divides
     // workerMemoryBudget() among the runs that go on at once.
