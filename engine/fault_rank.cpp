@@ -1,4 +1,4 @@
-#include "fault_rank.h"
+#include "engine/fault_rank.h"
 
 #include <algorithm>
 #include <numeric>

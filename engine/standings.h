@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "fault_rank.h"
+#include "engine/fault_rank.h"
 #include "world/world.h"
 
 namespace quarvex {

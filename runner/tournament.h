@@ -3,8 +3,8 @@
 // statistics.
 #pragma once
 
-#include "options.h"
-#include "scenario.h"
+#include "runner/options.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 
