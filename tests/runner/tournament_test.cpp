@@ -1,6 +1,7 @@
 // quarvex-run --runs: runs in worker processes, their statistics, their
 // isolation from one another.
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "runner_fixture.h"
@@ -98,6 +99,56 @@ TEST_F(Tournament, ResultsDoNotDependOnTheNumberOfJobs) {
     EXPECT_NE(err[0].find("12 completed, 0 failed"), std::string::npos);
     // The table names the seeds, so that the tournament can be repeated.
     EXPECT_NE(one.out.find("--seed 500"), std::string::npos) << one.out;
+}
+
+// Two copies of one mind differ only in their starting rows. In the roster's
+// order alone the first row wins almost every run; over every rotation each
+// copy starts in each row equally often, and wins about as often.
+TEST_F(Tournament, RotationMakesIdenticalKindsWinAboutEqually) {
+    grellox("first.so");
+    grellox("second.so");
+    const std::string file = scenario({{"ticks", 3000},
+                                       {"roster",
+                                        {{{"plugin", "first.so"}, {"number", 20}, {"colour", "Rosso"}},
+                                         {{"plugin", "second.so"}, {"number", 20}, {"colour", "Blu"}}}}});
+    const auto winsOf = [](const json& results) {
+        std::map<std::string, int> wins;
+        for (const json& kind : results["kinds"]) wins[kind["kind"]] = kind["wins"];
+        return wins;
+    };
+    const TRunResult rotated = run({file, "--runs", "10", "--seed", "1", "--results", dir / "rotated.json"});
+    ASSERT_EQ(rotated.exitCode, 0) << rotated.err;
+    const json both = json::parse(readFile(dir / "rotated.json"));
+    EXPECT_EQ(both["runs"], 20);
+    std::map<std::string, int> wins = winsOf(both);
+    EXPECT_EQ(wins["first.so"] + wins["second.so"], 20);
+    EXPECT_LE(std::abs(wins["first.so"] - wins["second.so"]), 4) << rotated.out;
+    // Each seed's two runs started each kind in the first row once.
+    for (int k = 0; k < 20; k += 2) {
+        const json& a = both["run_results"][k];
+        const json& b = both["run_results"][k + 1];
+        EXPECT_EQ(a["seed"], b["seed"]);
+        EXPECT_EQ(a["rotation"], 0);
+        EXPECT_EQ(b["rotation"], 1);
+    }
+    EXPECT_NE(rotated.out.find("in 2 row orders"), std::string::npos) << rotated.out;
+
+    // --no-rotate: the runs of old, one per seed, each the single run of its
+    // seed, and the first row's advantage plain to see.
+    const TRunResult plain =
+        run({file, "--runs", "10", "--seed", "1", "--no-rotate", "--results", dir / "plain.json"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const json once = json::parse(readFile(dir / "plain.json"));
+    EXPECT_EQ(once["runs"], 10);
+    EXPECT_EQ(once["rotations"], 1);
+    EXPECT_GE(winsOf(once)["first.so"], 8) << plain.out;
+    EXPECT_NE(plain.out.find("in 1 row order (not rotated)"), std::string::npos) << plain.out;
+    ASSERT_EQ(run({file, "--seed", "4", "--results", dir / "single.json"}).exitCode, 0);
+    json single = json::parse(readFile(dir / "single.json"))["run_results"][0];
+    json fourth = once["run_results"][3];
+    fourth.erase("run");
+    single.erase("run");
+    EXPECT_EQ(fourth, single);
 }
 
 TEST_F(Tournament, RunThatCrashesInAMindFailsAloneWithItsSeed) {
