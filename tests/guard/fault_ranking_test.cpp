@@ -78,8 +78,10 @@ std::vector<std::string> namedKinds(const json& ranking) {
     return kinds;
 }
 
+// More robots of the faulting kind, which all outlive the tick limit: by the
+// world's ranking it would come first.
 const json kRoster = {{{"plugin", "faulty.so"}, {"number", 2}, {"colour", "Blu"}, {"energy", 5000}},
-                      {{"plugin", "grellox.so"}, {"number", 3}, {"colour", "Rosso"}}};
+                      {{"plugin", "grellox.so"}, {"number", 1}, {"colour", "Rosso"}, {"energy", 5000}}};
 const json kScenario = {{"width", 400}, {"height", 300}, {"seed", 5}, {"ticks", 60}, {"roster", kRoster}};
 const json kLeague = {{"minds", {"faulty.so", "grellox.so"}},
                       {"robots_per_kind", 2},
