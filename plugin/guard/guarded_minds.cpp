@@ -73,6 +73,13 @@ uint64_t workerMemoryBudget() {
 
 TGuardedMinds::TGuardedMinds(TGuardOptions options)
     : options_(std::move(options)), spinNanos_(options_.spin ? kHostSpinNanos : 0), idleCores_(kLoadCheckNanos) {
+    // Built once: finishMinds hands it to every wait of a tick.
+    lookAround_ = [this] {
+        const int64_t now = monotonicNanos();
+        for (std::size_t j = awaited_ + 1; j < active_.size(); ++j) {
+            if (seenAt_[j] == 0 && active_[j]->answered()) seenAt_[j] = now;
+        }
+    };
     settings_.executable = options_.workerPath.empty() ? defaultWorkerPath() : options_.workerPath;
     settings_.bindLimitNanos = toNanos(options_.bindTimeLimit);
     settings_.whileBinding = options_.whileBinding;
@@ -253,16 +260,11 @@ void TGuardedMinds::finishMinds(TWorld&) {
     // then, so that a slow library's tick is not charged to the quick ones
     // waited for after it.
     seenAt_.assign(active_.size(), 0);
-    std::size_t current = 0;
-    const auto lookAround = [&] {
-        const int64_t now = monotonicNanos();
-        for (std::size_t j = current + 1; j < active_.size(); ++j) {
-            if (seenAt_[j] == 0 && active_[j]->answered()) seenAt_[j] = now;
-        }
-    };
+    static const std::function<void()> kNoLook;
     bool allSpun = true;
-    for (current = 0; current < active_.size(); ++current) {
+    for (std::size_t current = 0; current < active_.size(); ++current) {
         TMindWorker* w = active_[current];
+        awaited_ = current;
         TMindFault fault;
         bool spun = false;
         const int64_t spinLeft = hostSpin > 0 ? std::max<int64_t>(spinEnd - monotonicNanos(), 1) : 0;
@@ -270,12 +272,12 @@ void TGuardedMinds::finishMinds(TWorld&) {
         const bool budgetFirst = posted_ + budgetLeft < tickDeadline;
         const int64_t deadline = budgetFirst ? posted_ + budgetLeft : tickDeadline;
         const bool othersPending = current + 1 < active_.size();
-        if (w->await(deadline, spinLeft, world.cycle, fault, spun, othersPending ? lookAround : std::function<void()>{})) {
+        if (w->await(deadline, spinLeft, world.cycle, fault, spun, othersPending ? lookAround_ : kNoLook,
+                     budgetFirst ? "time budget" : "time limit")) {
             const int64_t seen = seenAt_[current] != 0 ? seenAt_[current] : monotonicNanos();
             w->addThinking(seen - posted_);
             w->collect(world);
         } else {
-            if (budgetFirst && fault.cause == "time limit") fault.cause = "time budget";
             faults_.push_back(std::move(fault));
         }
         allSpun = allSpun && spun;

@@ -112,7 +112,11 @@ private:
     std::vector<int> local_;                             // slots whose minds run in this process
     std::vector<TMindFault> faults_;
     std::vector<THostFailure> hostFailures_;
-    std::vector<int64_t> seenAt_;                        // finishMinds: when each active worker's answer was seen
+    // finishMinds: when each active worker's answer was seen (0: not yet),
+    // the one awaited now, and what looks at the others meanwhile.
+    std::vector<int64_t> seenAt_;
+    std::size_t awaited_ = 0;
+    std::function<void()> lookAround_;
     std::vector<TMindOutput> finishedOutput_;            // of workers started afresh
     int32_t cycle_ = 0;                                  // the last tick's cycle
     // The tick under way, from startMinds to finishMinds.

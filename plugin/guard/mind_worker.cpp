@@ -294,7 +294,7 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
 }
 
 bool TMindWorker::await(int64_t deadline, int64_t spinNanos, int32_t cycle, TMindFault& fault, bool& spun,
-                        const std::function<void()>& meanwhile) {
+                        const std::function<void()>& meanwhile, const char* timedOutCause) {
     const TWait how =
         waitFor(seq_, deadline, spinNanos, meanwhile, spun, meanwhile ? kLookAroundNanos : kLivenessNanos);
     if (how == TWait::answered) {
@@ -307,11 +307,11 @@ bool TMindWorker::await(int64_t deadline, int64_t spinNanos, int32_t cycle, TMin
         }
         return true;
     }
-    fault = findFault(how, cycle);
+    fault = findFault(how, cycle, timedOutCause);
     return false;
 }
 
-TMindFault TMindWorker::findFault(TWait how, int32_t cycle) {
+TMindFault TMindWorker::findFault(TWait how, int32_t cycle, const char* timedOutCause) {
     faulted_ = true;
     drainOutput();
     const TExit exit = how == TWait::died ? gone_ : endWorker(pid_);
@@ -328,7 +328,7 @@ TMindFault TMindWorker::findFault(TWait how, int32_t cycle) {
     fault.slot = tickSlots.empty() ? -1
                  : progress >= 0 && progress < static_cast<int>(tickSlots.size()) ? tickSlots[progress]
                                                                                : tickSlots.front();
-    fault.cause = how == TWait::timedOut ? "time limit" : exitCause(exit);
+    fault.cause = how == TWait::timedOut ? timedOutCause : exitCause(exit);
     // The refused call is the worker's word: named only when the worker
     // really died of SIGSYS, and kept apart from the cause.
     const int nr = a.syscall.load();

@@ -92,9 +92,10 @@ public:
     // False when the worker faulted: it has then been ended and `fault`
     // describes why. `spun` tells whether the answer came while spinning.
     // `meanwhile`, when given, is called at least every millisecond while
-    // the host sleeps (to look at the other workers).
+    // the host sleeps (to look at the other workers). A deadline missed is
+    // the fault's cause `timedOutCause`: the per-tick limit, or the budget.
     bool await(int64_t deadline, int64_t spinNanos, int32_t cycle, TMindFault& fault, bool& spun,
-               const std::function<void()>& meanwhile = nullptr);
+               const std::function<void()>& meanwhile = nullptr, const char* timedOutCause = "time limit");
     // Whether the answer to the last post is in, without waiting.
     bool answered() const { return area().reply.load(std::memory_order_acquire) == seq_; }
 
@@ -117,7 +118,7 @@ private:
                   bool& spun, int64_t stepNanos);
     // Ends the worker and finds out why it stopped, from its exit status
     // (`gone`, when it has already been reaped) or the time limit.
-    TMindFault findFault(TWait how, int32_t cycle);
+    TMindFault findFault(TWait how, int32_t cycle, const char* timedOutCause = "time limit");
     void drainOutput();
     void stop();
     // The worker answered the handshake with another layout than this build's.
