@@ -10,6 +10,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "world/shown_name.h"
+
 namespace quarvex {
 
 namespace {
@@ -47,7 +49,7 @@ bool printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
     const std::size_t seeds = records.size() / static_cast<std::size_t>(std::max(1, rotations));
     std::fprintf(out, "Tournament %s: %zu runs, %zu seeds from %u to %u (repeat with --seed %u) in %d row order%s, "
                       "arena %d x %d, at most %lld ticks\n",
-                 scenario.file.c_str(), records.size(), seeds, first,
+                 shownName(scenario.file).c_str(), records.size(), seeds, first,
                  first + static_cast<uint32_t>(seeds - 1), first, rotations,
                  rotations == 1 ? (scenario.roster.size() > 1 ? " (not rotated)" : "") : "s (every rotation of the roster)",
                  scenario.width, scenario.height, static_cast<long long>(scenario.ticks));
@@ -66,8 +68,8 @@ bool printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
                  "Mean place", "Mean death", "95% CI", "Median");
     for (const TKindStats& k : stats) {
         const std::string ci = k.ciLow ? "[" + fixed(*k.ciLow, 1) + ", " + fixed(*k.ciHigh, 1) + "]" : "-";
-        std::fprintf(out, "%-24s %6d %6d %6d %6d %10s %12s %25s %10s\n", k.kind.c_str(), k.runs, k.wins, k.alive,
-                     k.faulted, fixed(k.meanPlace, 2).c_str(), fixed(k.meanLastdeath, 1).c_str(), ci.c_str(),
+        std::fprintf(out, "%-24s %6d %6d %6d %6d %10s %12s %25s %10s\n", shownName(k.kind).c_str(), k.runs, k.wins,
+                     k.alive, k.faulted, fixed(k.meanPlace, 2).c_str(), fixed(k.meanLastdeath, 1).c_str(), ci.c_str(),
                      fixed(k.medianLastdeath, 1).c_str());
     }
     bool heading = false;

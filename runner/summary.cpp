@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "world/shown_name.h"
+
 namespace quarvex {
 
 namespace {
@@ -9,7 +11,7 @@ constexpr int kRankingShown = 8;
 }
 
 bool printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, const TBattleOutcome& outcome) {
-    std::fprintf(out, "Scenario %s, seed %u, arena %d x %d\n", scenario.file.c_str(), seed, scenario.width,
+    std::fprintf(out, "Scenario %s, seed %u, arena %d x %d\n", shownName(scenario.file).c_str(), seed, scenario.width,
                  scenario.height);
     std::fprintf(out, "Cycles run: %d (%s)\n", outcome.cycles,
                  outcome.ended ? "the run ended: no thinking robot left" : "stopped at the tick limit");
@@ -27,7 +29,7 @@ bool printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, cons
         const int32_t fault = outcome.faultCycle[k];
         const std::string faultText = fault == kNoFault ? "-" : std::to_string(fault);
         std::fprintf(out, "%5d  %10d  %5d  %6s  %s\n", k + 1, outcome.ranking.lastdeath[k], outcome.alive[k],
-                     faultText.c_str(), outcome.ranking.kind[k].c_str());
+                     faultText.c_str(), shownName(outcome.ranking.kind[k]).c_str());
     }
     return std::fflush(out) == 0 && !std::ferror(out);
 }
