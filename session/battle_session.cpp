@@ -29,7 +29,12 @@ const TFrame& TBattleSession::step() {
     runTick(*world_, frame_, minds_);
     if (recorder_) recorder_->addTick(frame_);
     drainFaults();
-    if (frame_.ended) finishRecording(frame_.ranking);
+    if (frame_.ended) {
+        // Ranked as every report of the run ranks it: the faulted kinds last.
+        TClassifica ranked = frame_.ranking;
+        rankFaultsLast(ranked, faultedKinds_);
+        finishRecording(ranked);
+    }
     return frame_;
 }
 
@@ -37,7 +42,7 @@ const std::vector<TMindFault>& TBattleSession::drainFaults() {
     // Once per library and run: a faulted library is not called again until
     // a new population binds it, and its robots go on without a mind.
     faults_ = minds_.takeFaults();
-    const std::vector<TFaultedKind> kinds = faultedKinds(faults_);
+    const std::vector<TFaultedKind> kinds = quarvex::faultedKinds(faults_);
     std::vector<TFaultedKind>& into = world_->cycle == 0 ? bindFaults_ : faultedKinds_;
     into.insert(into.end(), kinds.begin(), kinds.end());
     if (recorder_) {
@@ -50,10 +55,7 @@ void TBattleSession::finish(const TClassifica& ranking) { finishRecording(rankin
 
 void TBattleSession::finishRecording(const TClassifica& ranking) {
     if (!recorder_) return;
-    // Ranked as everywhere else; a ranking that already stands so is kept.
-    TClassifica ranked = ranking;
-    rankFaultsLast(ranked, faultedKinds_);
-    recorder_->finish(ranked);
+    recorder_->finish(ranking);
     recordError_ = recorder_->error();
     recorder_.reset();
     // The next tick no longer keeps brain words for anybody.

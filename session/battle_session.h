@@ -50,7 +50,8 @@ public:
 
     // Runs one tick: the recording keeps it, the faults of the minds are
     // taken (see faults()) and the recording keeps them too. A tick that
-    // ends the run finishes the recording with the frame's ranking.
+    // ends the run finishes the recording with the frame's ranking, the
+    // faulted kinds moved last (faultedKinds()).
     const TFrame& step();
 
     // The faults taken after the last step or drainFaults, oldest first.
@@ -65,8 +66,9 @@ public:
     const std::vector<TMindFault>& drainFaults();
 
     // The end of a run cut short (a tick limit): the recording, if one is
-    // still under way, is finished with ranking, the faulted kinds last.
-    // Nothing when the run ended by itself, whose step finished it.
+    // still under way, is finished with ranking (the caller's standings,
+    // faults counted: engine/standings.h). Nothing when the run ended by
+    // itself, whose step finished it.
     void finish(const TClassifica& ranking);
     // Why the last finished recording failed, once; empty when it did not.
     std::string takeRecordError();
