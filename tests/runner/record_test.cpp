@@ -136,7 +136,12 @@ TEST_F(Record, ALimitedRecordingStopsWithItsMessageAndTheRunGoesOn) {
                                        "--record-limit", std::to_string(limit)});
     EXPECT_EQ(tournament.exitCode, 0) << tournament.err;
     EXPECT_NE(tournament.err.find("run with seed 3: recording failed"), std::string::npos) << tournament.err;
-    EXPECT_LE(fs::file_size(dir / "replays/3.qreplay"), limit);
+    int replays = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "replays")) {
+        EXPECT_LE(e.file_size(), limit) << e.path();
+        ++replays;
+    }
+    EXPECT_GE(replays, 2);  // every run of the tournament recorded
 }
 
 TEST_F(Record, TheLimitIsChecked) {
