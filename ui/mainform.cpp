@@ -1,5 +1,6 @@
 #include "mainform.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
@@ -19,7 +20,10 @@
 #include "engine/tick.h"
 #include "replay/recorder.h"
 #include "replay/replay_folder.h"
+#include "fixed_window.h"
 #include "formstat.h"
+#include "ui/keys_help.h"
+#include "ui/spin_arrows.h"
 #include "newcod.h"
 #include "row_flow.h"
 #include "layout_font.h"
@@ -157,6 +161,7 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     statusform = std::make_unique<Tstatusform>(world_, this);
     formclass = std::make_unique<Tformclass>(world_.classifica, this);
 
+    connect(NewDialog.get(), &TNewDialog::placed, formclass.get(), &Tformclass::battleReplaced);
     connect(NewButton, &QToolButton::clicked, this, &TInitForm::NewButtonClick);
     connect(PlayButton, &QToolButton::clicked, this, &TInitForm::PlayButtonClick);
     connect(PauseButton, &QToolButton::clicked, this, &TInitForm::PauseButtonClick);
@@ -167,6 +172,7 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     connect(&heldCopy_, &QTimer::timeout, this, &TInitForm::showPicture);
     connect(upArrow, &QToolButton::clicked, this, [this] { UpDown1Click(UpDownButton::Up); });
     connect(downArrow, &QToolButton::clicked, this, [this] { UpDown1Click(UpDownButton::Down); });
+    quarvex::ui::makeSpinArrows(upArrow, downArrow, {UpDown1, timestat});
 
     // A library may take seconds to load: the windows keep painting
     // meanwhile. Clicks wait, and so does the clock, since the arena is
@@ -179,6 +185,10 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
 
     auto* replayKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     connect(replayKey, &QShortcut::activated, this, &TInitForm::openReplay);
+    // The keys work wherever the program has the focus, in any of its windows.
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setContext(Qt::ApplicationShortcut);
+    connect(helpKey, &QShortcut::activated, this, [this] { quarvex::ui::showKeysHelp(this); });
 
     FormResize();
 }
@@ -239,9 +249,7 @@ void TInitForm::showRanking(const quarvex::TClassifica& ranking)
 
 void TInitForm::NewButtonClick()
 {
-    NewDialog->show();
-    NewDialog->raise();
-    NewDialog->activateWindow();
+    quarvex::ui::showInFront(*NewDialog);
 }
 
 void TInitForm::PlayButtonClick()
@@ -393,9 +401,7 @@ void TInitForm::FormMouseDown(int X, int Y)
     clock.stop();
     world_.selected = quarvex::ui::robotAtClick(world_, X, Y, world_.selected);
     if (world_.selected != -1) {
-        statusform->show();
-        statusform->raise();
-        statusform->activateWindow();
+        quarvex::ui::showInFront(*statusform);
     }
     if (running)
         clock.start();  // the interval starts afresh
@@ -442,6 +448,18 @@ void TInitForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FormResize();
+}
+
+void TInitForm::closeEvent(QCloseEvent* event)
+{
+    // The program ends with its main window, whichever others are open: a
+    // battle left running in a hidden process would go on recording.
+    QWidget::closeEvent(event);
+    for (QWidget* other : {static_cast<QWidget*>(NewDialog.get()), static_cast<QWidget*>(statusform.get()),
+                           static_cast<QWidget*>(formclass.get())})
+        other->hide();
+    clock.stop();
+    QCoreApplication::quit();
 }
 
 void TInitForm::changeEvent(QEvent* event)

@@ -75,6 +75,7 @@ TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(136, 144, 75, 25);
     OKButton->setAutoDefault(false);
+    OKButton->setDefault(true);  // Enter presses it from any control
 
     srccheckbox = new QCheckBox(QStringLiteral("Sorgente di energia"), this);
     srccheckbox->setObjectName(QStringLiteral("srccheckbox"));
@@ -82,6 +83,12 @@ TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
     srccheckbox->resize(srccheckbox->size().expandedTo(srccheckbox->sizeHint()));
 
     enableEditing(false);
+    // The fields in the order they are shown, not created.
+    setTabOrder(DllList, numedit);
+    setTabOrder(numedit, ComboColor);
+    setTabOrder(ComboColor, nrgedit);
+    setTabOrder(nrgedit, srccheckbox);
+    setTabOrder(srccheckbox, OKButton);
 
     // Change events come from the user or from outside this class; the
     // roster's own writes go through the setters, which block them.
@@ -143,7 +150,16 @@ void TNewDialog::OKButtonClick()
 {
     const unsigned seed = unsigned(std::time(nullptr));
     if (quarvex::populateArena(world_, roster_.head(), minds_, messages_,
-                               quarvex::clientSize(world_).width, seed))
+                               quarvex::clientSize(world_).width, seed)) {
         enableEditing(false);
+        emit placed();
+    }
     close();
+}
+
+void TNewDialog::showEvent(QShowEvent* event)
+{
+    // A mind built while the program runs is listed the next time.
+    DllList->reread();
+    QDialog::showEvent(event);
 }

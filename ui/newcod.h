@@ -46,6 +46,14 @@ public:
     void srccheckboxClick();
     void OKButtonClick();
 
+signals:
+    // OK placed a new battle in the world.
+    void placed();
+
+protected:
+    // Each opening lists the folder afresh.
+    void showEvent(QShowEvent* event) override;
+
 private:
     quarvex::TWorld& world_;
     quarvex::TMindHost& minds_;
