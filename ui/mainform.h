@@ -35,6 +35,7 @@ public:
 
     quarvex::TWorld& world() { return world_; }
     quarvex::TMindCaller& minds() { return minds_; }
+    const quarvex::TGuardedMinds& guardedMinds() const { return minds_; }
     TNewDialog* newDialog() const { return NewDialog.get(); }
     Tstatusform* statusForm() const { return statusform.get(); }
     Tformclass* formClass() const { return formclass.get(); }
