@@ -101,6 +101,7 @@ int main(int argc, char* argv[])
         // Creates the New dialog, the status window and the ranking window
         // after itself, all hidden.
         TInitForm InitForm(messages, pluginFolder(parser));
+        messages.setConsole([&InitForm] { InitForm.showConsole(); });
         if (!parser.isSet(kNoRecord))
             InitForm.setReplayFolder(QString::fromStdString(quarvex::replay::defaultReplayFolder()));
         InitForm.show();

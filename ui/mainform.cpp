@@ -22,6 +22,7 @@
 #include "replay/replay_folder.h"
 #include "fixed_window.h"
 #include "formstat.h"
+#include "ui/console_window.h"
 #include "ui/keys_help.h"
 #include "ui/spin_arrows.h"
 #include "newcod.h"
@@ -160,8 +161,15 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     NewDialog = std::make_unique<TNewDialog>(world_, minds_, messages_, pluginFolder, this);
     statusform = std::make_unique<Tstatusform>(world_, this);
     formclass = std::make_unique<Tformclass>(world_.classifica, this);
+    console_ = std::make_unique<TConsoleWindow>(this);
 
     connect(NewDialog.get(), &TNewDialog::placed, formclass.get(), &Tformclass::battleReplaced);
+    // What was printed while the new battle's libraries loaded is still to
+    // be taken: it is the new battle's.
+    connect(NewDialog.get(), &TNewDialog::placed, console_.get(), &TConsoleWindow::clear);
+    outputPoll_.setInterval(100);
+    connect(&outputPoll_, &QTimer::timeout, this, &TInitForm::takeOutput);
+    outputPoll_.start();
     connect(NewButton, &QToolButton::clicked, this, &TInitForm::NewButtonClick);
     connect(PlayButton, &QToolButton::clicked, this, &TInitForm::PlayButtonClick);
     connect(PauseButton, &QToolButton::clicked, this, &TInitForm::PauseButtonClick);
@@ -189,6 +197,9 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
     helpKey->setContext(Qt::ApplicationShortcut);
     connect(helpKey, &QShortcut::activated, this, [this] { quarvex::ui::showKeysHelp(this); });
+    auto* consoleKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    consoleKey->setContext(Qt::ApplicationShortcut);
+    connect(consoleKey, &QShortcut::activated, this, &TInitForm::showConsole);
 
     FormResize();
 }
@@ -372,6 +383,19 @@ void TInitForm::openReplay()
     QProcess::startDetached(viewer, arguments);
 }
 
+void TInitForm::takeOutput()
+{
+    // Not while a library loads: its worker is not ready to be read.
+    if (!binding_)
+        console_->add(minds_.takeOutput());
+}
+
+void TInitForm::showConsole()
+{
+    takeOutput();
+    quarvex::ui::showInFront(*console_);
+}
+
 void TInitForm::UpDown1Click(UpDownButton button)
 {
     int interval = clock.interval();
@@ -456,7 +480,7 @@ void TInitForm::closeEvent(QCloseEvent* event)
     // battle left running in a hidden process would go on recording.
     QWidget::closeEvent(event);
     for (QWidget* other : {static_cast<QWidget*>(NewDialog.get()), static_cast<QWidget*>(statusform.get()),
-                           static_cast<QWidget*>(formclass.get())})
+                           static_cast<QWidget*>(formclass.get()), static_cast<QWidget*>(console_.get())})
         other->hide();
     clock.stop();
     QCoreApplication::quit();

@@ -21,6 +21,7 @@ class QFrame;
 class QLabel;
 class QToolButton;
 class TNewDialog;
+class TConsoleWindow;
 class TStaticText;
 class Tformclass;
 class Tstatusform;
@@ -39,6 +40,9 @@ public:
     TNewDialog* newDialog() const { return NewDialog.get(); }
     Tstatusform* statusForm() const { return statusform.get(); }
     Tformclass* formClass() const { return formclass.get(); }
+    TConsoleWindow* console() const { return console_.get(); }
+    // Ctrl+L: the Console in front, with what the libraries printed so far.
+    void showConsole();
     QTimer* timer() { return &clock; }
     const QImage& arenaImage() const { return arenaPicture_.image(); }
 
@@ -140,4 +144,9 @@ private:
     std::unique_ptr<TNewDialog> NewDialog;
     std::unique_ptr<Tstatusform> statusform;
     std::unique_ptr<Tformclass> formclass;
+    std::unique_ptr<TConsoleWindow> console_;
+    // The libraries' output is taken this often, whether the Console is
+    // open or not, so that it holds the whole battle when opened.
+    QTimer outputPoll_;
+    void takeOutput();
 };
