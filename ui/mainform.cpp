@@ -390,6 +390,13 @@ void TInitForm::takeOutput()
         console_->add(minds_.takeOutput());
 }
 
+bool TInitForm::openScenario(const quarvex::TScenario& scenario)
+{
+    resize(scenario.width, scenario.height);
+    FormResize();  // the placement grid follows the arena's width now, shown or not
+    return NewDialog->placeScenario(scenario);
+}
+
 void TInitForm::showConsole()
 {
     takeOutput();

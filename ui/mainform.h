@@ -11,6 +11,7 @@
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "plugin/guard/guarded_minds.h"
+#include "runner/scenario.h"
 #include "view/frame_picture.h"
 
 namespace quarvex::replay {
@@ -41,6 +42,10 @@ public:
     Tstatusform* statusForm() const { return statusform.get(); }
     Tformclass* formClass() const { return formclass.get(); }
     TConsoleWindow* console() const { return console_.get(); }
+    // `quarvex SCENARIO.json`: the arena at the scenario's size, its roster
+    // in the New dialog and its battle placed, ready for Play. False when
+    // the dialog refused an entry (it said why) or placed nothing.
+    bool openScenario(const quarvex::TScenario& scenario);
     // Ctrl+L: the Console in front, with what the libraries printed so far.
     void showConsole();
     QTimer* timer() { return &clock; }
