@@ -147,12 +147,11 @@ TInspector::TInspector(QWidget* parent) : QWidget(parent) {
     const int pad = 14;
     brain_->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("107 memory[86]")) + pad);
     brain_->setColumnWidth(1, metrics.horizontalAdvance(QStringLiteral("-8.88888888e-38")) + pad);
-    brain_->horizontalHeader()->setStretchLastSection(true);
+    brain_->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("-2147483648")) + pad);
     brain_->setMinimumHeight(20 * brain_->verticalHeader()->defaultSectionSize());
     layout->addWidget(brain_, 1);
-    const int tableWidth = brain_->columnWidth(0) + brain_->columnWidth(1) +
-                           metrics.horizontalAdvance(QStringLiteral("-2147483648")) + pad +
-                           brain_->verticalScrollBar()->sizeHint().width() + 2 * brain_->frameWidth();
+    const int tableWidth = brain_->columnWidth(0) + brain_->columnWidth(1) + brain_->columnWidth(2) +
+                           brain_->verticalScrollBar()->sizeHint().width() + 2 * brain_->frameWidth() + 4;
     // Fixed: the panel keeps its place whatever it shows.
     setFixedWidth(tableWidth + layout->contentsMargins().left() + layout->contentsMargins().right());
     clear();
