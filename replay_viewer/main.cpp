@@ -18,10 +18,10 @@
 #include "installed/installed_paths.h"
 #include "replay/replay_error.h"
 #include "replay/replay_folder.h"
-#include "replay_form.h"
-#include "replay_list.h"
-#include "tick_picture.h"
-#include "animation_export.h"
+#include "replay_viewer/animation_export.h"
+#include "replay_viewer/replay_form.h"
+#include "replay_viewer/replay_list.h"
+#include "replay_viewer/tick_picture.h"
 #include "view/italian_dialogs.h"
 
 namespace {
