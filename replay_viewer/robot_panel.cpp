@@ -1,6 +1,6 @@
 #include "replay_viewer/robot_panel.h"
 
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -110,15 +110,25 @@ TInspector::TInspector(QWidget* parent) : QWidget(parent) {
     title_->setFixedHeight(2 * title_->fontMetrics().lineSpacing() + 4);
     title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(title_);
-    auto* form = new QFormLayout;
+    // Two columns of read-outs, senses first: the panel fits a laptop's
+    // screen with room left for the brain table.
+    auto* form = new QGridLayout;
     form->setVerticalSpacing(1);
-    for (const TReadout& r : kReadouts) {
+    form->setHorizontalSpacing(6);
+    constexpr int kRows = (int(std::size(kReadouts)) + 1) / 2;
+    for (size_t i = 0; i < std::size(kReadouts); ++i) {
+        const TReadout& r = kReadouts[i];
+        auto* name = new QLabel(QLatin1String(r.name), this);
         auto* value = new QLabel(this);
         value->setObjectName(QLatin1String(r.name));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(QLatin1String(r.name), value);
+        const int row = int(i) % kRows, column = 2 * (int(i) / kRows);
+        form->addWidget(name, row, column);
+        form->addWidget(value, row, column + 1);
         values_.push_back(value);
     }
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
     layout->addLayout(form);
     chart_ = new TEnergyChart(this);
     chart_->setObjectName(QStringLiteral("energyChart"));
@@ -148,7 +158,7 @@ TInspector::TInspector(QWidget* parent) : QWidget(parent) {
     brain_->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("107 memory[86]")) + pad);
     brain_->setColumnWidth(1, metrics.horizontalAdvance(QStringLiteral("-8.88888888e-38")) + pad);
     brain_->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("-2147483648")) + pad);
-    brain_->setMinimumHeight(20 * brain_->verticalHeader()->defaultSectionSize());
+    brain_->setMinimumHeight(12 * brain_->verticalHeader()->defaultSectionSize());
     layout->addWidget(brain_, 1);
     const int tableWidth = brain_->columnWidth(0) + brain_->columnWidth(1) + brain_->columnWidth(2) +
                            brain_->verticalScrollBar()->sizeHint().width() + 2 * brain_->frameWidth() + 4;
