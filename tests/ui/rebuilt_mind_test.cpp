@@ -71,6 +71,12 @@ void RebuiltMindTest::nextOkLoadsTheRebuild()
             dialog->findChild<QLineEdit*>(QStringLiteral("numedit"))->setText(QStringLiteral("1"));
         }
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+        // Placed facing a random way, perhaps into the wall beside it: east,
+        // into the arena, so that a walker has room to show it walks.
+        quarvex::TRobot& robot = form.world().robots[0];
+        robot.heading = 0.0f;
+        robot.cosdir = 1.0f;
+        robot.sindir = 0.0f;
         const float startX = form.world().robots[0].x;
         const float startY = form.world().robots[0].y;
         for (int t = 0; t < 10; ++t)
