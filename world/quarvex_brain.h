@@ -17,8 +17,9 @@
  *     writes commands (words 100-107), which the host carries out right after
  *     the call;
  *   - the mind must not write outside the block. One loaded copy of the
- *     library serves every robot of its kind, and the library is never
- *     unloaded nor initialised afresh for a new battle.
+ *     library serves every robot of its kind, and the library is not
+ *     initialised afresh for a new battle, unless its file changed since it
+ *     was loaded (a rebuild, loaded afresh at the next population).
  *
  * This header is C11 and C++11..C++20 compatible and depends on nothing but
  * <stdint.h> and <stddef.h>.
