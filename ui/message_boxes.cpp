@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "plugin/mind_fault.h"
+#include "world/shown_name.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ constexpr int kTitleBarButtons = 3 * 24 + 2 * 12;
 
 void TMessageBoxes::showMessage(const std::string& text, const std::string& caption)
 {
-    const std::unique_ptr<QMessageBox> box =
-        quarvex::ui::makeMessageBox(QString::fromStdString(text), QString::fromStdString(caption));
+    const std::unique_ptr<QMessageBox> box = quarvex::ui::makeMessageBox(
+        QString::fromStdString(text), QString::fromStdString(quarvex::shownName(caption)));
     QPushButton* console = nullptr;
     if (openConsole_ && text.rfind(quarvex::kMindFaultMessage, 0) == 0)
         console = box->addButton(QStringLiteral("Console"), QMessageBox::ActionRole);
