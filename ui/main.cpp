@@ -20,6 +20,7 @@
 #include "ui/message_boxes.h"
 #include "replay/replay_folder.h"
 #include "runner/scenario.h"
+#include "view/italian_dialogs.h"
 #include "ui/minds_folder.h"
 
 namespace {
@@ -97,6 +98,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QString::fromLatin1(quarvex::quarvexVersion()));
     if (answerHelpOrVersion(argc, argv)) return 0;
     QApplication app(argc, argv);
+    quarvex::view::useItalianDialogs(app);  // the file chooser of Ctrl+S
     QCommandLineParser parser;
     describeOptions(parser);
     parser.process(app);  // an unknown option: a message and exit status 1
