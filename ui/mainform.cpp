@@ -17,6 +17,7 @@
 
 #include "ui/classform.h"
 #include "ui/click_select.h"
+#include "engine/fault_rank.h"
 #include "replay/replay_folder.h"
 #include "ui/console_window.h"
 #include "ui/fixed_window.h"
@@ -251,7 +252,15 @@ void TInitForm::stopClock()
 
 void TInitForm::showRanking(const quarvex::TClassifica& ranking)
 {
-    formclass->showRanking(ranking);
+    // Shown after the step that ended the run, which took its last faults.
+    quarvex::TClassifica shown = ranking;
+    quarvex::rankFaultsLast(shown, session_.faultedKinds());
+    formclass->showRanking(shown);
+}
+
+bool TInitForm::battleRefused() const
+{
+    return NewDialog->battleRefused();
 }
 
 // --- handlers --------------------------------------------------------------
@@ -263,6 +272,8 @@ void TInitForm::NewButtonClick()
 
 void TInitForm::PlayButtonClick()
 {
+    if (battleRefused())
+        return;
     // Enabling a running timer must not restart its interval.
     if (!clock.isActive())
         clock.start();
@@ -279,6 +290,8 @@ void TInitForm::PauseButtonClick()
 
 void TInitForm::StepButtonClick()
 {
+    if (battleRefused())
+        return;
     clockTimer();
     // A step shows its tick at once, also while the clock runs.
     if (heldCopy_.isActive())
@@ -287,7 +300,7 @@ void TInitForm::StepButtonClick()
 
 void TInitForm::clockTimer()
 {
-    if (binding_)
+    if (binding_ || battleRefused())
         return;
     arenaPicture_.release();  // the frame is about to change
     // A population sets the cycle to 0: its first tick starts a new recording.

@@ -160,12 +160,14 @@ void TNewDialog::OKButtonClick()
 
 bool TNewDialog::place(unsigned seed)
 {
-    if (!quarvex::populateArena(world_, roster_.head(), minds_, messages_,
-                                quarvex::clientSize(world_).width, seed))
+    const bool populated = quarvex::populateArena(world_, roster_.head(), minds_, messages_,
+                                                  quarvex::clientSize(world_).width, seed);
+    battleRefused_ = !minds_.takeHostFailures().empty();
+    if (!populated)
         return false;
     enableEditing(false);
     emit placed();
-    return true;
+    return !battleRefused_;
 }
 
 bool TNewDialog::placeScenario(const quarvex::TScenario& scenario)

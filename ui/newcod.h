@@ -57,6 +57,10 @@ public:
     void srccheckboxClick();
     void OKButtonClick();
 
+    // The last population's host could not run one of its libraries (the
+    // message box has said why): that battle must not start.
+    bool battleRefused() const { return battleRefused_; }
+
 signals:
     // OK placed a new battle in the world.
     void placed();
@@ -66,6 +70,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool battleRefused_ = false;
     quarvex::TWorld& world_;
     quarvex::TMindHost& minds_;
     quarvex::TMessages& messages_;
