@@ -24,6 +24,7 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
 
     world->arena = {0, 25, scenario.width, scenario.height};
     TFrame frame;
+    frame.wantsMinds = trace != nullptr;
     std::unique_ptr<replay::TReplayRecorder> recorder;
     if (recording) {
         recorder = std::make_unique<replay::TReplayRecorder>(recording->path, *world, scenario.file, seed,
@@ -48,7 +49,7 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
         outcome.ended = runTick(*world, frame, minds);
         if (recorder) recorder->addTick(frame);
         noteFaults();
-        if (trace) trace->writeState(*world, outcome.ended);
+        if (trace) trace->writeState(*world, outcome.ended, &frame);
     }
 
     outcome.cycles = world->cycle;
