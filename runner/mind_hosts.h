@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "options.h"
+#include "runner/options.h"
 #include "plugin/mind_host.h"
-#include "scenario.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 

@@ -1,8 +1,8 @@
-#include "trace.h"
+#include "runner/trace.h"
 
 #include <cstring>
 
-#include "json_text.h"
+#include "runner/json_text.h"
 
 namespace quarvex {
 
