@@ -124,14 +124,21 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
 
     // Calls that end the mind make it invalid; calls that merely fail under
     // the guard are told, since the mind must cope with their errors.
-    std::string endsLine, failsLine;
+    // A Rust library imports a few refused calls for its standard library's
+    // own use: not the mind's doing, and told apart.
+    const bool rust = builtByRustc(symbols);
+    std::string endsLine, failsLine, stdLine;
     for (const TRefusedCall& call : refusedCalls(symbols.undefined)) {
-        std::string& line = call.ends ? endsLine : failsLine;
+        std::string& line = rust && linkedInByRustStd(call.name) ? stdLine : call.ends ? endsLine : failsLine;
         line += (line.empty() ? "" : ", ") + printable(call.name) + " (" + call.what + ")";
     }
+    if (rust) details.push_back("built by: rustc (its standard library is linked in)");
     if (!endsLine.empty()) problems.push_back("it calls what the guard ends a mind for: " + endsLine);
     details.push_back("calls the guard ends it for: " + (endsLine.empty() ? std::string("none found") : endsLine));
     details.push_back("calls that fail under the guard: " + (failsLine.empty() ? std::string("none found") : failsLine));
+    if (!stdLine.empty())
+        details.push_back("calls Rust's standard library links in for itself: " + stdLine +
+                          "; they fail under the guard, which matters only if the mind itself uses files");
 
     if (!hasMind) {
         details.push_back("guarded call: not made, there is no mind to call");
