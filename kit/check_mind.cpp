@@ -80,6 +80,34 @@ std::string commandsWritten(const QuarvexBrain& before, const QuarvexBrain& afte
     return line.empty() ? "nothing" : line;
 }
 
+// What the trial call printed, line by line after "| ", with its control
+// characters (but the line ends) escaped as a name's are.
+void addPrinted(std::vector<std::string>& details, const TTrialCall& trial) {
+    if (trial.printed.empty() && trial.dropped == 0) {
+        details.push_back("what it printed: nothing");
+        return;
+    }
+    details.push_back("what it printed:");
+    std::size_t at = 0;
+    while (at < trial.printed.size()) {
+        std::size_t end = trial.printed.find('\n', at);
+        if (end == std::string::npos) end = trial.printed.size();
+        std::string line;
+        for (const unsigned char c : trial.printed.substr(at, end - at)) {
+            if (c >= 0x20 && c != 0x7f) {
+                line += static_cast<char>(c);
+            } else {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+                line += escaped;
+            }
+        }
+        details.push_back("| " + line);
+        at = end + 1;
+    }
+    if (trial.dropped != 0) details.push_back("| [" + std::to_string(trial.dropped) + " more bytes dropped]");
+}
+
 void report(std::FILE* out, const std::string& path, const std::vector<std::string>& problems,
             const std::vector<std::string>& details) {
     if (problems.empty()) {
@@ -156,6 +184,7 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
             details.push_back("guarded call on a sample block: " + std::string(timing) + ", wrote " +
                               commandsWritten(trial.before, trial.after));
         }
+        if (trial.bound) addPrinted(details, trial);
     }
     report(out, path, problems, details);
     // A verdict nobody could read is no verdict (a full disk, a closed pipe).

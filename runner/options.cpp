@@ -33,7 +33,7 @@ TParsedOptions parseOptions(int argc, char** argv) {
     app.add_flag("--unguarded", o.unguarded, "Call minds in this process, with no guard against a faulting mind");
     app.add_option("--mind-timeout", o.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1), and five times that to load");
     app.add_option("--mind-output", o.mindOutput,
-                   "Save what each guarded plug-in prints, per run, in folder DIR (default: dropped)");
+                   "Save what each guarded plug-in prints, per run, in folder DIR, or with - write it to standard error, each line after the plug-in's name (default: dropped, and counted at the end)");
     auto* newMind = app.add_option("--new-mind", o.newMind,
                                    "Write the folder NAME: a mind to start from, its build (CMake, or Cargo for Rust) and a battle "
                                    "against grellox and the sample minds")

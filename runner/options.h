@@ -23,7 +23,7 @@ struct TOptions {
     std::string results;            // empty: none
     bool unguarded = false;         // minds in this process, with no guard
     double mindTimeout = 1.0;       // seconds a guarded library may take per tick
-    std::string mindOutput;         // folder for what guarded plug-ins print; empty: dropped
+    std::string mindOutput;         // folder for what guarded plug-ins print; "-": standard error; empty: dropped
     std::string record;             // replay file (one run) or folder (tournament); empty: none
     bool recordBrains = false;      // whole brain blocks in the replay
     // The mind kit, instead of a battle:
