@@ -36,12 +36,6 @@ int64_t toNanos(double seconds) {
     return static_cast<int64_t>(std::llround(seconds * 1e9));
 }
 
-// The path as the loader would take it: a bare name is a file of the
-// current folder, not a library to search for.
-std::string loaderPath(const std::string& dllpath) {
-    return dllpath.find('/') == std::string::npos ? "./" + dllpath : dllpath;
-}
-
 // Two paths naming one file share one worker, as they share one loaded
 // library in a single process.
 bool sameFile(const std::string& a, const std::string& b) {
