@@ -159,10 +159,11 @@ void readComments(const TBytes& bytes, const Elf64_Ehdr& eh, TElfSymbols& out) {
     for (std::uint64_t i = 0; i < eh.e_shnum; ++i) {
         const auto sh = section(bytes, eh, i);
         if (!sh || sh->sh_type != SHT_PROGBITS) continue;
-        if (bytes.string(names->sh_offset, names->sh_size, sh->sh_name) != std::string(".comment")) continue;
+        if (bytes.string(names->sh_offset, names->sh_size, sh->sh_name, kMaxNameBytes) != std::string(".comment"))
+            continue;
         const std::uint64_t size = std::min(sh->sh_size, kMostBytes);
         for (std::uint64_t at = 0; at < size;) {
-            const auto text = bytes.string(sh->sh_offset, size, at);
+            const auto text = bytes.string(sh->sh_offset, size, at, size);
             if (!text) break;
             if (!text->empty()) out.comments.push_back(*text);
             at += text->size() + 1;
@@ -181,11 +182,13 @@ bool hasRustSymbols(const TBytes& bytes, const Elf64_Ehdr& eh) {
         const auto strings = linkedStrings(bytes, eh, *sh);
         if (!strings) continue;
         const std::uint64_t count = std::min(sh->sh_size / sizeof(Elf64_Sym), kMostSymbols);
-        for (std::uint64_t k = 1; k < count; ++k) {
+        std::uint64_t scanned = 0;  // bytes of names read: bounded, as for the dynamic symbols
+        for (std::uint64_t k = 1; k < count && scanned < kMaxTotalNameBytes; ++k) {
             const auto sym = bytes.read<Elf64_Sym>(sh->sh_offset + k * sizeof(Elf64_Sym));
             if (!sym) break;
-            const auto name = bytes.string(strings->sh_offset, strings->sh_size, sym->st_name);
+            const auto name = bytes.string(strings->sh_offset, strings->sh_size, sym->st_name, kMaxNameBytes);
             if (!name) continue;
+            scanned += name->size() + 1;
             if (name->rfind("_ZN3std", 0) == 0 || name->rfind("__rust_", 0) == 0 ||
                 name->rfind("rust_begin_unwind", 0) == 0 || name->find("rustc_demangle") != std::string::npos)
                 return true;

@@ -2,6 +2,7 @@
 // one another, and none of them is beaten by one trick.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -140,7 +141,8 @@ TEST(SampleMinds, CopyingTheirColourIsNoSureWin) {
                                           std::pair{"plain_attacker.so", PLAIN_ATTACKER_PATH}}) {
             dir.copy(path, trick);
             const json roster = {entry(trick, "Rosso"), entry(victim, "Blu"), sources(food)};
-            const auto kinds = tournament(dir, {{"ticks", 5000}, {"roster", roster}}, kRuns);
+            // Fixed seeds: the same ten battles every time.
+            const auto kinds = tournament(dir, {{"ticks", 5000}, {"seed", 1}, {"roster", roster}}, kRuns);
             (std::string(trick) == "copycat.so" ? s.copier : s.plain) = kinds.at(trick)["wins"];
         }
         return s;
@@ -154,6 +156,7 @@ TEST(SampleMinds, CopyingTheirColourIsNoSureWin) {
         const TScore s = score(name);
         EXPECT_TRUE(s.copier < kRuns || s.copier <= s.plain)
             << name << ": the copier won " << s.copier << " of " << kRuns << ", without copying " << s.plain;
+        std::printf("%s: the copier won %d of %d, without copying %d\n", name.c_str(), s.copier, kRuns, s.plain);
     }
 }
 
