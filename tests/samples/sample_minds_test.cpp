@@ -150,6 +150,7 @@ TEST(SampleMinds, CopyingTheirColourIsNoSureWin) {
     // The check itself tells the trick where it works: grellox attacks
     // every colour but its own, so the copier always beats it.
     const TScore grellox = score("grellox");
+    std::printf("grellox: the copier won %d of %d, without copying %d\n", grellox.copier, kRuns, grellox.plain);
     EXPECT_EQ(grellox.copier, kRuns);
     EXPECT_LT(grellox.plain, grellox.copier);
     for (const std::string& name : kSamples) {
