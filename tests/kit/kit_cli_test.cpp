@@ -52,6 +52,12 @@ TEST_F(CheckMind, EachLibraryGetsItsVerdictAndTheReasons) {
           "wrote its memory"}},
         {"opens a file when attacked", RARELY_OPENS_MIND, 0,
          {": a valid mind\n", "calls that fail under the guard: open (opens files)", "wrote fwd 2"}},
+        // Built by rustc: what its standard library imports is told apart
+        // from what the mind itself calls.
+        {"built by rustc", RUSTLIKE_MIND, 0,
+         {": a valid mind\n", "built by: rustc", "calls that fail under the guard: open (opens files)\n",
+          "calls Rust's standard library links in for itself: open64 (opens files), readlink (changes or looks "
+          "at files), stat64 (changes or looks at files); they fail under the guard"}},
         {"starts a process", FORK_MIND, 1,
          {"problem: it calls what the guard ends a mind for: fork (starts processes or programs)",
           "problem: its mind faulted on a sample block: SIGSYS"}},
