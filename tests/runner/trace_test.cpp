@@ -101,11 +101,15 @@ TEST_F(MindTrace, ReceivedEnergyIsLastTicksEnergyAfterUpkeep) {
     EXPECT_GT(checked, 100);
 }
 
-TEST_F(MindTrace, GuardedAndUnguardedMindsTraceAlike) {
-    const std::vector<json> guarded = traced({});
-    const std::vector<json> unguarded = traced({"--unguarded"});
-    ASSERT_EQ(guarded.size(), unguarded.size());
-    for (std::size_t t = 0; t < guarded.size(); ++t) EXPECT_EQ(guarded[t], unguarded[t]) << "line " << t;
+TEST_F(MindTrace, GuardedUnguardedAndRecordedRunsTraceAlike) {
+    const std::vector<json> plain = traced({});
+    for (const std::vector<std::string>& how :
+         {std::vector<std::string>{"--unguarded"}, {"--record", "run.qreplay"},
+          {"--record", "brains.qreplay", "--record-brains"}}) {
+        const std::vector<json> other = traced(how);
+        ASSERT_EQ(plain.size(), other.size()) << how[0];
+        for (std::size_t t = 0; t < plain.size(); ++t) EXPECT_EQ(plain[t], other[t]) << how.back() << ", line " << t;
+    }
 }
 
 }  // namespace
