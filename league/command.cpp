@@ -127,6 +127,25 @@ TShard parseShard(const std::string& text) {
     return shard;
 }
 
+// A battle's rows take the row colours in turn, so a battle of more kinds
+// than colours has rows whose minds cannot tell each other apart.
+void warnOfSharedRowColours(const TScenario& battle, const std::string& file) {
+    std::string pairs;
+    for (std::size_t i = 0; i < battle.roster.size(); ++i) {
+        if (battle.roster[i].source) continue;
+        for (std::size_t k = i + 1; k < battle.roster.size(); ++k) {
+            if (battle.roster[k].source || battle.roster[k].coltext != battle.roster[i].coltext) continue;
+            pairs += (pairs.empty() ? "" : ", ") + std::to_string(i + 1) + " and " + std::to_string(k + 1) + " (" +
+                     battle.roster[i].coltext + ")";
+        }
+    }
+    if (pairs.empty()) return;
+    std::fprintf(stderr,
+                 "quarvex-run league: warning: %s: the rows of a battle share colours, %s: their minds cannot "
+                 "tell each other apart\n",
+                 shownName(file).c_str(), pairs.c_str());
+}
+
 }  // namespace
 
 int runLeagueCommand(int argc, char** argv) {
@@ -178,7 +197,9 @@ int runLeagueCommand(int argc, char** argv) {
         // than in every battle.
         {
             auto scratch = std::make_unique<TWorld>();
-            const TScenarioRoster check(battleScenario(league, scheduledBattle(league, 0)), *scratch);
+            const TScenario first = battleScenario(league, scheduledBattle(league, 0));
+            const TScenarioRoster check(first, *scratch);
+            warnOfSharedRowColours(first, file);
         }
         if (checkOnly) {
             std::printf("League %s: %zu minds, %lld line-ups, %lld battles\n", file.c_str(), league.minds.size(),

@@ -15,6 +15,12 @@ TParsedOptions parseOptions(int argc, char** argv) {
                  "of runs with consecutive seeds in worker processes. Or starts a new mind (--new-mind), or "
                  "looks a mind library over (--check-mind)."};
     app.name("quarvex-run");
+    app.footer("\nSubcommands, each with its own --help:\n"
+               "  quarvex-run league LEAGUE.json [OPTIONS]\n"
+               "                              Play every line-up of many minds into a database and rate them\n"
+               "  quarvex-run league-merge SHARD.db... --db ALL.db [OPTIONS]\n"
+               "                              Join the databases of a league's shards and rate the whole\n"
+               "\nThe game's rules and numbers: share/doc/quarvex/rules.md under the installation prefix.");
 
     TOptions o;
     int64_t ticks = 0;
