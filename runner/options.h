@@ -24,11 +24,14 @@ struct TOptions {
     bool unguarded = false;         // minds in this process, with no guard
     double mindTimeout = 1.0;       // seconds a guarded library may take per tick
     std::string mindOutput;         // folder for what guarded plug-ins print; "-": standard error; empty: dropped
+    // Without mindOutput, say at the end how many lines each library printed
+    // (a league, which has no --mind-output, does not).
+    bool noteUnsavedOutput = true;
     std::string record;             // replay file (one run) or folder (tournament); empty: none
     bool recordBrains = false;      // whole brain blocks in the replay
     // The mind kit, instead of a battle:
     std::string newMind;            // --new-mind NAME: write the folder NAME
-    std::string lang = "c";         // its language: "c" or "c++"
+    std::string lang = "c";         // its language: "c", "c++" or "rust"
     std::string checkMind;          // --check-mind FILE: look the library over
 };
 

@@ -87,7 +87,7 @@ constexpr int kRunErrorExit = 3;
         for (const auto& m : messages.shown) shown.push_back(shownName(m.caption) + ": " + m.text);
         json& faults = result["faults"] = json::array();
         for (const TMindFault& f : outcome.faults) faults.push_back(faultJson(f));
-        if (options.mindOutput.empty()) {
+        if (options.mindOutput.empty() && options.noteUnsavedOutput) {
             json& printed = result["printed"] = json::array();
             for (const auto& [plugin, lines] : printedLines(printedOutput)) printed.push_back({plugin, lines});
         }

@@ -47,6 +47,13 @@ TEST_F(MindOutput, UnsavedOutputIsCountedOnceAtTheEnd) {
     EXPECT_TRUE(has(t.err, "quarvex-run: talker.so printed 33 lines; use --mind-output to see them\n")) << t.err;
 }
 
+TEST_F(MindOutput, ALeagueWhichCannotSaveItDoesNotPointToTheOption) {
+    dir.write("league.json", json({{"minds", {"talker.so", "grellox.so"}}, {"robots_per_kind", 2}, {"ticks", 5}}).dump());
+    const TRunResult r = run({"league", "league.json", "--jobs", "2"}, dir.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(has(r.err, "use --mind-output")) << r.err;
+}
+
 TEST_F(MindOutput, DashShowsEachLineAfterTheLibrarysName) {
     const TRunResult r = runHere({"--mind-output", "-"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
