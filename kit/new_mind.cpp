@@ -111,7 +111,12 @@ int newMind(const std::string& name, const std::string& lang, const std::string&
     std::fprintf(out,
                  "Wrote %s/: %s (%s against grellox and the sample minds).\n"
                  "Build it and let it fight:\n"
-                 "    cd %s && %s && quarvex-run battle.json\n",
+                 "    cd %s && %s && quarvex-run battle.json
+"
+                 "Then learn which is better, each mind starting in each row equally often:
+"
+                 "    quarvex-run battle.json --runs 50
+",
                  folder.c_str(), written.c_str(), name.c_str(), folder.c_str(),
                  rust ? "cargo build --release" : "cmake -B build && cmake --build build");
     if (std::fflush(out) != 0 || std::ferror(out)) {

@@ -15,6 +15,7 @@ std::unique_ptr<TMindHost> makeMindHost(const TOptions& options, const TScenario
     const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
     TGuardOptions guard;
     guard.timeLimit = options.mindTimeout;
+    guard.timeBudget = options.mindBudget;
     // Loading may take longer than a tick: a library's start-up work.
     guard.bindTimeLimit = 5 * options.mindTimeout;
     // The memory is shared as if a run went on on every core, whether or

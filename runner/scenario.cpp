@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -145,6 +146,13 @@ void checkPluginFiles(const TScenario& scenario) {
 }
 
 }  // namespace
+
+TScenario rotatedScenario(const TScenario& scenario, int rotation) {
+    TScenario turned = scenario;
+    const auto n = static_cast<std::ptrdiff_t>(turned.roster.size());
+    if (n > 0) std::rotate(turned.roster.begin(), turned.roster.begin() + rotation % n, turned.roster.end());
+    return turned;
+}
 
 std::string entryLabel(const TScenario& scenario, std::size_t index) {
     std::string label = scenario.file + ": roster[" + std::to_string(index) + "]";
