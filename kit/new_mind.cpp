@@ -111,12 +111,9 @@ int newMind(const std::string& name, const std::string& lang, const std::string&
     std::fprintf(out,
                  "Wrote %s/: %s (%s against grellox and the sample minds).\n"
                  "Build it and let it fight:\n"
-                 "    cd %s && %s && quarvex-run battle.json
-"
-                 "Then learn which is better, each mind starting in each row equally often:
-"
-                 "    quarvex-run battle.json --runs 50
-",
+                 "    cd %s && %s && quarvex-run battle.json\n"
+                 "Then learn which is better, each mind starting in each row equally often:\n"
+                 "    quarvex-run battle.json --runs 50\n",
                  folder.c_str(), written.c_str(), name.c_str(), folder.c_str(),
                  rust ? "cargo build --release" : "cmake -B build && cmake --build build");
     if (std::fflush(out) != 0 || std::ferror(out)) {

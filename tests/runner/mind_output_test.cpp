@@ -40,11 +40,12 @@ TEST_F(MindOutput, UnsavedOutputIsCountedOnceAtTheEnd) {
         << r.err;
     EXPECT_FALSE(has(r.out, "call 1")) << "dropped, not mixed into the runner's output";
 
-    // A tournament adds up its runs, and still says so once.
+    // A tournament adds up its runs (3 seeds, each in both orders of the
+    // roster), and still says so once.
     const TRunResult t = runHere({"--runs", "3", "--jobs", "2"});
     ASSERT_EQ(t.exitCode, 0) << t.err;
     EXPECT_EQ(count(t.err, "printed"), 1u) << t.err;
-    EXPECT_TRUE(has(t.err, "quarvex-run: talker.so printed 33 lines; use --mind-output to see them\n")) << t.err;
+    EXPECT_TRUE(has(t.err, "quarvex-run: talker.so printed 66 lines; use --mind-output to see them\n")) << t.err;
 }
 
 TEST_F(MindOutput, ALeagueWhichCannotSaveItDoesNotPointToTheOption) {

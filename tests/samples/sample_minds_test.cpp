@@ -35,7 +35,8 @@ TEST(SampleMinds, EachIsAValidMindThatWritesCommands) {
     }
 }
 
-// A tournament of the scenario; the results file's kinds by name.
+// A tournament of the scenario, each seed in every rotation of the roster;
+// the results file's kinds by name.
 std::map<std::string, json> tournament(const TTempDir& dir, const json& scenario, int runs) {
     dir.write("scenario.json", scenario.dump(2));
     const TRunResult r = runProgram(QUARVEX_RUN, {"scenario.json", "--runs", std::to_string(runs), "--jobs", "4",
@@ -44,7 +45,7 @@ std::map<std::string, json> tournament(const TTempDir& dir, const json& scenario
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::map<std::string, json> kinds;
     const json results = json::parse(readFile(dir / "results.json"));
-    EXPECT_EQ(results["completed"], runs);
+    EXPECT_EQ(results["completed"], runs * int(scenario["roster"].size()));
     for (const json& kind : results["kinds"]) kinds[kind["kind"]] = kind;
     return kinds;
 }
@@ -127,8 +128,10 @@ TEST(SampleMinds, EachFightsTheWayItsSourceSays) {
 // Copying the colour of the robot in sight beats a mind that spares its
 // own colour. Against each sample the copier does not win every battle,
 // or, where it does, it wins no more than the same mind without the trick.
+// Ten seeds, each played from every starting row: 30 battles.
 TEST(SampleMinds, CopyingTheirColourIsNoSureWin) {
-    constexpr int kRuns = 10;
+    constexpr int kSeeds = 10;
+    constexpr int kRuns = 3 * kSeeds;
     struct TScore {
         int copier = 0, plain = 0;
     };
@@ -142,7 +145,7 @@ TEST(SampleMinds, CopyingTheirColourIsNoSureWin) {
             dir.copy(path, trick);
             const json roster = {entry(trick, "Rosso"), entry(victim, "Blu"), sources(food)};
             // Fixed seeds: the same ten battles every time.
-            const auto kinds = tournament(dir, {{"ticks", 5000}, {"seed", 1}, {"roster", roster}}, kRuns);
+            const auto kinds = tournament(dir, {{"ticks", 5000}, {"seed", 1}, {"roster", roster}}, kSeeds);
             (std::string(trick) == "copycat.so" ? s.copier : s.plain) = kinds.at(trick)["wins"];
         }
         return s;
