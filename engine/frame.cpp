@@ -23,6 +23,7 @@ void TFrame::clear() {
     status = {};
     selectionFrame = {};
     brains.clear();
+    minds.clear();
     // Words asked for are all written again by the tick: kept at their
     // size, they are not zeroed first, every tick.
     if (wantsBrainWords.empty()) brainWords.clear();
@@ -131,6 +132,23 @@ void keepBrainWords(const TWorld& world, TFrame& frame) {
         for (size_t i = 0; i < robots; ++i) gather(i, frame.brainWords.data() + i * perRobot);
         return 0;
     });
+}
+
+static_assert(offsetof(TBrain, dir) - offsetof(TBrain, nrg) == 4 * 12, "the senses are words 0 to 12");
+static_assert(offsetof(TBrain, act) - offsetof(TBrain, fwd) == 4 * 7, "the commands are words 100 to 107");
+
+void keepMindSenses(const TWorld& world, TFrame& frame) {
+    frame.minds.clear();
+    for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) {
+        TFrame::TMindWords& words = frame.minds.emplace_back();
+        std::memcpy(words.senses.data(), &world.robots[i].brain.nrg, sizeof words.senses);
+    }
+}
+
+void keepMindCommands(const TWorld& world, TFrame& frame) {
+    // Minds neither add robots nor take them away: the same slots as before.
+    for (size_t i = 0; i < frame.minds.size(); ++i)
+        std::memcpy(frame.minds[i].wrote.data(), &world.robots[i].brain.fwd, sizeof frame.minds[i].wrote);
 }
 
 }  // namespace quarvex

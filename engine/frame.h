@@ -3,6 +3,7 @@
 // The tick itself never calls a window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -42,6 +43,8 @@ struct TFrame {
     // The brain words to fill `brainWords` with; empty for none. Copying a
     // few words costs far less than copying whole blocks.
     std::span<const int> wantsBrainWords;
+    // Fill `minds`: what each mind was given and what it wrote (the trace).
+    bool wantsMinds = false;
 
     int32_t cycle = 0;
     TRect arena;                        // cleared at the start of the tick
@@ -70,6 +73,16 @@ struct TFrame {
     // ever.
     std::span<uint32_t> brainWordsRoom;
     size_t brainWordsKept = 0;
+    // What one mind saw and did in this tick: its senses (words 0 to 12)
+    // right before the minds were called, and its commands (words 100 to
+    // 107) right after, before the host carried them out and cleared them.
+    struct TMindWords {
+        std::array<uint32_t, 13> senses{};
+        std::array<uint32_t, 8> wrote{};
+    };
+    // One per robot in table order, sources included (their words are left
+    // as upkeep and vision made them); filled when wantsMinds.
+    std::vector<TMindWords> minds;
     bool ended = false;                 // no thinking robot was met
     TClassifica ranking;                // sorted; filled when the run ended
 
@@ -87,5 +100,10 @@ size_t keepBrainWords(const TWorld& world, std::span<const int> wanted, std::spa
 // The frame's words: into its brainWordsRoom when they fit, else into
 // brainWords.
 void keepBrainWords(const TWorld& world, TFrame& frame);
+
+// Fills frame.minds' senses (before the minds are called) or its commands
+// (after), robot by robot, as the tick does when wantsMinds.
+void keepMindSenses(const TWorld& world, TFrame& frame);
+void keepMindCommands(const TWorld& world, TFrame& frame);
 
 }  // namespace quarvex

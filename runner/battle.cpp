@@ -30,6 +30,8 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
     world.arena = {0, kArenaTop, scenario.width, scenario.height};
     if (recording)
         session.startRecording(recording->path, scenario.file, seed, recording->brains, recording->limit);
+    // What each mind was given and wrote, for the trace.
+    session.frame().wantsMinds = trace != nullptr;
     // A plug-in that stopped working (while it loaded, or in a tick): its
     // robots go on without a mind.
     auto noteFaults = [&](const std::vector<TMindFault>& faults) {
@@ -42,9 +44,10 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
     noteFaults(session.drainFaults());
     if (trace) trace->writeState(world, false);
     for (int64_t tick = 0; tick < maxTicks && !outcome.ended; ++tick) {
-        outcome.ended = session.step().ended;
+        const TFrame& frame = session.step();
+        outcome.ended = frame.ended;
         noteFaults(session.faults());
-        if (trace) trace->writeState(world, outcome.ended);
+        if (trace) trace->writeState(world, outcome.ended, &frame);
     }
 
     outcome.cycles = world.cycle;

@@ -47,14 +47,14 @@ TParsedOptions parseOptions(int argc, char** argv) {
                    "Seconds of thinking a guarded plug-in may use over one battle, by the host's clock "
                    "(default 60); past it the plug-in faults with the cause \"time budget\"");
     app.add_option("--mind-output", o.mindOutput,
-                   "Save what each guarded plug-in prints, per run, in folder DIR (default: dropped)");
+                   "Save what each guarded plug-in prints, per run, in folder DIR, or with - write it to standard error, each line after the plug-in's name (default: dropped, and counted at the end)");
     auto* newMind = app.add_option("--new-mind", o.newMind,
-                                   "Write the folder NAME: a mind to start from, its CMakeLists.txt and a battle "
-                                   "against grellox")
+                                   "Write the folder NAME: a mind to start from, its build (CMake, or Cargo for Rust) and a battle "
+                                   "against grellox and the sample minds")
                         ->option_text("NAME")
                         ->excludes(scenario);
-    app.add_option("--lang", o.lang, "Language of --new-mind's source: c (default) or c++")
-        ->check(CLI::IsMember({"c", "c++"}))
+    app.add_option("--lang", o.lang, "Language of --new-mind's source: c (default), c++ or rust")
+        ->check(CLI::IsMember({"c", "c++", "rust"}))
         ->needs(newMind);
     app.add_option("--check-mind", o.checkMind,
                    "Say whether FILE.so is a mind Quarvex can use (exit status 0) or not (1), and why")
