@@ -23,6 +23,7 @@ void TFrame::clear() {
     status = {};
     selectionFrame = {};
     brains.clear();
+    drawings.clear();
     minds.clear();
     // Words asked for are all written again by the tick: kept at their
     // size, they are not zeroed first, every tick.

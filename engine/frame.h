@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/mind_drawing.h"
 #include "world/world.h"
 
 namespace quarvex {
@@ -43,6 +44,8 @@ struct TFrame {
     // The brain words to fill `brainWords` with; empty for none. Copying a
     // few words costs far less than copying whole blocks.
     std::span<const int> wantsBrainWords;
+    bool wantsDrawings = false; // fill `drawings`
+
     // Fill `minds`: what each mind was given and what it wrote (the trace).
     bool wantsMinds = false;
 
@@ -83,6 +86,9 @@ struct TFrame {
     // One per robot in table order, sources included (their words are left
     // as upkeep and vision made them); filled when wantsMinds.
     std::vector<TMindWords> minds;
+    // What the minds drew and wrote for their authors this tick, by the
+    // slot each robot had when its mind was called (after the removal).
+    TMindDrawings drawings;
     bool ended = false;                 // no thinking robot was met
     TClassifica ranking;                // sorted; filled when the run ended
 

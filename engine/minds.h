@@ -5,6 +5,7 @@
 // same results as calling and acting robot by robot.
 #pragma once
 
+#include "engine/mind_drawing.h"
 #include "world/world.h"
 
 namespace quarvex {
@@ -22,6 +23,14 @@ public:
     // the first half does it all.
     virtual void startMinds(TWorld& world) { callMinds(world); }
     virtual void finishMinds(TWorld& world) { (void)world; }
+
+    // Where the minds' debugging calls of the next calls land (slots as
+    // the minds are called); null drops them. The tick sets it around
+    // each call of the minds when its frame asks for drawings.
+    void collectDrawings(TMindDrawings* into) { drawings_ = into; }
+
+protected:
+    TMindDrawings* drawings_ = nullptr;
 };
 
 // Calls each robot's mindfn in this process, on this thread.

@@ -53,12 +53,16 @@ void statusRefresh(const TWorld& world, TFrame& frame) {
 
 bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds, TFrame* frame) {
     if (frame && frame->wantsMinds) keepMindSenses(world, *frame);
+    TMindDrawings* drawings = frame && frame->wantsDrawings ? &frame->drawings : nullptr;
+    minds.collectDrawings(drawings);
     minds.startMinds(world);
     // Built while the minds think: the index holds the robots' places,
     // which no mind writes.
     TMoveIndex index;
     index.build(world);
     minds.finishMinds(world);
+    minds.collectDrawings(nullptr);
+    if (drawings) drawings->finish();
     if (frame && frame->wantsBrains) {
         for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) frame->brains.push_back(world.robots[i].brain);
     }

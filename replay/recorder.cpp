@@ -313,6 +313,8 @@ void TReplayRecorder::packBatch(TBatchPtr batch, TPacking* packing, std::unique_
         // Swapped, not copied: the buffers change hands with their capacity.
         std::swap(out->packed, batch->packed);
         std::swap(out->events, batch->events);
+        std::swap(out->drawings, batch->drawings);
+        std::swap(out->sizes, batch->sizes);
         out->ranked = batch->ranked;
         std::swap(out->ranking, batch->ranking);
         toWrite_.put(std::move(out));  // room made with the record

@@ -63,6 +63,7 @@ public:
     void prepare(TFrame& frame) const {
         frame.wantsPicture = true;
         frame.wantsBrainWords = keptBrainWords(wordsPerBrain_);
+        frame.wantsDrawings = true;
     }
 
     // Before a tick, optionally: lets the tick write the kept brain words

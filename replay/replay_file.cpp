@@ -58,6 +58,10 @@ void checkTables(TDatabase& db, int version) {
         {"ranking", {"place", "kind", "last_death"}},
     };
     if (version >= 2) tables.push_back({"blocks", {"block", "first_tick", "ticks", "data"}});
+    if (version >= 3) {
+        tables.push_back({"drawings", {"tick", "slot", "robot", "shapes", "text", "dropped"}});
+        tables.push_back({"arena_sizes", {"tick", "width", "height"}});
+    }
     else tables[3].columns.insert(tables[3].columns.end(), {"keyframe", "data"});
     TStatement s(db, "SELECT type FROM sqlite_master WHERE name = ?");
     // A table another program made may lack a column: said so, rather than
@@ -153,6 +157,7 @@ TReplayFile::TReplayFile(const std::string& path) : path_(path) {
     }
     loadTicks();
     if (version_ >= 2) loadBlocks();
+    if (version_ >= 3) loadSizes();
     {
         TStatement s(db, "SELECT tick, cycle, type, robot, kind, text FROM events ORDER BY rowid");
         while (s.step()) {
@@ -256,6 +261,7 @@ const TTickRecord& TReplayFile::tick(int index) {
         if (version_ >= 2) {
             cachedIndex_ = -1;
             cached_ = tickFromWords(blockWords(index), wordsPerBrain_);
+            if (version_ >= 3) loadDrawings(index, cached_.frame.drawings);
             cachedIndex_ = index;
             return cached_;
         }
@@ -276,6 +282,65 @@ const TTickRecord& TReplayFile::tick(int index) {
         throw TReplayError(what.rfind(path_, 0) == 0 ? what : path_ + ": " + what + " (tick " + std::to_string(index) + ")");
     }
     return cached_;
+}
+
+void TReplayFile::loadSizes() {
+    TStatement s(*db_, "SELECT tick, width, height FROM arena_sizes ORDER BY tick");
+    while (s.step()) {
+        TArenaSize a;
+        a.tick = checkedInt(*db_, s.integer(0), 0, int64_t(cycles_.size()), "an arena size's tick");
+        a.size.width = checkedInt(*db_, s.integer(1), INT32_MIN, INT32_MAX, "an arena's width");
+        a.size.height = checkedInt(*db_, s.integer(2), INT32_MIN, INT32_MAX, "an arena's height");
+        if (a.tick < int32_t(cycles_.size())) sizes_.push_back(a);
+    }
+}
+
+namespace {
+
+// A recorded text as a recorder keeps it: printable ASCII within the bound.
+std::string checkedText(const std::string& path, const std::string& text) {
+    if (text.size() > size_t(kDebugTextBytes)) damaged(path, "a drawing's text is too long");
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            damaged(path, "a drawing's text holds a byte that is not printable");
+    }
+    return text;
+}
+
+}  // namespace
+
+void TReplayFile::loadDrawings(int index, TMindDrawings& into) {
+    into.clear();
+    TStatement s(*db_, "SELECT slot, shapes, text, dropped FROM drawings WHERE tick = ? ORDER BY slot");
+    s.bind(1, int64_t(index));
+    while (s.step()) {
+        TMindDrawing d;
+        d.slot = checkedInt(*db_, s.integer(0), 0, kMaxRobots - 1, "a drawing's slot");
+        d.shapes = unpackShapes(s.blob(1), s.blobSize(1), path_);
+        d.text = checkedText(path_, s.text(2));
+        d.dropped = uint32_t(checkedInt(*db_, s.integer(3), 0, INT32_MAX, "a drawing's dropped calls"));
+        into.robots.push_back(std::move(d));
+    }
+}
+
+std::vector<std::pair<int, std::string>> TReplayFile::textChanges(int32_t robot) {
+    std::vector<std::pair<int, std::string>> changes;
+    if (version_ < 3) return changes;
+    TStatement s(*db_, "SELECT tick, text FROM drawings WHERE robot = ? AND text != '' ORDER BY tick");
+    s.bind(1, int64_t(robot));
+    int last = -2;
+    std::string lastText;
+    while (s.step()) {
+        const int tick = checkedInt(*db_, s.integer(0), 0, int64_t(cycles_.size()), "a drawing's tick");
+        if (tick >= tickCount()) break;
+        std::string text = checkedText(path_, s.text(1));
+        // A tick without text between two of the same text is a change too.
+        if (tick != last + 1 && !lastText.empty()) lastText.clear();
+        if (text != lastText) changes.emplace_back(tick, text);
+        last = tick;
+        lastText = std::move(text);
+    }
+    return changes;
 }
 
 TFrame TReplayFile::frame(int index) {

@@ -37,6 +37,13 @@ public:
     TFrame frame(int index);
 
     const std::vector<TReplayEvent>& events() const { return events_; }
+    // The client size of each stretch of ticks, from the first tick on
+    // (format 3; empty before).
+    const std::vector<TArenaSize>& arenaSizes() const { return sizes_; }
+    // The ticks where the text of the robot of that identity differs from
+    // its text in the tick before (no text counts as empty), ascending
+    // with the new text: its first text included.
+    std::vector<std::pair<int, std::string>> textChanges(int32_t robot);
     const std::vector<TRankEntry>& ranking() const { return ranking_; }
     int wordsPerBrain() const { return wordsPerBrain_; }
     int formatVersion() const { return version_; }
@@ -57,6 +64,9 @@ private:
     int cachedBlock_ = -1;         // format 2: the block decoded last
     std::vector<TWords> blockWords_;
     std::vector<TReplayEvent> events_;
+    std::vector<TArenaSize> sizes_;
+    void loadDrawings(int index, TMindDrawings& into);
+    void loadSizes();
     std::vector<TRankEntry> ranking_;
 
     int cachedIndex_ = -1;

@@ -97,6 +97,10 @@ TReplayWriter::TReplayWriter(const std::string& path, const TReplayHeader& heade
     insertEvent_ = std::make_unique<TStatement>(
         *db_, "INSERT INTO events(tick, cycle, type, robot, kind, text) VALUES(?, ?, ?, ?, ?, ?)");
     insertRank_ = std::make_unique<TStatement>(*db_, "INSERT INTO ranking(place, kind, last_death) VALUES(?, ?, ?)");
+    insertDrawing_ = std::make_unique<TStatement>(
+        *db_, "INSERT OR REPLACE INTO drawings(tick, slot, robot, shapes, text, dropped) VALUES(?, ?, ?, ?, ?, ?)");
+    insertSize_ = std::make_unique<TStatement>(
+        *db_, "INSERT OR REPLACE INTO arena_sizes(tick, width, height) VALUES(?, ?, ?)");
 }
 
 TReplayWriter::~TReplayWriter() {
@@ -105,6 +109,8 @@ TReplayWriter::~TReplayWriter() {
     insertBlock_.reset();
     insertEvent_.reset();
     insertRank_.reset();
+    insertDrawing_.reset();
+    insertSize_.reset();
     countPages_.reset();
     db_.reset();
 }
@@ -127,6 +133,9 @@ void TReplayWriter::store(const std::vector<TBatchRecordPtr>& records) {
         adds += (r->packed.size() + pageSize_ - 1) / pageSize_ * pageSize_ + pageSize_;
         adds += kRowBytes * (uint64_t(r->count) + r->events.size() + r->ranking.size());
         for (const TReplayEvent& e : r->events) adds += e.text.size();
+        adds += kRowBytes * (r->drawings.size() + r->sizes.size());
+        for (const TReplayDrawing& d : r->drawings)
+            adds += d.drawing.text.size() + d.drawing.shapes.size() * kShapeWords * 4;
     }
     if (bytes() + adds > limit_) throw TReplayError(path_ + ": " + limitReached(limit_));
     // A commit costs the writer as much as a block: records that are ready
@@ -154,6 +163,18 @@ void TReplayWriter::storeOne(const TBatchRecord& batch) {
         if (!e.text.empty()) event.bind(6, e.text); else event.bindNull(6);
         event.run();
     }
+    TStatement& drawing = *insertDrawing_;
+    for (const TReplayDrawing& d : batch.drawings) {
+        const std::vector<unsigned char> shapes = packShapes(d.drawing.shapes);
+        drawing.bind(1, int64_t(d.tick)).bind(2, int64_t(d.drawing.slot));
+        if (d.robot >= 0) drawing.bind(3, int64_t(d.robot)); else drawing.bindNull(3);
+        static const unsigned char kNoShapes = 0;  // an empty blob, not NULL
+        drawing.bindBlob(4, shapes.empty() ? &kNoShapes : shapes.data(), shapes.size()).bind(5, d.drawing.text).bind(6, int64_t(d.drawing.dropped));
+        drawing.run();
+    }
+    TStatement& size = *insertSize_;
+    for (const TArenaSize& s : batch.sizes)
+        size.bind(1, int64_t(s.tick)).bind(2, int64_t(s.size.width)).bind(3, int64_t(s.size.height)).run();
     if (batch.ranked) {
         TStatement& rank = *insertRank_;
         for (size_t i = 0; i < batch.ranking.size(); ++i)

@@ -25,6 +25,8 @@ struct TBatchRecord {
     std::vector<int32_t> cycles;  // each tick's
     std::vector<unsigned char> packed;
     std::vector<TReplayEvent> events;
+    std::vector<TReplayDrawing> drawings;
+    std::vector<TArenaSize> sizes;
     bool ranked = false;
     std::vector<TRankEntry> ranking;
 };
@@ -67,6 +69,7 @@ private:
 
     std::unique_ptr<TDatabase> db_;
     std::unique_ptr<TStatement> insertTick_, insertBlock_, insertEvent_, insertRank_, countPages_;
+    std::unique_ptr<TStatement> insertDrawing_, insertSize_;
     uint64_t pageSize_ = 0;
 };
 

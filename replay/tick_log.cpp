@@ -51,6 +51,8 @@ void TBatch::restart(int first) {
     firstTick = first;
     count = 0;
     events.clear();
+    drawings.clear();
+    sizes.clear();
     ranked = false;
     ranking.clear();
 }
@@ -97,6 +99,15 @@ TKeptFrame* TTickLog::keepTick(const TFrame& frame) {
     // A frame not prepared by this recorder may still carry whole blocks.
     if (frame.wantsBrains) kept.brains = frame.brains; else kept.brains.clear();
     streamInto(batch.ids[size_t(batch.count)], ids_);
+    // Nobody is removed after the minds: the slots they drew from are the
+    // table's after the tick.
+    for (const TMindDrawing& d : frame.drawings.robots) {
+        const int32_t id = d.slot >= 0 && size_t(d.slot) < ids_.size() ? ids_[size_t(d.slot)] : -1;
+        batch.drawings.push_back({ticks_, id, d});
+    }
+    const TSize size{frame.arena.right, frame.arena.bottom};
+    if (ticks_ == 0 || size != size_) batch.sizes.push_back({ticks_, size});
+    size_ = size;
     return &kept;
 }
 

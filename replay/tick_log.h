@@ -36,6 +36,8 @@ struct TBatch {
     std::vector<unsigned char> packed; // its block so far, packed by the packer
     int blockTicks = 0;                // ticks in that block
     std::vector<TReplayEvent> events;
+    std::vector<TReplayDrawing> drawings;  // of its ticks, tick by tick
+    std::vector<TArenaSize> sizes;         // the client sizes that changed with its ticks
     bool ranked = false;
     std::vector<TRankEntry> ranking;
 
@@ -48,7 +50,7 @@ struct TBatch {
     void restart(int first);
     // It has ticks and ends before its block does.
     bool cutShort() const { return count > 0 && (firstTick + count) % kKeyframeInterval != 0; }
-    bool empty() const { return count == 0 && events.empty() && !ranked; }
+    bool empty() const { return count == 0 && events.empty() && drawings.empty() && sizes.empty() && !ranked; }
 };
 using TBatchPtr = std::unique_ptr<TBatch>;
 
@@ -89,6 +91,7 @@ private:
 
     const TReplayHeader& header_;
     std::vector<int32_t> ids_;  // identity in each slot
+    TSize size_;                // the client size of the tick before
     int ticks_ = 0;
     bool finished_ = false;
     TBatchPtr filling_;

@@ -32,6 +32,7 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
         session.startRecording(recording->path, scenario.file, seed, recording->brains, recording->limit);
     // What each mind was given and wrote, for the trace.
     session.frame().wantsMinds = trace != nullptr;
+    session.frame().wantsDrawings = trace != nullptr || recording != nullptr;
     // A plug-in that stopped working (while it loaded, or in a tick): its
     // robots go on without a mind.
     auto noteFaults = [&](const std::vector<TMindFault>& faults) {

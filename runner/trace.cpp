@@ -36,7 +36,38 @@ void appendMindWords(std::string& out, const TFrame::TMindWords& words) {
     out += ']';
 }
 
-void appendRobot(std::string& out, int slot, const TRobot& r, const TFrame::TMindWords* mind) {
+// "debug": what the mind drew and wrote for its author this tick, in arena
+// pixels: ["line", x1, y1, x2, y2, colour] and ["circle", x, y, radius,
+// colour] in the order drawn, its text, and the calls dropped.
+void appendDrawing(std::string& out, const TMindDrawing& drawing) {
+    out += ",\"debug\":{\"shapes\":[";
+    for (size_t s = 0; s < drawing.shapes.size(); ++s) {
+        const TDebugShape& shape = drawing.shapes[s];
+        if (s) out += ',';
+        const bool line = shape.kind == TShapeKind::line;
+        out += line ? "[\"line\"," : "[\"circle\",";
+        appendFloat(out, shape.x1);
+        out += ',';
+        appendFloat(out, shape.y1);
+        out += ',';
+        appendFloat(out, shape.x2);
+        out += ',';
+        if (line) {
+            appendFloat(out, shape.y2);
+            out += ',';
+        }
+        appendInt(out, shape.colour);
+        out += ']';
+    }
+    out += "],\"text\":";
+    appendString(out, drawing.text);
+    out += ",\"dropped\":";
+    appendInt(out, static_cast<int64_t>(drawing.dropped));
+    out += '}';
+}
+
+void appendRobot(std::string& out, int slot, const TRobot& r, const TFrame::TMindWords* mind,
+                 const TMindDrawing* drawing) {
     const TBrain& b = r.brain;
     out += "{\"slot\":";
     appendInt(out, slot);
@@ -85,6 +116,7 @@ void appendRobot(std::string& out, int slot, const TRobot& r, const TFrame::TMin
     appendInt(out, b.act);
     out += ']';
     if (mind) appendMindWords(out, *mind);
+    if (drawing) appendDrawing(out, *drawing);
     out += '}';
 }
 
@@ -105,7 +137,8 @@ void TTrace::writeState(const TWorld& world, bool ended, const TFrame* tick) {
         const TRobot& r = world.robots[i];
         // Nobody is removed after the minds: the tick's slots are the table's.
         const bool thought = tick && !r.src && size_t(i) < tick->minds.size();
-        appendRobot(line_, i, r, thought ? &tick->minds[size_t(i)] : nullptr);
+        appendRobot(line_, i, r, thought ? &tick->minds[size_t(i)] : nullptr,
+                    tick ? tick->drawings.find(i) : nullptr);
     }
     line_ += "]}\n";
     flushLine();

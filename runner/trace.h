@@ -20,7 +20,8 @@ public:
     // {"cycle": C, "count": N, "ended": E, "robots": [...]}, one object per
     // occupied slot in slot order. With the frame of the tick just run (it
     // asked for wantsMinds), each thinking robot's object also holds what
-    // its mind was given and what it wrote: "received" and "wrote".
+    // its mind was given and what it wrote: "received" and "wrote"; and
+    // "debug" when its mind drew or wrote for its author (wantsDrawings).
     void writeState(const TWorld& world, bool ended, const TFrame* tick = nullptr);
     // {"ranking": [{"kind": K, "lastdeath": D, "alive": N}, ...]}: the
     // first eight entries of a ranking, with the thinking robots each kind

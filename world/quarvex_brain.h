@@ -156,4 +156,78 @@ QUARVEX_BRAIN_ASSERT(offsetof(QuarvexBrain, turnm) == 420, "turnm at 420");
 QUARVEX_BRAIN_ASSERT(offsetof(QuarvexBrain, newcol) == 424, "newcol at 424");
 QUARVEX_BRAIN_ASSERT(offsetof(QuarvexBrain, act) == 428, "act at 428");
 
+
+/* ---- debugging: shapes and a text for the mind's author ---------------------
+ *
+ * Optional. During `mind`, for the robot whose block it was given, a mind
+ * may draw over the arena and say in a few words what it is doing:
+ *
+ *     quarvex_debug_line(brain, f1, r1, f2, r2, colour);
+ *     quarvex_debug_circle(brain, f, r, radius, colour);
+ *     quarvex_debug_text(brain, "hunting");
+ *
+ * Coordinates are pixels relative to where the robot stood when its mind
+ * was called, in its own frame: f forward along its heading, r to its right
+ * (screen right of the heading). A line to what it sees this tick runs from
+ * (0, 0) to (sendist * cos(senang), sendist * sin(senang)). Colours are
+ * 0x00BBGGRR, as the block's. Texts of one call are joined in call order.
+ *
+ * Per robot and tick at most QUARVEX_DEBUG_SHAPES shapes and
+ * QUARVEX_DEBUG_TEXT bytes of text are kept; the rest is dropped, and every
+ * call dropped or cut short is counted. A shape with a number that is not
+ * finite, a coordinate beyond QUARVEX_DEBUG_REACH pixels of the robot or a
+ * negative radius is dropped too; a text's bytes that are not printable
+ * ASCII show as '?'. A text is read no further than the bytes still free
+ * and one more, so an unterminated one costs no more than that. Nothing of this reaches the battle:
+ * results, traces' robot words and recordings' tick data are the same to
+ * the bit with and without these calls.
+ *
+ * How a call reaches the host: the program that calls minds (the worker
+ * process when guarded, the runner or the program itself when not) exports
+ * the function quarvex_debug_v1. These inline functions call it through a
+ * weak reference, which the dynamic loader resolves when the library is
+ * loaded and leaves null where no host exports it (an older host, a
+ * program that only loads the library): then the calls do nothing. A weak
+ * reference is no export and nothing the library must link against, so a
+ * mind that calls them still exports only `mind`, and one that never calls
+ * them is built exactly as before. From a language without weak references
+ * (Rust), look the function up once with dlsym(RTLD_DEFAULT,
+ * "quarvex_debug_v1") and call it when found, with the arguments below.
+ *
+ *     kind QUARVEX_DEBUG_LINE:   a, b, c, d = f1, r1, f2, r2; text ignored
+ *     kind QUARVEX_DEBUG_CIRCLE: a, b, c = f, r, radius; d ignored
+ *     kind QUARVEX_DEBUG_TEXT:   text, a NUL-terminated string, read up to
+ *                                the bytes still free; numbers ignored
+ *
+ * The host keeps a call only when `brain` is the block whose mind it is
+ * calling right now; any other call is dropped.
+ */
+#define QUARVEX_DEBUG_SHAPES 32
+#define QUARVEX_DEBUG_TEXT 128
+#define QUARVEX_DEBUG_REACH 100000.0f
+#define QUARVEX_DEBUG_LINE 1
+#define QUARVEX_DEBUG_CIRCLE 2
+#define QUARVEX_DEBUG_TEXT_KIND 3
+
+typedef void (*QuarvexDebugFn)(void *brain, int32_t kind, float a, float b, float c, float d,
+                               int32_t colour, const char *text);
+
+QUARVEX_EXTERN_C __attribute__((weak, visibility("default"))) void quarvex_debug_v1(
+    void *brain, int32_t kind, float a, float b, float c, float d, int32_t colour, const char *text);
+
+static inline void quarvex_debug_line(void *brain, float f1, float r1, float f2, float r2, int32_t colour)
+{
+    if (quarvex_debug_v1) quarvex_debug_v1(brain, QUARVEX_DEBUG_LINE, f1, r1, f2, r2, colour, NULL);
+}
+
+static inline void quarvex_debug_circle(void *brain, float f, float r, float radius, int32_t colour)
+{
+    if (quarvex_debug_v1) quarvex_debug_v1(brain, QUARVEX_DEBUG_CIRCLE, f, r, radius, 0.0f, colour, NULL);
+}
+
+static inline void quarvex_debug_text(void *brain, const char *text)
+{
+    if (quarvex_debug_v1 && text) quarvex_debug_v1(brain, QUARVEX_DEBUG_TEXT_KIND, 0.0f, 0.0f, 0.0f, 0.0f, 0, text);
+}
+
 #endif /* QUARVEX_BRAIN_H */

@@ -234,7 +234,14 @@ void TGuardedMinds::startMinds(TWorld& world) {
     // One fence for all workers: it waits for the stores of every post.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     for (TMindWorker* w : active_) w->wakeIfAsleep();
-    for (int i : local_) world.robots[i].mindfn(&world.robots[i].brain);
+    for (int i : local_) {
+        if (drawings_ != nullptr) {
+            TDrawingScope scope(*drawings_, i, world.robots[i]);
+            world.robots[i].mindfn(&world.robots[i].brain);
+        } else {
+            world.robots[i].mindfn(&world.robots[i].brain);
+        }
+    }
     posted_ = monotonicNanos();
     started_ = true;
     startedWorld_ = &world;
@@ -274,6 +281,7 @@ void TGuardedMinds::finishMinds(TWorld&) {
             const int64_t seen = seenAt_[current] != 0 ? seenAt_[current] : monotonicNanos();
             w->addThinking(seen - posted_);
             w->collect(world);
+            if (drawings_ != nullptr) w->collectDrawings(world, *drawings_);
         } else {
             faults_.push_back(std::move(fault));
         }

@@ -18,7 +18,7 @@ namespace quarvex {
 inline constexpr int kAreaBlocks = 200;  // one library can drive every robot of the table
 
 // Raise it with every change of TMindArea or of what its words mean.
-inline constexpr uint32_t kAreaVersion = 4;
+inline constexpr uint32_t kAreaVersion = 5;
 inline constexpr uint32_t kAreaMagic = 0x51564D41;  // "QVMA"
 
 // Reply value the worker's fatal-signal handler leaves behind, so that a
@@ -79,10 +79,30 @@ inline bool workerAnswered(const TAreaHeader& h) {
 // robots (whose minds run at different times).
 struct alignas(64) TAreaBlock {
     QuarvexBrain brain;
+    // The request whose mind call drew into this block's TAreaDrawing;
+    // anything else: it holds nothing of this tick. In the commands' line,
+    // which moves anyway, so that minds that never draw cost no line more.
+    uint32_t drawnFor;
 };
 static_assert(sizeof(TAreaBlock) == 448, "seven cache lines a block");
 static_assert(offsetof(QuarvexBrain, fwd) / 64 == (sizeof(QuarvexBrain) - 1) / 64,
               "the commands share the block's last line");
+
+// What one robot's mind drew and wrote in one call, as the worker claims:
+// the calls as they were made (quarvex_brain.h), the counts as the worker
+// says. The host bounds every count and checks every number again.
+struct TAreaShape {
+    int32_t kind;
+    float a, b, c, d;
+    int32_t colour;
+};
+struct alignas(64) TAreaDrawing {
+    uint32_t shapes;     // used places of `shape`
+    uint32_t textBytes;  // used bytes of `text`, no NUL
+    uint32_t dropped;    // calls the worker dropped or cut short
+    TAreaShape shape[QUARVEX_DEBUG_SHAPES];
+    char text[QUARVEX_DEBUG_TEXT];
+};
 
 struct TMindArea {
     TAreaHeader header;
@@ -109,6 +129,8 @@ struct TMindArea {
     alignas(64) std::atomic<int32_t> progress;
 
     TAreaBlock blocks[kAreaBlocks];
+    // Read by the host only for blocks whose drawnFor names the request.
+    TAreaDrawing drawings[kAreaBlocks];
 };
 
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "futex words must be plain memory");

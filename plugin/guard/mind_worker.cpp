@@ -354,4 +354,27 @@ void TMindWorker::collect(TWorld& world) {
     heldSlots_ = tickSlots;
 }
 
+void TMindWorker::collectDrawings(const TWorld& world, TMindDrawings& into) const {
+    const TMindArea& a = area();
+    const int n = static_cast<int>(tickSlots.size());
+    for (int k = 0; k < n; ++k) {
+        if (__atomic_load_n(&a.blocks[k].drawnFor, __ATOMIC_RELAXED) != seq_) continue;
+        // One copy, then only the copy is read: the worker may still be
+        // writing the area.
+        TAreaDrawing claim;
+        std::memcpy(&claim, &a.drawings[k], sizeof claim);
+        const TRobot& robot = world.robots[tickSlots[k]];
+        TMindDrawing& drawing = into.forSlot(tickSlots[k]);
+        const uint32_t shapes = std::min<uint32_t>(claim.shapes, kDebugShapes);
+        for (uint32_t s = 0; s < shapes; ++s) {
+            const TAreaShape& sh = claim.shape[s];
+            drawing.addShape(sh.kind, sh.a, sh.b, sh.c, sh.d, sh.colour, robot.x, robot.y, robot.cosdir,
+                             robot.sindir);
+        }
+        drawing.addText(claim.text, std::min<uint32_t>(claim.textBytes, kDebugTextBytes));
+        const uint64_t dropped = uint64_t{drawing.dropped} + claim.dropped;
+        drawing.dropped = static_cast<uint32_t>(std::min<uint64_t>(dropped, UINT32_MAX));
+    }
+}
+
 }  // namespace quarvex

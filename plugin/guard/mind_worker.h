@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plugin/guard/file_stamp.h"
+#include "engine/mind_drawing.h"
 #include "plugin/guard/mind_area.h"
 #include "plugin/mind_fault.h"
 #include "plugin/mind_host.h"
@@ -110,6 +111,10 @@ public:
     void resetThinking() { thinkingNanos_ = 0; }
     // Copies the blocks back into the robots of `tickSlots`, every word.
     void collect(TWorld& world);
+    // Adds what the minds of the last call drew to `into`, read as claims:
+    // only blocks that say they drew for that call, every count bounded,
+    // every shape checked and placed by the robot's own position.
+    void collectDrawings(const TWorld& world, TMindDrawings& into) const;
 
     // What the library printed since the last call.
     TMindOutput takeOutput();

@@ -31,12 +31,18 @@
 #include "plugin/guard/mind_area.h"
 #include "plugin/guard/std_streams.h"
 #include "plugin/guard/worker/seccomp_filters.h"
+#include "world/debug_limits.h"
 
 namespace {
 
 using quarvex::TMindArea;
 
 TMindArea* area = nullptr;
+
+// The block whose mind is being called and the request it answers, for
+// quarvex_debug_v1; -1 between calls.
+int drawingBlock = -1;
+uint32_t drawingRequest = 0;
 
 // How long the worker keeps spinning for the next request before it
 // sleeps: about twice the last gap between requests, within what the host
@@ -140,8 +146,11 @@ void serve(QuarvexMindFn mind, uint32_t done) {
             // the minds before them run.
             quarvex::prefetchTickLines<1>(area->blocks[std::min(k + quarvex::kPrefetchAhead, n - 1)].brain);
             area->progress.store(k, std::memory_order_relaxed);
+            drawingBlock = k;
+            drawingRequest = done;
             mind(&area->blocks[k].brain);
         }
+        drawingBlock = -1;
         area->progress.store(n, std::memory_order_relaxed);
         // What the minds printed reaches the host's capture with their tick.
         std::fflush(stdout);
@@ -166,6 +175,39 @@ void awaitLeaveToLoad() {
 }
 
 }  // namespace
+
+// The worker's end of the minds' debugging calls (quarvex_brain.h): the
+// calls go into the area as they were made, for the host to check. A
+// block's drawing is emptied by its first call of a request.
+extern "C" __attribute__((visibility("default"))) void quarvex_debug_v1(void* brain, int32_t kind, float a,
+                                                                        float b, float c, float d,
+                                                                        int32_t colour, const char* text) {
+    if (drawingBlock < 0 || brain != &area->blocks[drawingBlock].brain) return;
+    quarvex::TAreaBlock& block = area->blocks[drawingBlock];
+    quarvex::TAreaDrawing& drawing = area->drawings[drawingBlock];
+    if (block.drawnFor != drawingRequest) {
+        drawing.shapes = drawing.textBytes = drawing.dropped = 0;
+        block.drawnFor = drawingRequest;
+    }
+    auto drop = [&] {
+        if (drawing.dropped != UINT32_MAX) ++drawing.dropped;
+    };
+    if (kind == QUARVEX_DEBUG_TEXT_KIND) {
+        if (text == nullptr) return;
+        const uint32_t used = std::min<uint32_t>(drawing.textBytes, QUARVEX_DEBUG_TEXT);
+        const std::size_t room = QUARVEX_DEBUG_TEXT - used;
+        const std::size_t n = strnlen(text, room + 1);
+        if (n > room) drop();
+        std::memcpy(drawing.text + used, text, std::min(n, room));
+        drawing.textBytes = used + static_cast<uint32_t>(std::min(n, room));
+        return;
+    }
+    if (drawing.shapes >= QUARVEX_DEBUG_SHAPES || !quarvex::debugShapeKept(kind, a, b, c, d)) {
+        drop();
+        return;
+    }
+    drawing.shape[drawing.shapes++] = {kind, a, b, c, d, colour};
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 // The leak check at exit starts threads and reads /proc, which the sandbox
