@@ -12,6 +12,7 @@ QString keysHelpText()
         "F1\tquesto aiuto\n"
         "Ctrl+R\tapre il visore sulla battaglia in corso\n"
         "Ctrl+L\tConsole: cosa ha scritto ogni libreria\n"
+        "Ctrl+D\tdisegni e testo delle menti sull'arena (acceso/spento)\n"
         "Ctrl+S\t(nella finestra New) salva i robot come scenario\n"
         "Invio\t(nella finestra New) OK\n"
         "Rotella\tsulle frecce del Timer: cambia l'intervallo\n"

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "ui/classform.h"
+#include "view/debug_overlay.h"
 #include "ui/click_select.h"
 #include "engine/fault_rank.h"
 #include "replay/replay_folder.h"
@@ -111,6 +112,8 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     : QWidget(parent), messages_(messages), arenaPicture_(QSize(514, 344))
 {
     session_.frame().wantsPicture = true;
+    // Kept for the drawing's key: costs nothing while no mind draws.
+    session_.frame().wantsDrawings = true;
     setObjectName(QStringLiteral("InitForm"));
     setWindowTitle(QStringLiteral("Quarvex 1.1"));
     setFont(quarvex::ui::layoutFont());
@@ -199,6 +202,9 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     auto* consoleKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     consoleKey->setContext(Qt::ApplicationShortcut);
     connect(consoleKey, &QShortcut::activated, this, &TInitForm::showConsole);
+    auto* drawingKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    drawingKey->setContext(Qt::ApplicationShortcut);
+    connect(drawingKey, &QShortcut::activated, this, [this] { setDrawsMinds(!drawsMinds_); });
 
     FormResize();
 }
@@ -309,6 +315,11 @@ void TInitForm::clockTimer()
     holding_ = clock.isActive() && sinceCopy_.isValid() && sinceCopy_.elapsed() < screenInterval();
     const quarvex::TFrame& frame = session_.step();
     quarvex::showFrame(frame, *this);
+    if (drawsMinds_) {
+        shownDrawings_ = frame.drawings;
+        const quarvex::TMindDrawing* selected = frame.hasStatus ? frame.drawings.find(frame.status.slot) : nullptr;
+        selectedText_ = selected ? selected->text : std::string();
+    }
     arenaPicture_.show(frame);
     // The run may have ended in this tick: then the clock stopped and the
     // last picture is shown at once.
@@ -345,7 +356,7 @@ void TInitForm::showPicture()
     // shows the picture, so what changed there asks for nothing: repainting
     // it would repaint the panel and every read-out on it.
     const QRegion changed = arenaPicture_.takeChangedArea();
-    if (redrawsWholeArena_)
+    if (redrawsWholeArena_ || drawsMinds_)
         update(picture());
     else
         update(changed & picture());
@@ -465,6 +476,21 @@ void TInitForm::paintEvent(QPaintEvent* event)
             painter.drawImage(arena.topLeft(), image, arena);
         }
     }
+    if (drawsMinds_) {
+        painter.setClipping(false);
+        quarvex::view::drawMindShapes(painter, shownDrawings_, picture());
+        quarvex::view::drawMindText(painter, selectedText_, picture());
+    }
+}
+
+void TInitForm::setDrawsMinds(bool on)
+{
+    drawsMinds_ = on;
+    if (!on) {
+        shownDrawings_.clear();
+        selectedText_.clear();
+    }
+    update(picture());
 }
 
 QRect TInitForm::picture() const

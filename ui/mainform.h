@@ -63,6 +63,13 @@ public:
     // Each tick clears and copies the whole arena instead of only what
     // changed; the picture is the same. Lets a measurement compare the two.
     void setRedrawsWholeArena(bool whole);
+    // Ctrl+D: the minds' drawings over the arena and the selected robot's
+    // text on a line at its foot; off at start, the arena as it is.
+    void setDrawsMinds(bool on);
+    bool drawsMinds() const { return drawsMinds_; }
+    // What the last tick's minds drew, and the selected robot's text.
+    const quarvex::TMindDrawings& shownDrawings() const { return shownDrawings_; }
+    const std::string& selectedText() const { return selectedText_; }
 
     // The frame's read-outs. The arena's picture is drawn from the frame
     // itself (see arenaPicture_), so no painter is handed the figures.
@@ -107,6 +114,9 @@ private:
     // screen, a grab or a resize. Reading it is no change to the window.
     mutable quarvex::view::TFramePicture arenaPicture_;
     bool redrawsWholeArena_ = false;
+    bool drawsMinds_ = false;
+    quarvex::TMindDrawings shownDrawings_;  // kept while drawsMinds_: the frame is refilled
+    std::string selectedText_;
 
     // While the clock runs, the screen is brought up to date at most once a
     // refresh of the display, since it cannot show more: the copy of what
