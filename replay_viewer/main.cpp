@@ -2,7 +2,8 @@
 // lists the recorded battles of the replay folder, newest first.
 // --png CYCLE OUT.png draws the tick of that cycle into a PNG and exits;
 // cycle 0 draws the starting layout; --webp FROM TO OUT.webp saves the
-// ticks of those cycles as an animated WebP. Ended by SIGTERM or SIGINT, it
+// ticks of those cycles as an animated WebP; with --debug either draws what
+// the minds drew over it. Ended by SIGTERM or SIGINT, it
 // closes the file as it would on quitting, so nothing is left beside it.
 #include <QApplication>
 #include <QCommandLineParser>
@@ -26,7 +27,7 @@
 
 namespace {
 
-int exportPng(const QString& path, const QString& cycleText, const QString& out) {
+int exportPng(const QString& path, const QString& cycleText, const QString& out, bool drawings) {
     using namespace quarvex::replay;
     bool ok = false;
     const int cycle = cycleText.toInt(&ok);
@@ -50,8 +51,8 @@ int exportPng(const QString& path, const QString& cycleText, const QString& out)
         return 1;
     }
     quarvex::view::TArenaCanvas canvas(arenaPictureSize(file.header()));
-    drawTick(file, tick, canvas);
-    if (!canvas.image().save(out, "PNG")) {
+    const QImage picture = tickPicture(file, tick, canvas, drawings);
+    if (!picture.save(out, "PNG")) {
         std::fprintf(stderr, "quarvex-replay: cannot write %s\n", qPrintable(out));
         return 1;
     }
@@ -68,7 +69,7 @@ int firstTickFrom(const quarvex::replay::TReplayFile& file, int cycle) {
     return lo;
 }
 
-int exportWebP(const QString& path, const QString& fromText, const QString& toText, const QString& out) {
+int exportWebP(const QString& path, const QString& fromText, const QString& toText, const QString& out, bool drawings) {
     using namespace quarvex::replay;
     bool okFrom = false, okTo = false;
     const int from = fromText.toInt(&okFrom);
@@ -87,9 +88,9 @@ int exportWebP(const QString& path, const QString& fromText, const QString& toTe
         return 1;
     }
     quarvex::view::TArenaCanvas canvas(arenaPictureSize(file.header()));
+    const QSize size = rangePictureSize(file, first, last);
     const QString error = writeAnimatedWebP(out, last - first + 1, kAnimationFrameMs, [&](int i) {
-        drawTick(file, first + i, canvas);
-        return canvas.image();
+        return placedOn(tickPicture(file, first + i, canvas, drawings), size);
     });
     if (!error.isEmpty()) {
         std::fprintf(stderr, "quarvex-replay: %s\n", qPrintable(error));
@@ -124,13 +125,15 @@ void quitOnSignals(QCoreApplication& app) {
 }
 
 // The viewer's options, for --help and for the window alike.
-void describeOptions(QCommandLineParser& parser, const QCommandLineOption& png, const QCommandLineOption& webp) {
+void describeOptions(QCommandLineParser& parser, const QCommandLineOption& png, const QCommandLineOption& webp,
+                     const QCommandLineOption& debug) {
     parser.setApplicationDescription(QStringLiteral("Watches a recorded Quarvex battle."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Replay to open (default: choose from the recorded battles)"), QStringLiteral("[FILE]"));
     parser.addOption(png);
     parser.addOption(webp);
+    parser.addOption(debug);
 }
 
 bool asks(int argc, char* argv[], std::initializer_list<const char*> names) {
@@ -150,12 +153,14 @@ int main(int argc, char* argv[]) {
                                   QStringLiteral("Save the ticks of cycles FROM to TO as an animated WebP OUT.webp and exit "
                                                  "(TO and the output file follow FROM)"),
                                   QStringLiteral("FROM"));
+    const QCommandLineOption debug(QStringLiteral("debug"),
+                                   QStringLiteral("With --png or --webp: draw what the minds drew over the arena"));
     // --help and --version need no display: answered before the window system opens.
     const bool help = asks(argc, argv, {"-h", "--help"});
     if (help || asks(argc, argv, {"-v", "--version"})) {
         QCoreApplication core(argc, argv);
         QCommandLineParser parser;
-        describeOptions(parser, png, webp);
+        describeOptions(parser, png, webp, debug);
         const QString text = help ? parser.helpText()
                                   : QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n';
         std::fputs(text.toLocal8Bit().constData(), stdout);
@@ -165,7 +170,7 @@ int main(int argc, char* argv[]) {
     quarvex::view::useItalianDialogs(app);
     quitOnSignals(app);
     QCommandLineParser parser;
-    describeOptions(parser, png, webp);
+    describeOptions(parser, png, webp, debug);
     parser.process(app);
     QStringList files = parser.positionalArguments();
 
@@ -176,14 +181,14 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "quarvex-replay: usage: quarvex-replay FILE --png CYCLE OUT.png\n");
                 return 2;
             }
-            return exportPng(files[0], parser.value(png), files[1]);
+            return exportPng(files[0], parser.value(png), files[1], parser.isSet(debug));
         }
         if (parser.isSet(webp)) {
             if (files.size() != 3) {
                 std::fprintf(stderr, "quarvex-replay: usage: quarvex-replay FILE --webp FROM TO OUT.webp\n");
                 return 2;
             }
-            return exportWebP(files[0], parser.value(webp), files[1], files[2]);
+            return exportWebP(files[0], parser.value(webp), files[1], files[2], parser.isSet(debug));
         }
         if (files.size() > 1) {
             std::fprintf(stderr, "quarvex-replay: one file at a time\n");

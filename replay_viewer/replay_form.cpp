@@ -120,6 +120,8 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
     auto* forward = button("stepForward", QStringLiteral("|▶"), QStringLiteral("Un ciclo avanti (Destra; Maiusc: 10)"), this);
     auto* nextDeathButton = button("nextDeath", QStringLiteral("✝▶"), QStringLiteral("Morte successiva"), this);
     auto* end = button("end", QStringLiteral("▶▶|"), QStringLiteral("Ultimo ciclo (Fine)"), this);
+    drawingsButton_ = button("drawings", QStringLiteral("✎"), QStringLiteral("Disegni delle menti (Ctrl+D)"), this);
+    drawingsButton_->setCheckable(true);
     auto* png = button("savePng", QStringLiteral("PNG"), QStringLiteral("Salva questo ciclo come PNG"), this);
     auto* animation = button("saveAnimation", QStringLiteral("WebP"), QStringLiteral("Salva una serie di cicli come WebP animato"), this);
     auto* goLabel = new QLabel(QStringLiteral("Vai al ciclo"), this);
@@ -143,6 +145,7 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
                                                       nextDeathButton, end, speeds_, goLabel, cycleBox_, position_})
         controls->addWidget(w);
     controls->addStretch(1);
+    controls->addWidget(drawingsButton_);
     controls->addWidget(png);
     controls->addWidget(animation);
 
@@ -172,6 +175,9 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
     connect(nextDeathButton, &QToolButton::clicked, this, &TReplayForm::nextDeath);
     connect(playButton_, &QToolButton::clicked, this, &TReplayForm::playPause);
     connect(png, &QToolButton::clicked, this, &TReplayForm::askPng);
+    connect(drawingsButton_, &QToolButton::toggled, this, &TReplayForm::setDrawings);
+    connect(inspector_, &TInspector::earlierTextAsked, this, &TReplayForm::earlierText);
+    connect(inspector_, &TInspector::laterTextAsked, this, &TReplayForm::laterText);
     connect(animation, &QToolButton::clicked, this, &TReplayForm::askAnimation);
     connect(speeds_, &QComboBox::currentIndexChanged, this, &TReplayForm::setSpeedIndex);
     connect(&player_, &QTimer::timeout, this, &TReplayForm::advance);
@@ -187,6 +193,7 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
     key(QKeySequence(Qt::Key_Home), [this] { seek(0); });
     key(QKeySequence(Qt::Key_End), [this] { seek(tickCount() - 1); });
     key(QKeySequence(Qt::Key_Escape), [this] { follow(-1); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_D), [this] { setDrawings(!drawings_); });
     key(QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
         cycleBox_->setFocus();
         cycleBox_->selectAll();
@@ -199,6 +206,7 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
     position_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     setSpeedIndex(kOneX);
+    shown_ = canvas_.image();
     if (file_->tickCount() > 0) showTick();
 }
 
@@ -206,7 +214,7 @@ double TReplayForm::speed() const { return kSpeeds[std::clamp(speeds_->currentIn
 
 void TReplayForm::showTick() {
     try {
-        drawTick(*file_, tick_, canvas_);
+        shown_ = tickPicture(*file_, tick_, canvas_, drawings_);
         const TTickRecord& now = file_->tick(tick_);
         const int32_t cycle = now.frame.cycle;
         const int robots = now.frame.robotCount;
@@ -238,9 +246,12 @@ void TReplayForm::showTick() {
             }
             for (const TReplayEvent& e : file_->events())
                 if (e.type == TEventType::Death && e.robot == followed_) robot.diedAt = e.cycle;
+            if (const TMindDrawing* said = slot >= 0 ? current.frame.drawings.find(slot) : nullptr) robot.text = said->text;
+            robot.earlierText = !textChanges_.empty() && textChanges_.front().first < tick_;
+            robot.laterText = !textChanges_.empty() && textChanges_.back().first > tick_;
             inspector_->show(robot, std::move(energy));
         }
-        arena_->setPicture(&canvas_.image(), followedBox);
+        arena_->setPicture(&shown_, followedBox);
         position_->setText(positionText(cycle, tick_ + 1, tickCount(), robots));
         timeline_->setValue(tick_);
         {
@@ -335,7 +346,13 @@ bool TReplayForm::followAt(int x, int y) {
 
 void TReplayForm::follow(int32_t id) {
     followed_ = id;
+    textChanges_.clear();
     if (id < 0) inspector_->clear();
+    try {
+        if (id >= 0) textChanges_ = file_->textChanges(id);
+    } catch (const TReplayError& e) {
+        failed(QStringLiteral("Impossibile leggere la registrazione:\n%1").arg(QString::fromStdString(e.what())));
+    }
     showTick();
 }
 
@@ -355,12 +372,39 @@ std::vector<float> TReplayForm::energyOf(int32_t id) {
 
 QImage TReplayForm::pictureOf(int tick) {
     view::TArenaCanvas canvas(canvas_.image().size());
-    drawTick(*file_, tick, canvas);
-    return canvas.image();
+    return tickPicture(*file_, tick, canvas, drawings_);
+}
+
+void TReplayForm::setDrawings(bool on) {
+    drawings_ = on;
+    {
+        const QSignalBlocker quiet(drawingsButton_);
+        drawingsButton_->setChecked(on);
+    }
+    if (file_->tickCount() > 0) showTick();
+}
+
+bool TReplayForm::earlierText() {
+    int at = -1;
+    for (const auto& [tick, text] : textChanges_)
+        if (tick < tick_) at = tick;
+    if (at < 0) return false;
+    seek(at);
+    return true;
+}
+
+bool TReplayForm::laterText() {
+    for (const auto& [tick, text] : textChanges_) {
+        if (tick > tick_) {
+            seek(tick);
+            return true;
+        }
+    }
+    return false;
 }
 
 QString TReplayForm::savePng(const QString& path) {
-    if (!canvas_.image().save(path, "PNG")) return QStringLiteral("Impossibile scrivere %1").arg(path);
+    if (!shown_.save(path, "PNG")) return QStringLiteral("Impossibile scrivere %1").arg(path);
     return {};
 }
 
@@ -370,7 +414,8 @@ QString TReplayForm::saveAnimation(const QString& path, int from, int to) {
     if (to < from) std::swap(from, to);
     const int count = std::min(to - from + 1, kMaxAnimationTicks);
     try {
-        return writeAnimatedWebP(path, count, int(kMsPerTickAtOne), [&](int i) { return pictureOf(from + i); });
+        const QSize size = rangePictureSize(*file_, from, from + count - 1);
+        return writeAnimatedWebP(path, count, int(kMsPerTickAtOne), [&](int i) { return placedOn(pictureOf(from + i), size); });
     } catch (const TReplayError& e) {
         return QString::fromStdString(e.what());
     }

@@ -52,7 +52,15 @@ public:
     TReplayFile& file() { return *file_; }
     const TBattleIndex& index() const { return *index_; }
     // The arena of the current tick, exactly as the live window drew it.
-    const QImage& picture() const { return canvas_.image(); }
+    // With the minds' drawings over it while they are shown.
+    const QImage& picture() const { return shown_; }
+    // Ctrl+D: the minds' drawings over the arena, in the exports too.
+    void setDrawings(bool on);
+    bool drawings() const { return drawings_; }
+    // The ticks before and after this one where the followed robot's text
+    // changed; false when there is none.
+    bool earlierText();
+    bool laterText();
     TInspector* inspector() const { return inspector_; }
     int32_t followed() const { return followed_; }
     bool playing() const { return player_.isActive(); }
@@ -91,6 +99,11 @@ private:
     std::unique_ptr<TReplayFile> file_;
     std::unique_ptr<TBattleIndex> index_;
     view::TArenaCanvas canvas_;
+    QImage shown_;          // the canvas, or a copy with the drawings over it
+    bool drawings_ = false;
+    // The followed robot's text changes (tick, text), read at the follow.
+    std::vector<std::pair<int, std::string>> textChanges_;
+    QToolButton* drawingsButton_;
     int tick_ = 0;
     int32_t followed_ = -1;
     std::vector<std::vector<float>> energies_;  // [id][tick], filled at the first follow

@@ -7,7 +7,9 @@
 #include <QScrollBar>
 #include <QPainterPath>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QHBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -110,6 +112,29 @@ TInspector::TInspector(QWidget* parent) : QWidget(parent) {
     title_->setFixedHeight(2 * title_->fontMetrics().lineSpacing() + 4);
     title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(title_);
+    // What the mind says it is doing, with the ticks where that changed.
+    auto* textRow = new QHBoxLayout;
+    earlierText_ = new QToolButton(this);
+    earlierText_->setObjectName(QStringLiteral("earlierText"));
+    earlierText_->setText(QStringLiteral("◀"));
+    earlierText_->setToolTip(QStringLiteral("Ciclo precedente in cui il testo della mente cambia"));
+    laterText_ = new QToolButton(this);
+    laterText_->setObjectName(QStringLiteral("laterText"));
+    laterText_->setText(QStringLiteral("▶"));
+    laterText_->setToolTip(QStringLiteral("Ciclo successivo in cui il testo della mente cambia"));
+    mindText_ = new QLabel(this);
+    mindText_->setObjectName(QStringLiteral("mindText"));
+    mindText_->setTextFormat(Qt::PlainText);
+    mindText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mindText_->setToolTip(QStringLiteral("Il testo che la mente ha scritto in questo ciclo"));
+    mindText_->setWordWrap(true);
+    mindText_->setFixedHeight(2 * mindText_->fontMetrics().lineSpacing() + 4);
+    textRow->addWidget(earlierText_);
+    textRow->addWidget(mindText_, 1);
+    textRow->addWidget(laterText_);
+    layout->addLayout(textRow);
+    connect(earlierText_, &QToolButton::clicked, this, &TInspector::earlierTextAsked);
+    connect(laterText_, &QToolButton::clicked, this, &TInspector::laterTextAsked);
     // Two columns of read-outs, senses first: the panel fits a laptop's
     // screen with room left for the brain table.
     auto* form = new QGridLayout;
@@ -180,6 +205,9 @@ void TInspector::setCycles(int32_t first, int32_t last) {
 void TInspector::clear() {
     title_->setText(QStringLiteral("Clicca su un robot per seguirlo (Esc: smetti)"));
     for (QLabel* v : values_) v->clear();
+    mindText_->clear();
+    earlierText_->setEnabled(false);
+    laterText_->setEnabled(false);
     chart_->setSeries({}, 0);
     for (int w = 0; w < kWordsPerBrain; ++w) {
         brain_->item(w, 1)->setText({});
@@ -198,6 +226,9 @@ void TInspector::show(const TInspected& robot, std::vector<float> energy) {
     QString title = QStringLiteral("Robot %1 (%2), ciclo %3").arg(robot.id).arg(kind).arg(robot.cycle);
     if (!robot.brain) title += QStringLiteral(": morto al ciclo %1").arg(robot.diedAt);
     title_->setText(title);
+    mindText_->setText(QString::fromLatin1(robot.text.data(), qsizetype(robot.text.size())));
+    earlierText_->setEnabled(robot.earlierText);
+    laterText_->setEnabled(robot.laterText);
     QColor colour = Qt::green;
     if (header_ && robot.id >= 0 && size_t(robot.id) < header_->robots.size())
         colour = view::TArenaCanvas::colourOf(header_->robots[size_t(robot.id)].colour);
@@ -232,6 +263,8 @@ void TInspector::show(const TInspected& robot, std::vector<float> energy) {
 }
 
 QString TInspector::title() const { return title_->text(); }
+
+QString TInspector::mindText() const { return mindText_->text(); }
 
 QString TInspector::readout(const char* name) const {
     for (size_t i = 0; i < std::size(kReadouts); ++i)

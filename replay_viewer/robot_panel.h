@@ -6,12 +6,14 @@
 
 #include <QColor>
 #include <QWidget>
+#include <string>
 #include <vector>
 
 #include "replay/format.h"
 #include "replay/tick_record.h"
 
 class QLabel;
+class QToolButton;
 class QTableWidget;
 
 namespace quarvex::replay {
@@ -40,6 +42,9 @@ struct TInspected {
     const TBrain* brain = nullptr;   // after the mind call of this tick; null: dead
     const TBrain* before = nullptr;  // the tick before, null when none
     int32_t diedAt = 0;              // cycle of its death, when dead
+    std::string text;                // what its mind wrote for its author this tick
+    bool earlierText = false;        // its text changed at an earlier tick
+    bool laterText = false;          // ... at a later one
 };
 
 class TInspector : public QWidget {
@@ -58,11 +63,21 @@ public:
     QString readout(const char* name) const;
     // Rows of the brain table whose word changed in this tick.
     std::vector<int> changedWords() const;
+    QString mindText() const;
+
+signals:
+    // The buttons beside the mind's text: the tick before or after this
+    // one where the text changed.
+    void earlierTextAsked();
+    void laterTextAsked();
 
 private:
     const TReplayHeader* header_ = nullptr;
     int32_t firstCycle_ = 0, lastCycle_ = 0;
     QLabel* title_;
+    QLabel* mindText_;
+    QToolButton* earlierText_;
+    QToolButton* laterText_;
     std::vector<QLabel*> values_;
     TEnergyChart* chart_;
     QTableWidget* brain_;
