@@ -238,9 +238,11 @@ void ViewerUseTest::everyVisibleStringIsItalian()
         "Salva una serie di cicli come WebP animato", "Vai al ciclo", "Scrivi un ciclo e premi Invio (Ctrl+G)",
         "Velocità", "Energia nel corso della battaglia", "Parola", "Reale", "Intero",
         "Le 108 parole del cervello; in giallo quelle cambiate in questo ciclo",
-        "Clicca su un robot per seguirlo (Esc: smetti)", "Apri", "Annulla", "Altro file…"};
+        "Clicca su un robot per seguirlo (Esc: smetti)", "Apri", "Annulla", "Altro file…",
+        "Disegni delle menti (Ctrl+D)", "Ciclo precedente in cui il testo della mente cambia",
+        "Ciclo successivo in cui il testo della mente cambia", "Il testo che la mente ha scritto in questo ciclo"};
     const QList<QRegularExpression> patterns = {
-        QRegularExpression(QStringLiteral("^[-+0-9.,e ×¼½|◀▶✝❚]*(PNG|WebP)?$")),  // numbers, symbols, formats
+        QRegularExpression(QStringLiteral("^[-+0-9.,e ×¼½|◀▶✝❚✎]*(PNG|WebP)?$")),  // numbers, symbols, formats
         QRegularExpression(QStringLiteral("^Quarvex, registrazione: .+\\.qreplay$")),
         QRegularExpression(QStringLiteral("^Ciclo \\d+   \\(\\d+ di \\d+\\)   Robot \\d+$")),
         QRegularExpression(QStringLiteral("^Robot \\d+ \\(.+\\.so\\), ciclo \\d+(: morto al ciclo \\d+)?$")),
