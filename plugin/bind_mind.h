@@ -19,7 +19,10 @@ public:
                                      TMessages& messages) override {
         return quarvex::bindMind(dllpath, dllname, messages);
     }
-    void callMinds(TWorld& world) override { direct_.callMinds(world); }
+    void callMinds(TWorld& world) override {
+        direct_.collectDrawings(drawings_);
+        direct_.callMinds(world);
+    }
 
 private:
     TDirectMinds direct_;
