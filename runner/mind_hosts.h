@@ -13,7 +13,10 @@ namespace quarvex {
 // share the memory budget, and on a machine without a free core for each
 // host and worker nobody spins. Each run's share is divided equally among
 // the scenario's plug-ins, so that every run of a tournament gives each
-// worker the same limit.
-std::unique_ptr<TMindHost> makeMindHost(const TOptions& options, const TScenario& scenario, int runsAtOnce = 1);
+// worker the same limit. `pinned`: the caller runs on a core of its own
+// (see TCoreSlots), which its workers share with it. A single run on a
+// machine without free cores pins itself to the core it is on.
+std::unique_ptr<TMindHost> makeMindHost(const TOptions& options, const TScenario& scenario, int runsAtOnce = 1,
+                                        bool pinned = false);
 
 }  // namespace quarvex

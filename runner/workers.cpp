@@ -19,6 +19,7 @@
 
 #include "battle.h"
 #include "child_result.h"
+#include "runner/core_slots.h"
 #include "mind_hosts.h"
 #include "mind_output.h"
 #include "scenario_roster.h"
@@ -34,6 +35,7 @@ struct TWorker {
     int fd = -1;
     int64_t id = 0;
     uint32_t seed = 0;
+    int core = -1;       // the run's own core, see TCoreSlots
     TScenario scenario;  // to check what the child sends back against
     std::string output;
 };
@@ -57,7 +59,9 @@ constexpr int kRunErrorExit = 3;
 // minds run in workers of their own, as in a single run: no plug-in code
 // runs in this process, which holds the world and the result pipe.
 [[noreturn]] void runChild(const TOptions& options, const TScenario& scenario, int run, uint32_t seed, int jobs,
-                           int fd) {
+                           int core, int fd) {
+    // Before any worker starts: they and their threads inherit the core.
+    const bool pinned = pinToCore(core);
     // A faulting mind should not leave a core file per run behind.
     const struct rlimit noCore {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -66,7 +70,7 @@ constexpr int kRunErrorExit = 3;
     dup2(STDERR_FILENO, STDOUT_FILENO);
     try {
         TCollectedMessages messages;
-        std::unique_ptr<TMindHost> minds = makeMindHost(options, scenario, jobs);
+        std::unique_ptr<TMindHost> minds = makeMindHost(options, scenario, jobs, pinned);
         // One replay per run, named by its seed.
         const TRecording recording{options.record + "/" + std::to_string(seed) + ".qreplay", options.recordBrains};
         const TBattleOutcome outcome = runBattle(scenario, seed, scenario.ticks, *minds, messages, nullptr,
@@ -238,6 +242,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     const TStopSignals stopSignals;
     const pid_t parent = getpid();
+    TCoreSlots cores;
 
     while ((more || !workers.empty()) && gStopSignal == 0) {
         while (more && static_cast<int>(workers.size()) < jobs && gStopSignal == 0) {
@@ -250,6 +255,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
             if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
             // Nothing buffered may be written twice, once by each process.
             std::fflush(nullptr);
+            const int core = cores.take();
             const pid_t pid = fork();
             if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
             if (pid == 0) {
@@ -257,13 +263,13 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
                 ::close(fds[0]);
                 // The run number names the minds' output files.
                 runChild(options, job->scenario, static_cast<int>(std::min<int64_t>(job->id, INT32_MAX)), job->seed,
-                         jobs, fds[1]);
+                         jobs, core, fds[1]);
             }
             // Both sides set the group, so that it exists before either
             // goes on: a kill of the group cannot miss the child.
             setpgid(pid, pid);
             ::close(fds[1]);
-            workers.push_back({pid, fds[0], job->id, job->seed, std::move(job->scenario), {}});
+            workers.push_back({pid, fds[0], job->id, job->seed, core, std::move(job->scenario), {}});
         }
         if (workers.empty()) break;
 
@@ -305,6 +311,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
             }
             progress.update(done, failed);
             const int64_t id = w.id;
+            cores.give(w.core);
             workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(i));
             finished(id, record);
         }

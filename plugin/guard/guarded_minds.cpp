@@ -24,6 +24,11 @@ constexpr uint32_t kWorkerSpinNanos = 1'000'000;
 // core of their own), and tries again now and then.
 constexpr int kMissesBeforeSleeping = 8;
 constexpr int kRetrySpinEvery = 256;
+// On a shared core each side polls this long with sched_yield before it
+// sleeps on its futex: far longer than a tick's hand-off takes, short
+// enough that a side whose partner has stopped answering (a window
+// between ticks, a mind that sleeps) soon stops taking turns on the core.
+constexpr int64_t kYieldPollNanos = 2'000'000;
 // How often the host looks whether the machine has idle cores to spin on.
 constexpr int64_t kLoadCheckNanos = 50'000'000;
 // The least address space a worker can load a library in.
@@ -210,16 +215,20 @@ void TGuardedMinds::startMinds(TWorld& world) {
     // Nobody spins, host or worker, unless the machine has a core free for
     // each of them: this process and its workers count themselves out of
     // the machine's runnable tasks while they spin.
+    // On a shared core the hand-off polls with sched_yield instead, which
+    // takes the core from nobody but this run.
     int spinners = 1;
     for (const TMindWorker* w : active_) spinners += w->saysAsleep() ? 0 : 1;
+    const bool sameCore = options_.sameCore;
     const bool coresFree =
-        !active_.empty() && options_.spin &&
+        !sameCore && !active_.empty() && options_.spin &&
         idleCores_.allows(1 + static_cast<int>(active_.size()), spinners, monotonicNanos());
-    const int64_t hostSpin = coresFree ? spinNanos_ : 0;
-    const uint32_t workerSpin = hostSpin > 0 ? kWorkerSpinNanos : 0;
+    const int64_t hostSpin = sameCore ? kYieldPollNanos : coresFree ? spinNanos_ : 0;
+    const uint32_t workerSpin = sameCore ? static_cast<uint32_t>(kYieldPollNanos) : hostSpin > 0 ? kWorkerSpinNanos : 0;
     coresFree_ = coresFree;
     hostSpin_ = hostSpin;
-    for (TMindWorker* w : active_) w->post(world, workerSpin);
+    handOff_ = sameCore ? kHandOffYield : kHandOffSpin;
+    for (TMindWorker* w : active_) w->post(world, workerSpin, handOff_);
     // One fence for all workers: it waits for the stores of every post.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     for (TMindWorker* w : active_) w->wakeIfAsleep();
@@ -245,7 +254,7 @@ void TGuardedMinds::finishMinds(TWorld&) {
         TMindFault fault;
         bool spun = false;
         const int64_t spinLeft = hostSpin > 0 ? std::max<int64_t>(spinEnd - monotonicNanos(), 1) : 0;
-        if (w->await(deadline, spinLeft, world.cycle, fault, spun)) w->collect(world);
+        if (w->await(deadline, spinLeft, handOff_, world.cycle, fault, spun)) w->collect(world);
         else faults_.push_back(std::move(fault));
         allSpun = allSpun && spun;
     }

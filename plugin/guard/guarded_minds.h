@@ -36,6 +36,11 @@ struct TGuardOptions {
     // only while a core is free for each; a tournament that keeps every
     // core busy turns it off.
     bool spin = true;
+    // Whether host and workers share one core (a tournament's run pinned to
+    // a core of its own, or a run on a machine without a free core): they
+    // then hand off by polling with sched_yield, never spinning, and `spin`
+    // and the machine's load do not matter.
+    bool sameCore = false;
     // Called every few milliseconds while a library binds.
     std::function<void()> whileBinding;
 };
@@ -110,6 +115,7 @@ private:
     TWorld* startedWorld_ = nullptr;
     bool coresFree_ = false;  // spinning allowed this tick
     int64_t hostSpin_ = 0;
+    THandOff handOff_ = kHandOffSpin;
     int64_t posted_ = 0;      // monotonic ns
     int64_t spinNanos_;                                  // the host's current spin, see callMinds
     int spinMisses_ = 0;

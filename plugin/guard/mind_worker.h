@@ -82,13 +82,15 @@ public:
     // caller puts a sequentially consistent fence and calls wakeIfAsleep()
     // of each. The worker may spin up to spinNanos for the next
     // request.
-    void post(const TWorld& world, uint32_t spinNanos);
+    void post(const TWorld& world, uint32_t spinNanos, THandOff handOff);
     void wakeIfAsleep();
     // Waits for the worker's answer to the last post, until the absolute
     // monotonic time `deadline` (ns), spinning at most spinNanos first.
     // False when the worker faulted: it has then been ended and `fault`
     // describes why. `spun` tells whether the answer came while spinning.
-    bool await(int64_t deadline, int64_t spinNanos, int32_t cycle, TMindFault& fault, bool& spun);
+    // With kHandOffYield the host polls with sched_yield instead of
+    // spinning (host and worker share a core).
+    bool await(int64_t deadline, int64_t spinNanos, THandOff handOff, int32_t cycle, TMindFault& fault, bool& spun);
     // Copies the blocks back into the robots of `tickSlots`, every word.
     void collect(TWorld& world);
 
@@ -98,8 +100,8 @@ public:
 private:
     enum class TWait { answered, died, timedOut };
     TMindArea& area() const { return *static_cast<TMindArea*>(shared_.memory); }
-    TWait waitFor(uint32_t want, int64_t deadline, int64_t spinNanos, const std::function<void()>& meanwhile,
-                  bool& spun);
+    TWait waitFor(uint32_t want, int64_t deadline, int64_t spinNanos, THandOff handOff,
+                  const std::function<void()>& meanwhile, bool& spun);
     // Ends the worker and finds out why it stopped, from its exit status
     // (`gone`, when it has already been reaped) or the time limit.
     TMindFault findFault(TWait how, int32_t cycle);

@@ -123,7 +123,8 @@ void serve(QuarvexMindFn mind, uint32_t done) {
         auto pending = [&] { return area->request.load(std::memory_order_acquire) != done; };
         const int64_t replied = quarvex::monotonicNanos();
         const int64_t budget = spinBudget(lastGap, static_cast<int64_t>(area->spinNanos));
-        if (budget == 0 || !quarvex::spinUntil(pending, budget)) {
+        const bool yield = area->handOff == quarvex::kHandOffYield;
+        if (budget == 0 || !(yield ? quarvex::yieldUntil(pending, budget) : quarvex::spinUntil(pending, budget))) {
             // Said before the last look at `request`; the host looks at
             // this word only after its request (and a fence): one of the
             // two sees the other's store.

@@ -1,0 +1,33 @@
+// Which core each run of a tournament or league takes. A run, its mind
+// workers and their threads all stay on the core it is given, so that every
+// hand-off between them is a switch on that core and none wakes another.
+#pragma once
+
+#include <vector>
+
+namespace quarvex {
+
+class TCoreSlots {
+public:
+    // The cores this process may run on, in the kernel's order.
+    TCoreSlots();
+    explicit TCoreSlots(std::vector<int> cores);
+
+    // The core with the fewest runs on it now (the first such in order):
+    // with no more runs than cores each gets one of its own, and beyond
+    // that they share them evenly.
+    int take();
+    void give(int core);
+
+    const std::vector<int>& cores() const { return cores_; }
+
+private:
+    std::vector<int> cores_;
+    std::vector<int> users_;  // runs on cores_[k]
+};
+
+// Pins the calling thread (and so what it starts from now on: threads,
+// forked and spawned processes) to one core. False when the kernel refuses.
+bool pinToCore(int core);
+
+}  // namespace quarvex
