@@ -59,7 +59,7 @@ constexpr int kRunErrorExit = 3;
 // minds run in workers of their own, as in a single run: no plug-in code
 // runs in this process, which holds the world and the result pipe.
 [[noreturn]] void runChild(const TOptions& options, const TScenario& scenario, int run, uint32_t seed, int jobs,
-                           int core, int fd) {
+                           int core, const TSourceLibraries& sources, int fd) {
     // Before any worker starts: they and their threads inherit the core.
     const bool pinned = pinToCore(core);
     // A faulting mind should not leave a core file per run behind.
@@ -70,7 +70,7 @@ constexpr int kRunErrorExit = 3;
     dup2(STDERR_FILENO, STDOUT_FILENO);
     try {
         TCollectedMessages messages;
-        std::unique_ptr<TMindHost> minds = makeMindHost(options, scenario, jobs, pinned);
+        std::unique_ptr<TMindHost> minds = makeMindHost(options, scenario, jobs, pinned, &sources);
         // One replay per run, named by its seed.
         const TRecording recording{options.record + "/" + std::to_string(seed) + ".qreplay", options.recordBrains};
         const TBattleOutcome outcome = runBattle(scenario, seed, scenario.ticks, *minds, messages, nullptr,
@@ -243,6 +243,8 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
     const TStopSignals stopSignals;
     const pid_t parent = getpid();
     TCoreSlots cores;
+    // Found out here, once, and handed to every run by the fork.
+    TSourceLibraries sources;
 
     while ((more || !workers.empty()) && gStopSignal == 0) {
         while (more && static_cast<int>(workers.size()) < jobs && gStopSignal == 0) {
@@ -251,6 +253,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
                 more = false;
                 break;
             }
+            learnSourceLibraries(sources, options, job->scenario, jobs);
             int fds[2];
             if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
             // Nothing buffered may be written twice, once by each process.
@@ -263,7 +266,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
                 ::close(fds[0]);
                 // The run number names the minds' output files.
                 runChild(options, job->scenario, static_cast<int>(std::min<int64_t>(job->id, INT32_MAX)), job->seed,
-                         jobs, core, fds[1]);
+                         jobs, core, sources, fds[1]);
             }
             // Both sides set the group, so that it exists before either
             // goes on: a kill of the group cannot miss the child.

@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "handshake.h"
+#include "plugin/guard/library_file.h"
+#include "plugin/guard/source_libraries.h"
 
 namespace quarvex {
 
@@ -39,21 +41,6 @@ int64_t toNanos(double seconds) {
     if (!(seconds > 0.0)) return 0;
     if (seconds > 1e9) return int64_t{1000000000} * 1000000000;
     return static_cast<int64_t>(std::llround(seconds * 1e9));
-}
-
-// The path as the loader would take it: a bare name is a file of the
-// current folder, not a library to search for.
-std::string loaderPath(const std::string& dllpath) {
-    return dllpath.find('/') == std::string::npos ? "./" + dllpath : dllpath;
-}
-
-// Two paths naming one file share one worker, as they share one loaded
-// library in a single process.
-bool sameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    struct stat sa{}, sb{};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 // Said once per process: where the kernel has no Landlock, workers can
@@ -138,6 +125,44 @@ std::optional<TBinding> TGuardedMinds::bindMind(const std::string& dllpath, cons
     // after a fault in a tick.
     faults_.push_back(started.fault);
     return TBinding{worker, nullptr};
+}
+
+std::optional<TBinding> TGuardedMinds::bindSources(const std::string& dllpath, const std::string& dllname,
+                                                   TMessages& messages) {
+    const TSourceBinding* known =
+        options_.sourceLibraries != nullptr ? options_.sourceLibraries->find(dllpath) : nullptr;
+    if (known == nullptr) return bindMind(dllpath, dllname, messages);
+    wake();
+    const std::string path = loaderPath(dllpath);
+    TMindWorker* record = nullptr;
+    for (const auto& w : workers_) {
+        if (sameFile(w->path(), path)) {
+            record = w.get();
+            break;
+        }
+    }
+    if (record != nullptr && record->running()) {
+        record->setName(dllname);
+        return TBinding{record, nullptr};
+    }
+    if (record == nullptr) {
+        // Never started: it holds the library's place, so that robots point
+        // at this host's record and a later bind of the same file for
+        // robots that think starts its worker.
+        workers_.push_back(std::make_unique<TMindWorker>(path, dllname));
+        record = workers_.back().get();
+    }
+    record->setName(dllname);
+    if (!known->output.empty() || known->dropped != 0)
+        finishedOutput_.push_back(TMindOutput{dllname, known->output, known->dropped});
+    if (known->bound && !known->faulted) return TBinding{record, nullptr};
+    messages.showMessage(known->message, dllname);
+    if (!known->faulted) return std::nullopt;
+    TMindFault fault = known->fault;
+    fault.plugin = dllname;
+    fault.cycle = cycle_;
+    faults_.push_back(std::move(fault));
+    return TBinding{record, nullptr};
 }
 
 TMindWorker* TGuardedMinds::workerOf(const void* lib) const {
