@@ -40,12 +40,4 @@ void TCoreSlots::give(int core) {
     if (users > 0) --users;
 }
 
-bool pinToCore(int core) {
-    if (core < 0 || core >= CPU_SETSIZE) return false;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(core, &set);
-    return sched_setaffinity(0, sizeof set, &set) == 0;
-}
-
 }  // namespace quarvex

@@ -26,8 +26,4 @@ private:
     std::vector<int> users_;  // runs on cores_[k]
 };
 
-// Pins the calling thread (and so what it starts from now on: threads,
-// forked and spawned processes) to one core. False when the kernel refuses.
-bool pinToCore(int core);
-
 }  // namespace quarvex

@@ -25,8 +25,7 @@ bool shareOneCore(const TScenario& scenario) {
     for (const TScenarioEntry& entry : scenario.roster) wanted += entry.source ? 0 : 1;
     // This process is running as it asks, and counts itself out.
     if (coresFreeFor(wanted, 1, *runnable, cores)) return false;
-    const int here = sched_getcpu();
-    return here >= 0 && pinToCore(here);
+    return pinToThisCore();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "battle.h"
 #include "child_result.h"
+#include "plugin/guard/idle_cores.h"
 #include "runner/core_slots.h"
 #include "mind_hosts.h"
 #include "mind_output.h"

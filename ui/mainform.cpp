@@ -17,6 +17,7 @@
 #include "classform.h"
 #include "click_select.h"
 #include "engine/tick.h"
+#include "plugin/guard/idle_cores.h"
 #include "replay/recorder.h"
 #include "replay/replay_folder.h"
 #include "formstat.h"
@@ -103,8 +104,22 @@ QToolButton* arrowButton(const char* name, Qt::ArrowType arrow, int top, QWidget
 
 }  // namespace
 
+namespace {
+
+// The window's thread and the workers it starts share its core, so that a
+// tick's hand-off, also at the shortest interval, is a switch on that core
+// and never a wake of another; between ticks the workers sleep.
+quarvex::TGuardOptions windowMinds()
+{
+    quarvex::TGuardOptions options;
+    options.sameCore = quarvex::pinToThisCore();
+    return options;
+}
+
+}  // namespace
+
 TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, QWidget* parent)
-    : QWidget(parent), messages_(messages), arenaPicture_(QSize(514, 344))
+    : QWidget(parent), minds_(windowMinds()), messages_(messages), arenaPicture_(QSize(514, 344))
 {
     frame_.wantsPicture = true;
     setObjectName(QStringLiteral("InitForm"));
@@ -342,6 +357,8 @@ void TInitForm::startRecording()
     recorder_.reset();
     replayPath_ = QString::fromStdString(quarvex::replay::newReplayPath(replayFolder_.toStdString()));
     try {
+        // Its threads pack on any core, not on the window's.
+        const quarvex::TAllCoresWhile anyCore;
         recorder_ = std::make_unique<quarvex::replay::TReplayRecorder>(replayPath_.toStdString(), world_,
                                                                        "quarvex", 0u, false);
         recorder_->prepare(frame_);
@@ -361,6 +378,7 @@ void TInitForm::openReplay()
     QStringList arguments;
     if (!replayPath_.isEmpty())
         arguments << replayPath_;
+    const quarvex::TAllCoresWhile anyCore;
     QProcess::startDetached(viewer, arguments);
 }
 

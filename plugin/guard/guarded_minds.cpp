@@ -27,10 +27,11 @@ constexpr uint32_t kWorkerSpinNanos = 1'000'000;
 constexpr int kMissesBeforeSleeping = 8;
 constexpr int kRetrySpinEvery = 256;
 // On a shared core each side polls this long with sched_yield before it
-// sleeps on its futex: far longer than a tick's hand-off takes, short
-// enough that a side whose partner has stopped answering (a window
-// between ticks, a mind that sleeps) soon stops taking turns on the core.
-constexpr int64_t kYieldPollNanos = 2'000'000;
+// sleeps on its futex: far longer than a tick's hand-off takes in a
+// tournament, shorter than the window's shortest interval between ticks,
+// so that a worker sleeps through that gap (and is woken on its own core)
+// rather than take turns on the core with nobody.
+constexpr int64_t kYieldPollNanos = 200'000;
 // How often the host looks whether the machine has idle cores to spin on.
 constexpr int64_t kLoadCheckNanos = 50'000'000;
 // The least address space a worker can load a library in.
