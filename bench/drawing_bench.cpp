@@ -17,7 +17,7 @@
 #include "engine/display.h"
 #include "engine/figure.h"
 #include "engine/tick.h"
-#include "scene.h"
+#include "bench/scene.h"
 #include "view/arena_canvas.h"
 #include "view/frame_picture.h"
 #include "view/line_pixels.h"

@@ -1,4 +1,4 @@
-#include "phases.h"
+#include "bench/phases.h"
 
 #include <chrono>
 

@@ -22,7 +22,7 @@
 #include "replay/block_codec.h"
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
-#include "scene.h"
+#include "bench/scene.h"
 #include "view/arena_canvas.h"
 #include "view/canvas_display.h"
 

@@ -1,4 +1,4 @@
-#include "scene.h"
+#include "bench/scene.h"
 
 #include <cstdio>
 #include <memory>

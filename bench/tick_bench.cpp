@@ -16,8 +16,8 @@
 
 #include "engine/tick.h"
 #include "engine/vision_paths.h"
-#include "phases.h"
-#include "scene.h"
+#include "bench/phases.h"
+#include "bench/scene.h"
 #ifdef QUARVEX_HAVE_REFERENCE
 #include "tests/reference/plain_tick.h"
 #include "tests/reference/world_diff.h"

@@ -1,4 +1,4 @@
-#include "actions.h"
+#include "engine/actions.h"
 
 namespace quarvex {
 

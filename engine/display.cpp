@@ -1,6 +1,6 @@
-#include "display.h"
+#include "engine/display.h"
 
-#include "figure.h"
+#include "engine/figure.h"
 
 namespace quarvex {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "frame.h"
+#include "engine/frame.h"
 #include "world/world.h"
 
 namespace quarvex {

@@ -1,4 +1,4 @@
-#include "figure.h"
+#include "engine/figure.h"
 
 #include <algorithm>
 #include <cmath>

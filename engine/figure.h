@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "display.h"
-#include "frame.h"
+#include "engine/display.h"
+#include "engine/frame.h"
 #include "world/world.h"
 
 namespace quarvex {

@@ -71,7 +71,7 @@
 // still bracket L with room to spare. Rounding to float is monotonic, so
 // when both ends give the same float, so does L. A bracket this narrow
 // spans a float rounding boundary for about one input in 2^18.
-#include "float_trig.h"
+#include "engine/float_trig.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

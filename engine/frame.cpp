@@ -1,11 +1,11 @@
-#include "frame.h"
+#include "engine/frame.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
 
-#include "stream_copy.h"
+#include "engine/stream_copy.h"
 
 namespace quarvex {
 

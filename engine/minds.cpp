@@ -1,4 +1,4 @@
-#include "minds.h"
+#include "engine/minds.h"
 
 namespace quarvex {
 

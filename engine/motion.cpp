@@ -1,8 +1,8 @@
-#include "motion.h"
+#include "engine/motion.h"
 
 #include <cmath>
 
-#include "float_trig.h"
+#include "engine/float_trig.h"
 
 namespace quarvex {
 

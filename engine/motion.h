@@ -1,8 +1,8 @@
 // Turns and moves of a thinking robot, carried out right after its mind call.
 #pragma once
 
-#include "display.h"
-#include "move_index.h"
+#include "engine/display.h"
+#include "engine/move_index.h"
 #include "world/world.h"
 
 namespace quarvex {

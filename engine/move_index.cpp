@@ -1,4 +1,4 @@
-#include "move_index.h"
+#include "engine/move_index.h"
 
 #include <algorithm>
 #include <cmath>

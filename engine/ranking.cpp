@@ -1,4 +1,4 @@
-#include "ranking.h"
+#include "engine/ranking.h"
 
 #include <utility>
 

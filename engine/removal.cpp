@@ -1,4 +1,4 @@
-#include "tick.h"
+#include "engine/tick.h"
 
 namespace quarvex {
 

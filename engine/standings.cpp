@@ -1,9 +1,9 @@
-#include "standings.h"
+#include "engine/standings.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "ranking.h"
+#include "engine/ranking.h"
 
 namespace quarvex {
 

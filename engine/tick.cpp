@@ -1,11 +1,11 @@
-#include "tick.h"
+#include "engine/tick.h"
 
 #include <cstdint>
 
-#include "actions.h"
-#include "figure.h"
-#include "motion.h"
-#include "ranking.h"
+#include "engine/actions.h"
+#include "engine/figure.h"
+#include "engine/motion.h"
+#include "engine/ranking.h"
 
 namespace quarvex {
 

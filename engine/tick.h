@@ -1,8 +1,8 @@
 // One tick of the simulation, as one function per phase in the order they run.
 #pragma once
 
-#include "frame.h"
-#include "minds.h"
+#include "engine/frame.h"
+#include "engine/minds.h"
 #include "world/world.h"
 
 namespace quarvex {

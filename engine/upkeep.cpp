@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <span>
 
-#include "figure.h"
-#include "tick.h"
+#include "engine/figure.h"
+#include "engine/tick.h"
 
 namespace quarvex {
 

@@ -1,8 +1,8 @@
 // Vision: every robot looks for the nearest other robot inside its cone of
 // 0.8 rad either side of its heading. The work is done by one of the two
 // paths of vision_paths.h, chosen once by what the processor offers.
-#include "tick.h"
-#include "vision_paths.h"
+#include "engine/tick.h"
+#include "engine/vision_paths.h"
 
 namespace quarvex {
 

@@ -7,7 +7,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "float_trig.h"
+#include "engine/float_trig.h"
 #include "world/world.h"
 
 namespace quarvex::vision_cone {

@@ -20,8 +20,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "vision_cone.h"
-#include "vision_paths.h"
+#include "engine/vision_cone.h"
+#include "engine/vision_paths.h"
 
 namespace quarvex {
 

@@ -21,7 +21,7 @@
 // their arc tangents taken in one batch, where they overlap (four lanes at
 // a time with AVX2). The sense words are written once, for the winner: one
 // arc tangent per seer that sees something, plus the few undecided ones.
-#include "vision_paths.h"
+#include "engine/vision_paths.h"
 
 #include <algorithm>
 #include <cassert>
@@ -30,7 +30,7 @@
 #include <cstring>
 #include <memory>
 
-#include "vision_cone.h"
+#include "engine/vision_cone.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

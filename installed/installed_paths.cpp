@@ -1,4 +1,4 @@
-#include "installed_paths.h"
+#include "installed/installed_paths.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "user_data_folder.h"
+#include "installed/user_data_folder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,13 +1,13 @@
-#include "check_mind.h"
+#include "kit/check_mind.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <vector>
 
-#include "elf_symbols.h"
-#include "refused_calls.h"
-#include "trial_call.h"
+#include "kit/elf_symbols.h"
+#include "kit/refused_calls.h"
+#include "kit/trial_call.h"
 
 namespace quarvex {
 

@@ -1,4 +1,4 @@
-#include "new_mind.h"
+#include "kit/new_mind.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "installed/installed_paths.h"
-#include "templates.h"
+#include "kit/templates.h"
 
 namespace quarvex {
 

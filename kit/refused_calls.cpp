@@ -1,4 +1,4 @@
-#include "refused_calls.h"
+#include "kit/refused_calls.h"
 
 #include <array>
 #include <string_view>

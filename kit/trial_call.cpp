@@ -1,4 +1,4 @@
-#include "trial_call.h"
+#include "kit/trial_call.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "command.h"
+#include "league/command.h"
 
 #include <unistd.h>
 
@@ -8,18 +8,18 @@
 #include <filesystem>
 #include <memory>
 
-#include "database.h"
-#include "error_exit.h"
-#include "league_file.h"
-#include "plot.h"
-#include "progress.h"
-#include "rating.h"
-#include "report.h"
-#include "result_check.h"
-#include "scenario_roster.h"
-#include "schedule.h"
-#include "table.h"
-#include "workers.h"
+#include "league/database.h"
+#include "runner/error_exit.h"
+#include "league/league_file.h"
+#include "league/plot.h"
+#include "runner/progress.h"
+#include "league/rating.h"
+#include "runner/report.h"
+#include "league/result_check.h"
+#include "runner/scenario_roster.h"
+#include "league/schedule.h"
+#include "league/table.h"
+#include "runner/workers.h"
 
 namespace quarvex {
 

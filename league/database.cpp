@@ -1,10 +1,10 @@
-#include "database.h"
+#include "league/database.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "placement.h"
+#include "league/placement.h"
 
 namespace quarvex {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "league_file.h"
-#include "run_record.h"
-#include "schedule.h"
+#include "league/league_file.h"
+#include "runner/run_record.h"
+#include "league/schedule.h"
 
 namespace quarvex {
 

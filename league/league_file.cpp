@@ -1,4 +1,4 @@
-#include "league_file.h"
+#include "league/league_file.h"
 
 #include <sys/stat.h>
 

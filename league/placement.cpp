@@ -1,4 +1,4 @@
-#include "placement.h"
+#include "league/placement.h"
 
 #include <algorithm>
 

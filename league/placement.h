@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "run_record.h"
+#include "runner/run_record.h"
 
 namespace quarvex {
 

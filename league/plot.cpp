@@ -1,4 +1,4 @@
-#include "plot.h"
+#include "league/plot.h"
 
 #include <cairo-svg.h>
 #include <cairo.h>

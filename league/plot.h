@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "table.h"
+#include "league/table.h"
 
 namespace quarvex {
 

@@ -1,4 +1,4 @@
-#include "rating.h"
+#include "league/rating.h"
 
 #include <algorithm>
 #include <atomic>

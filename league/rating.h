@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "database.h"
+#include "league/database.h"
 
 namespace quarvex {
 

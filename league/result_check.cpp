@@ -1,4 +1,4 @@
-#include "result_check.h"
+#include "league/result_check.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "schedule.h"
+#include "league/schedule.h"
 
 #include <limits>
 

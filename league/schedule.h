@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "league_file.h"
-#include "scenario.h"
+#include "league/league_file.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 

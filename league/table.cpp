@@ -1,4 +1,4 @@
-#include "table.h"
+#include "league/table.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

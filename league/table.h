@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "database.h"
-#include "rating.h"
+#include "league/database.h"
+#include "league/rating.h"
 
 namespace quarvex {
 

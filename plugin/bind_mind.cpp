@@ -1,4 +1,4 @@
-#include "bind_mind.h"
+#include "plugin/bind_mind.h"
 
 #include <dlfcn.h>
 

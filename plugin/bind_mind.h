@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/minds.h"
-#include "mind_host.h"
+#include "plugin/mind_host.h"
 
 namespace quarvex {
 

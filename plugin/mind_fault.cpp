@@ -1,4 +1,4 @@
-#include "mind_fault.h"
+#include "plugin/mind_fault.h"
 
 #include <seccomp.h>
 

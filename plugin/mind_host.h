@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/minds.h"
-#include "mind_fault.h"
+#include "plugin/mind_fault.h"
 #include "world/messages.h"
 
 namespace quarvex {

@@ -1,4 +1,4 @@
-#include "batch_memory.h"
+#include "replay/batch_memory.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory_resource>
 
-#include "huge_pages.h"
+#include "replay/huge_pages.h"
 
 namespace quarvex::replay {
 

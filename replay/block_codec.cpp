@@ -1,7 +1,7 @@
-#include "block_codec.h"
+#include "replay/block_codec.h"
 
-#include "block_guesses.h"
-#include "zstd_frame.h"
+#include "replay/block_guesses.h"
+#include "replay/zstd_frame.h"
 
 #include <zstd.h>
 

@@ -29,9 +29,9 @@
 #include <span>
 #include <vector>
 
-#include "format.h"
-#include "huge_pages.h"
-#include "tick_codec.h"
+#include "replay/format.h"
+#include "replay/huge_pages.h"
+#include "replay/tick_codec.h"
 
 namespace quarvex::replay {
 

@@ -1,4 +1,4 @@
-#include "block_guesses.h"
+#include "replay/block_guesses.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,7 +26,7 @@ using TLaneMasks = int32_t __attribute__((vector_size(16)));
 
 namespace plain {
 [[gnu::always_inline]] inline TDoubles wide(TFloats f) { return __builtin_convertvector(f, TDoubles); }
-#include "block_guesses_lanes.inc"
+#include "replay/block_guesses_lanes.inc"
 }  // namespace plain
 
 #pragma GCC push_options
@@ -35,7 +35,7 @@ namespace avx2 {
 // One instruction, which the compiler does not pick for the general
 // conversion.
 [[gnu::always_inline]] inline TDoubles wide(TFloats f) { return _mm256_cvtps_pd(f); }
-#include "block_guesses_lanes.inc"
+#include "replay/block_guesses_lanes.inc"
 }  // namespace avx2
 #pragma GCC pop_options
 

@@ -1,4 +1,4 @@
-#include "format.h"
+#include "replay/format.h"
 
 namespace quarvex::replay {
 

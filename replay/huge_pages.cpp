@@ -1,4 +1,4 @@
-#include "huge_pages.h"
+#include "replay/huge_pages.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "recorder.h"
+#include "replay/recorder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "engine/stream_copy.h"
-#include "sqlite_db.h"
-#include "tick_codec.h"
+#include "replay/sqlite_db.h"
+#include "replay/tick_codec.h"
 
 namespace quarvex::replay {
 

@@ -34,11 +34,11 @@
 #include <vector>
 
 #include "engine/frame.h"
-#include "batch_memory.h"
-#include "block_codec.h"
-#include "format.h"
-#include "tick_codec.h"
-#include "tick_record.h"
+#include "replay/batch_memory.h"
+#include "replay/block_codec.h"
+#include "replay/format.h"
+#include "replay/tick_codec.h"
+#include "replay/tick_record.h"
 
 namespace quarvex::replay {
 

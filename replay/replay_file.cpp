@@ -1,13 +1,13 @@
-#include "replay_file.h"
+#include "replay/replay_file.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "block_codec.h"
+#include "replay/block_codec.h"
 #include "engine/ranking.h"
-#include "sqlite_db.h"
+#include "replay/sqlite_db.h"
 
 namespace quarvex::replay {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "format.h"
-#include "tick_codec.h"
-#include "tick_record.h"
+#include "replay/format.h"
+#include "replay/tick_codec.h"
+#include "replay/tick_record.h"
 
 namespace quarvex::replay {
 

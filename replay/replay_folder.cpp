@@ -1,4 +1,4 @@
-#include "replay_folder.h"
+#include "replay/replay_folder.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "sqlite_db.h"
+#include "replay/sqlite_db.h"
 
 namespace quarvex::replay {
 

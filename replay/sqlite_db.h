@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "replay_error.h"
+#include "replay/replay_error.h"
 
 namespace quarvex::replay {
 

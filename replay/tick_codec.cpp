@@ -1,5 +1,5 @@
-#include "tick_codec.h"
-#include "zstd_frame.h"
+#include "replay/tick_codec.h"
+#include "replay/zstd_frame.h"
 
 #include <zstd.h>
 

@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
-#include "replay_error.h"
-#include "tick_record.h"
+#include "replay/replay_error.h"
+#include "replay/tick_record.h"
 
 namespace quarvex::replay {
 

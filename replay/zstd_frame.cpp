@@ -1,10 +1,10 @@
-#include "zstd_frame.h"
+#include "replay/zstd_frame.h"
 
 #include <zstd.h>
 
 #include <string>
 
-#include "replay_error.h"
+#include "replay/replay_error.h"
 
 namespace quarvex::replay {
 

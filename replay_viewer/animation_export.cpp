@@ -1,4 +1,4 @@
-#include "animation_export.h"
+#include "replay_viewer/animation_export.h"
 
 #include <webp/encode.h>
 #include <webp/mux.h>

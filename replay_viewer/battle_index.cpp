@@ -1,4 +1,4 @@
-#include "battle_index.h"
+#include "replay_viewer/battle_index.h"
 
 #include <algorithm>
 

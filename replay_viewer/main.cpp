@@ -11,9 +11,9 @@
 #include "installed/installed_paths.h"
 #include "replay/replay_error.h"
 #include "replay/replay_folder.h"
-#include "replay_form.h"
-#include "replay_list.h"
-#include "tick_picture.h"
+#include "replay_viewer/replay_form.h"
+#include "replay_viewer/replay_list.h"
+#include "replay_viewer/tick_picture.h"
 
 namespace {
 

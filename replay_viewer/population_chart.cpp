@@ -1,4 +1,4 @@
-#include "population_chart.h"
+#include "replay_viewer/population_chart.h"
 
 #include <QMouseEvent>
 #include <QPainter>

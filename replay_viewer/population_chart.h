@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "battle_index.h"
+#include "replay_viewer/battle_index.h"
 
 namespace quarvex::replay {
 

@@ -1,4 +1,4 @@
-#include "replay_form.h"
+#include "replay_viewer/replay_form.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -15,8 +15,8 @@
 #include <cmath>
 #include <limits>
 
-#include "animation_export.h"
-#include "tick_picture.h"
+#include "replay_viewer/animation_export.h"
+#include "replay_viewer/tick_picture.h"
 #include "engine/figure.h"
 
 namespace quarvex::replay {

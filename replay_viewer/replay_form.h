@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "battle_index.h"
-#include "robot_panel.h"
-#include "population_chart.h"
+#include "replay_viewer/battle_index.h"
+#include "replay_viewer/robot_panel.h"
+#include "replay_viewer/population_chart.h"
 #include "replay/replay_file.h"
-#include "timeline.h"
+#include "replay_viewer/timeline.h"
 #include "view/arena_canvas.h"
 
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "replay_list.h"
+#include "replay_viewer/replay_list.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "robot_panel.h"
+#include "replay_viewer/robot_panel.h"
 
 #include <QFormLayout>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "tick_picture.h"
+#include "replay_viewer/tick_picture.h"
 
 #include <algorithm>
 

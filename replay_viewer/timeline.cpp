@@ -1,4 +1,4 @@
-#include "timeline.h"
+#include "replay_viewer/timeline.h"
 
 #include <QPainter>
 #include <QStyle>

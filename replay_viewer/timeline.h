@@ -5,7 +5,7 @@
 
 #include <QSlider>
 
-#include "battle_index.h"
+#include "replay_viewer/battle_index.h"
 
 namespace quarvex::replay {
 

@@ -1,4 +1,4 @@
-#include "battle.h"
+#include "runner/battle.h"
 
 #include <cstdio>
 #include <memory>
@@ -8,7 +8,7 @@
 #include "engine/standings.h"
 #include "engine/tick.h"
 #include "replay/recorder.h"
-#include "scenario_roster.h"
+#include "runner/scenario_roster.h"
 #include "setup/populate.h"
 
 namespace quarvex {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "plugin/mind_host.h"
-#include "scenario.h"
-#include "trace.h"
+#include "runner/scenario.h"
+#include "runner/trace.h"
 #include "world/messages.h"
 #include "world/world.h"
 

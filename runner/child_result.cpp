@@ -1,4 +1,4 @@
-#include "child_result.h"
+#include "runner/child_result.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "json_whole.h"
-#include "clipped.h"
+#include "runner/json_whole.h"
+#include "runner/clipped.h"
 #include "world/world.h"
 
 namespace quarvex {

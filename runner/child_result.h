@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run_record.h"
-#include "scenario.h"
+#include "runner/run_record.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 

@@ -1,4 +1,4 @@
-#include "clipped.h"
+#include "runner/clipped.h"
 
 namespace quarvex {
 

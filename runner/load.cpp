@@ -1,13 +1,13 @@
-#include "load.h"
+#include "runner/load.h"
 
 #include <cstdio>
 #include <ctime>
 #include <limits>
 #include <memory>
 
-#include "clipped.h"
-#include "output_paths.h"
-#include "scenario_roster.h"
+#include "runner/clipped.h"
+#include "runner/output_paths.h"
+#include "runner/scenario_roster.h"
 #include "setup/colours.h"
 
 namespace quarvex {

@@ -1,8 +1,8 @@
 // The scenario a command line asks for, checked in full before any run.
 #pragma once
 
-#include "options.h"
-#include "scenario.h"
+#include "runner/options.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 

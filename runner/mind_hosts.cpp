@@ -1,4 +1,4 @@
-#include "mind_hosts.h"
+#include "runner/mind_hosts.h"
 
 #include <sched.h>
 #include <unistd.h>

@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "options.h"
 #include "plugin/guard/guarded_minds.h"
 #include "plugin/guard/source_libraries.h"
+#include "runner/options.h"
 #include "plugin/mind_host.h"
-#include "scenario.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 

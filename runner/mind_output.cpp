@@ -1,4 +1,4 @@
-#include "mind_output.h"
+#include "runner/mind_output.h"
 
 #include <sys/stat.h>
 

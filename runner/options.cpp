@@ -1,11 +1,11 @@
-#include "options.h"
+#include "runner/options.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "clipped.h"
+#include "runner/clipped.h"
 #include "installed/installed_paths.h"
 
 namespace quarvex {

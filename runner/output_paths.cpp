@@ -1,4 +1,4 @@
-#include "output_paths.h"
+#include "runner/output_paths.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "clipped.h"
+#include "runner/clipped.h"
 
 namespace quarvex {
 

@@ -3,8 +3,8 @@
 // a library that is mapped into the run.
 #pragma once
 
-#include "options.h"
-#include "scenario.h"
+#include "runner/options.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 

@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "runner/progress.h"
 
 #include <algorithm>
 #include <cmath>

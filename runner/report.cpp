@@ -1,4 +1,4 @@
-#include "report.h"
+#include "runner/report.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "run_record.h"
-#include "scenario.h"
-#include "statistics.h"
+#include "runner/run_record.h"
+#include "runner/scenario.h"
+#include "runner/statistics.h"
 
 namespace quarvex {
 

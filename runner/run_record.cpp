@@ -1,4 +1,4 @@
-#include "run_record.h"
+#include "runner/run_record.h"
 
 namespace quarvex {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "battle.h"
+#include "runner/battle.h"
 
 namespace quarvex {
 

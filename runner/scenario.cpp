@@ -1,4 +1,4 @@
-#include "scenario.h"
+#include "runner/scenario.h"
 
 #include <sys/stat.h>
 
@@ -9,9 +9,9 @@
 #include <set>
 #include <utility>
 
-#include "json_whole.h"
-#include "clipped.h"
-#include "scenario_file.h"
+#include "runner/json_whole.h"
+#include "runner/clipped.h"
+#include "runner/scenario_file.h"
 #include "world/classifica.h"
 
 namespace quarvex {

@@ -1,4 +1,4 @@
-#include "scenario_file.h"
+#include "runner/scenario_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "clipped.h"
-#include "scenario.h"
+#include "runner/clipped.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 

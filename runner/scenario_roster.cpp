@@ -1,8 +1,8 @@
-#include "scenario_roster.h"
+#include "runner/scenario_roster.h"
 
 #include <cstdint>
 
-#include "clipped.h"
+#include "runner/clipped.h"
 #include "setup/str_to_int.h"
 
 namespace quarvex {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "scenario.h"
+#include "runner/scenario.h"
 #include "setup/roster.h"
 #include "world/messages.h"
 #include "world/world.h"

@@ -1,17 +1,17 @@
-#include "single_run.h"
+#include "runner/single_run.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "battle.h"
-#include "mind_hosts.h"
-#include "mind_output.h"
-#include "report.h"
-#include "run_record.h"
-#include "stderr_messages.h"
-#include "summary.h"
+#include "runner/battle.h"
+#include "runner/mind_hosts.h"
+#include "runner/mind_output.h"
+#include "runner/report.h"
+#include "runner/run_record.h"
+#include "runner/stderr_messages.h"
+#include "runner/summary.h"
 
 namespace quarvex {
 

@@ -1,8 +1,8 @@
 // One run in this process, with its optional trace and a summary.
 #pragma once
 
-#include "options.h"
-#include "scenario.h"
+#include "runner/options.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 

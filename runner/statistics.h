@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run_record.h"
+#include "runner/run_record.h"
 
 namespace quarvex {
 

@@ -1,4 +1,4 @@
-#include "summary.h"
+#include "runner/summary.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "battle.h"
-#include "scenario.h"
+#include "runner/battle.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 

@@ -1,4 +1,4 @@
-#include "tournament.h"
+#include "runner/tournament.h"
 
 #include <unistd.h>
 
@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "progress.h"
-#include "report.h"
-#include "workers.h"
+#include "runner/progress.h"
+#include "runner/report.h"
+#include "runner/workers.h"
 
 namespace quarvex {
 

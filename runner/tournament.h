@@ -1,8 +1,8 @@
 // Many runs of one scenario with consecutive seeds, and their statistics.
 #pragma once
 
-#include "options.h"
-#include "scenario.h"
+#include "runner/options.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 

@@ -1,6 +1,6 @@
-#include "trace.h"
+#include "runner/trace.h"
 
-#include "json_text.h"
+#include "runner/json_text.h"
 
 namespace quarvex {
 

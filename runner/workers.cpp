@@ -1,4 +1,4 @@
-#include "workers.h"
+#include "runner/workers.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,13 +17,13 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "battle.h"
-#include "child_result.h"
 #include "plugin/guard/idle_cores.h"
+#include "runner/battle.h"
+#include "runner/child_result.h"
 #include "runner/core_slots.h"
-#include "mind_hosts.h"
-#include "mind_output.h"
-#include "scenario_roster.h"
+#include "runner/mind_hosts.h"
+#include "runner/mind_output.h"
+#include "runner/scenario_roster.h"
 
 namespace quarvex {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "progress.h"
-#include "run_record.h"
-#include "scenario.h"
+#include "runner/options.h"
+#include "runner/progress.h"
+#include "runner/run_record.h"
+#include "runner/scenario.h"
 
 namespace quarvex {
 

@@ -1,4 +1,4 @@
-#include "colours.h"
+#include "setup/colours.h"
 
 namespace quarvex {
 

@@ -1,10 +1,10 @@
-#include "populate.h"
+#include "setup/populate.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "colours.h"
-#include "str_to_int.h"
+#include "setup/colours.h"
+#include "setup/str_to_int.h"
 
 namespace quarvex {
 

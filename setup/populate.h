@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "plugin/mind_host.h"
-#include "roster.h"
+#include "setup/roster.h"
 #include "world/messages.h"
 #include "world/world.h"
 

@@ -1,6 +1,6 @@
-#include "roster.h"
+#include "setup/roster.h"
 
-#include "str_to_int.h"
+#include "setup/str_to_int.h"
 
 namespace quarvex {
 

@@ -1,4 +1,4 @@
-#include "str_to_int.h"
+#include "setup/str_to_int.h"
 
 namespace quarvex {
 

@@ -1,11 +1,11 @@
-#include "classform.h"
+#include "ui/classform.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 #include "engine/ranking.h"
-#include "fixed_window.h"
-#include "layout_font.h"
+#include "ui/fixed_window.h"
+#include "ui/layout_font.h"
 
 namespace {
 

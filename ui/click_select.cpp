@@ -1,4 +1,4 @@
-#include "click_select.h"
+#include "ui/click_select.h"
 
 namespace quarvex::ui {
 

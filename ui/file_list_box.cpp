@@ -1,4 +1,4 @@
-#include "file_list_box.h"
+#include "ui/file_list_box.h"
 
 #include <QFile>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "fixed_window.h"
+#include "ui/fixed_window.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,14 +1,14 @@
-#include "formstat.h"
+#include "ui/formstat.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 
-#include "general_float.h"
-#include "fixed_window.h"
-#include "layout_font.h"
-#include "static_text.h"
+#include "ui/general_float.h"
+#include "ui/fixed_window.h"
+#include "ui/layout_font.h"
+#include "ui/static_text.h"
 
 namespace {
 

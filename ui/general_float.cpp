@@ -1,4 +1,4 @@
-#include "general_float.h"
+#include "ui/general_float.h"
 
 #include <charconv>
 #include <cmath>

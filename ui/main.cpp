@@ -12,11 +12,11 @@
 #include <exception>
 
 #include "installed/installed_paths.h"
-#include "mainform.h"
+#include "ui/mainform.h"
 #include "plugin/guard/std_streams.h"
-#include "message_boxes.h"
+#include "ui/message_boxes.h"
 #include "replay/replay_folder.h"
-#include "minds_folder.h"
+#include "ui/minds_folder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mainform.h"
+#include "ui/mainform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,17 +14,17 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "classform.h"
-#include "click_select.h"
+#include "ui/classform.h"
+#include "ui/click_select.h"
 #include "engine/tick.h"
 #include "plugin/guard/idle_cores.h"
 #include "replay/recorder.h"
 #include "replay/replay_folder.h"
-#include "formstat.h"
-#include "newcod.h"
-#include "row_flow.h"
-#include "layout_font.h"
-#include "static_text.h"
+#include "ui/formstat.h"
+#include "ui/newcod.h"
+#include "ui/row_flow.h"
+#include "ui/layout_font.h"
+#include "ui/static_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "minds_folder.h"
+#include "ui/minds_folder.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "newcod.h"
+#include "ui/newcod.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,9 +8,9 @@
 #include <QSignalBlocker>
 #include <ctime>
 
-#include "file_list_box.h"
-#include "fixed_window.h"
-#include "layout_font.h"
+#include "ui/file_list_box.h"
+#include "ui/fixed_window.h"
+#include "ui/layout_font.h"
 #include "setup/colours.h"
 #include "setup/populate.h"
 

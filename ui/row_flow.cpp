@@ -1,4 +1,4 @@
-#include "row_flow.h"
+#include "ui/row_flow.h"
 
 #include <QEvent>
 #include <QWidget>

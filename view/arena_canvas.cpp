@@ -1,9 +1,9 @@
-#include "arena_canvas.h"
+#include "view/arena_canvas.h"
 
 #include <QPainter>
 #include <algorithm>
 
-#include "line_pixels.h"
+#include "view/line_pixels.h"
 
 namespace quarvex::view {
 

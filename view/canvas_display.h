@@ -3,7 +3,7 @@
 // exports and the benchmarks draw recorded frames with it.
 #pragma once
 
-#include "arena_canvas.h"
+#include "view/arena_canvas.h"
 #include "engine/display.h"
 
 namespace quarvex::view {

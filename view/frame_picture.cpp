@@ -1,4 +1,4 @@
-#include "frame_picture.h"
+#include "view/frame_picture.h"
 
 #include <bit>
 #include <cstdint>

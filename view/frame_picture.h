@@ -16,8 +16,8 @@
 #include <QSize>
 #include <vector>
 
-#include "arena_canvas.h"
-#include "canvas_display.h"
+#include "view/arena_canvas.h"
+#include "view/canvas_display.h"
 #include "engine/figure.h"
 #include "engine/frame.h"
 

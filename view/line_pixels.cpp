@@ -1,4 +1,4 @@
-#include "line_pixels.h"
+#include "view/line_pixels.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "robot.h"
+#include "world/robot.h"
 
 #include <cstring>
 

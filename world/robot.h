@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "quarvex_brain.h"
+#include "world/quarvex_brain.h"
 
 namespace quarvex {
 

@@ -1,4 +1,4 @@
-#include "world.h"
+#include "world/world.h"
 
 namespace quarvex {
 

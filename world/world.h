@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "classifica.h"
-#include "robot.h"
+#include "world/classifica.h"
+#include "world/robot.h"
 
 namespace quarvex {
 

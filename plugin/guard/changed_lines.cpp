@@ -1,4 +1,4 @@
-#include "changed_lines.h"
+#include "plugin/guard/changed_lines.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "quarvex_brain.h"
+#include "world/quarvex_brain.h"
 
 namespace quarvex {
 

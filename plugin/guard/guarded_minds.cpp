@@ -1,4 +1,4 @@
-#include "guarded_minds.h"
+#include "plugin/guard/guarded_minds.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "handshake.h"
+#include "plugin/guard/handshake.h"
 #include "plugin/guard/library_file.h"
 #include "plugin/guard/source_libraries.h"
 

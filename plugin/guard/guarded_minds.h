@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "idle_cores.h"
-#include "mind_worker.h"
+#include "plugin/guard/idle_cores.h"
+#include "plugin/guard/mind_worker.h"
 #include "plugin/mind_host.h"
 
 namespace quarvex {

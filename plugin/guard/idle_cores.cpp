@@ -1,4 +1,4 @@
-#include "idle_cores.h"
+#include "plugin/guard/idle_cores.h"
 
 #include <fcntl.h>
 #include <sched.h>

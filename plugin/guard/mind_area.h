@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "quarvex_brain.h"
+#include "world/quarvex_brain.h"
 
 namespace quarvex {
 

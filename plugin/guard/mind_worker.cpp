@@ -1,4 +1,4 @@
-#include "mind_worker.h"
+#include "plugin/guard/mind_worker.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "changed_lines.h"
-#include "handshake.h"
+#include "plugin/guard/changed_lines.h"
+#include "plugin/guard/handshake.h"
 
 namespace quarvex {
 

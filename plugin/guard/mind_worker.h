@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "mind_area.h"
+#include "plugin/guard/mind_area.h"
 #include "plugin/mind_fault.h"
 #include "plugin/mind_host.h"
-#include "worker_process.h"
+#include "plugin/guard/worker_process.h"
 #include "world/world.h"
 
 namespace quarvex {

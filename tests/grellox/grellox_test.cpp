@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "quarvex_brain.h"
+#include "world/quarvex_brain.h"
 
 namespace {
 

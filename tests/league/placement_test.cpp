@@ -1,5 +1,5 @@
 // Places in one battle as the league counts them.
-#include "placement.h"
+#include "league/placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The rating fit: cases solved by hand, the likelihood's maximum, the
 // recovery of known strengths from simulated battles, and the bootstrap.
-#include "rating.h"
+#include "league/rating.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <random>
 
-#include "table.h"
+#include "league/table.h"
 
 namespace quarvex {
 namespace {

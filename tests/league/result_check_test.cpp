@@ -1,6 +1,6 @@
 // A battle's record is checked before it counts: a mind ran in the process
 // that sent it.
-#include "result_check.h"
+#include "league/result_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The league's schedule: every line-up, balanced starting rows, seeds, and
 // shards that split it.
-#include "schedule.h"
+#include "league/schedule.h"
 
 #include <gtest/gtest.h>
 

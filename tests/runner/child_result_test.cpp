@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "child_result.h"
+#include "runner/child_result.h"
 
 namespace quarvex {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "clipped.h"
+#include "runner/clipped.h"
 
 namespace quarvex {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "minds_folder.h"
+#include "ui/minds_folder.h"
 
 namespace quarvex {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brain_layout.h"
-#include "world.h"
+#include "world/world.h"
 
 extern "C" {
 void quarvex_layout_c11(size_t* out);

@@ -24,12 +24,12 @@
 #include <cstring>
 
 #include "installed/installed_paths.h"
-#include "landlock.h"
+#include "plugin/guard/worker/landlock.h"
 #include "plugin/guard/changed_lines.h"
 #include "plugin/guard/handshake.h"
 #include "plugin/guard/mind_area.h"
 #include "plugin/guard/std_streams.h"
-#include "seccomp_filters.h"
+#include "plugin/guard/worker/seccomp_filters.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "seccomp_filters.h"
+#include "plugin/guard/worker/seccomp_filters.h"
 
 #include <errno.h>
 #include <fcntl.h>

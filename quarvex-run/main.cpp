@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "command.h"
-#include "error_exit.h"
+#include "league/command.h"
+#include "runner/error_exit.h"
 
 #include "kit/check_mind.h"
 #include "kit/new_mind.h"
-#include "load.h"
-#include "options.h"
+#include "runner/load.h"
+#include "runner/options.h"
 #include "plugin/guard/std_streams.h"
-#include "single_run.h"
-#include "tournament.h"
+#include "runner/single_run.h"
+#include "runner/tournament.h"
 
 int main(int argc, char** argv) {
     using namespace quarvex;
