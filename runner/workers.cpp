@@ -18,6 +18,7 @@
 #include <set>
 
 #include "plugin/guard/idle_cores.h"
+#include "plugin/guard/worker_process.h"
 #include "runner/battle.h"
 #include "runner/child_result.h"
 #include "runner/core_slots.h"
@@ -244,6 +245,8 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
     const TStopSignals stopSignals;
     const pid_t parent = getpid();
     TCoreSlots cores;
+    // Compiled here once rather than in every run.
+    if (!options.unguarded) workerFilters();
     // Found out here, once, and handed to every run by the fork.
     TSourceLibraries sources;
 

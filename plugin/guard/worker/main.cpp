@@ -9,6 +9,7 @@
 // the sandbox for the mind calls and calls minds whenever the program
 // asks, until the program ends it.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -22,14 +23,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "installed/installed_paths.h"
 #include "plugin/guard/worker/landlock.h"
 #include "plugin/guard/changed_lines.h"
 #include "plugin/guard/handshake.h"
 #include "plugin/guard/mind_area.h"
+#include "plugin/guard/seccomp_filters.h"
 #include "plugin/guard/std_streams.h"
-#include "plugin/guard/worker/seccomp_filters.h"
 
 namespace {
 
@@ -190,19 +192,25 @@ int main(int argc, char** argv) {
 
     if (!mapArea()) return 4;
     if (!sameLayout()) answer(quarvex::kBindWrongArea, quarvex::kReadyAnswer);
+    // The filters the program compiled for its workers, when it did;
+    // otherwise the worker compiles its own.
+    std::optional<quarvex::TCompiledFilters> compiled;
+    if (fcntl(quarvex::kFiltersFd, F_GETFD) >= 0) {
+        if (auto given = quarvex::readFiltersFile(quarvex::kFiltersFd)) compiled = quarvex::forThisProcess(*given);
+    }
     close_range(quarvex::kAreaFd + 1, ~0u, 0);
     limitResources(addressSpace);
     catchFatalSignals();
 
     const int landlock = quarvex::restrictFiles(path, quarvex::loaderFolders());
     area->header.landlock = landlock;
-    if (landlock < 0 || !quarvex::enterLoadSandbox()) answer(quarvex::kBindNoSandbox, quarvex::kReadyAnswer);
+    if (landlock < 0 || !quarvex::enterLoadSandbox(compiled ? &*compiled : nullptr)) answer(quarvex::kBindNoSandbox, quarvex::kReadyAnswer);
     awaitLeaveToLoad();
 
     void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     void* entry = lib ? dlsym(lib, "mind") : nullptr;
     if (entry == nullptr) answer(quarvex::kBindNoMind, quarvex::kBindAnswer);
-    if (!quarvex::enterMindSandbox()) answer(quarvex::kBindNoSandbox, quarvex::kBindAnswer);
+    if (!quarvex::enterMindSandbox(compiled ? &*compiled : nullptr)) answer(quarvex::kBindNoSandbox, quarvex::kBindAnswer);
 
     const uint32_t done = area->request.load();
     area->bind.store(quarvex::kBindOk);
