@@ -17,14 +17,15 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "engine/display.h"
+#include "engine/painter.h"
 #include "engine/tick.h"
 #include "replay/block_codec.h"
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
 #include "bench/scene.h"
+#include "session/battle_session.h"
 #include "view/arena_canvas.h"
-#include "view/canvas_display.h"
+#include "view/canvas_painter.h"
 
 namespace quarvex::bench {
 namespace {
@@ -44,33 +45,25 @@ void tickBattle(benchmark::State& state, bool record, bool framedOnly = false) {
     TInProcessMinds minds;
     auto start = std::make_unique<TWorld>();
     benchBattle(*start, minds, TBenchMind::grellox, client, 20);
-    auto world = std::make_unique<TWorld>();
+    auto session = std::make_unique<TBattleSession>(minds);
     const std::string path = scratchFile("ticks");
-    std::unique_ptr<replay::TReplayRecorder> recorder;
-    TFrame frame;
-    if (record) {
-        recorder = std::make_unique<replay::TReplayRecorder>(path, *start, "bench", 1u, false);
-        recorder->prepare(frame);
-    }
+    session->world() = *start;
+    if (record) session->startRecording(path, "bench", 1u, false);
     if (framedOnly) {
-        frame.wantsPicture = true;
-        frame.wantsBrainWords = replay::keptBrainWords(replay::kInspectorWordCount);
+        session->frame().wantsPicture = true;
+        session->frame().wantsBrainWords = replay::keptBrainWords(replay::kInspectorWordCount);
     }
     for (auto _ : state) {
-        *world = *start;
-        for (int t = 0; t < kTicksPerIteration; ++t) {
-            if (recorder) recorder->openTick(frame);
-            runTick(*world, frame, minds);
-            if (recorder) recorder->addTick(frame);
-        }
-        benchmark::DoNotOptimize(world->robots[0].energy);
+        session->world() = *start;
+        for (int t = 0; t < kTicksPerIteration; ++t) session->step();
+        benchmark::DoNotOptimize(session->world().robots[0].energy);
     }
     // What is still queued is written too: a recording is not done before.
-    if (recorder) recorder->flush();
-    state.counters["robots_left"] = robotCount(*world);
+    session->flushRecording();
+    state.counters["robots_left"] = robotCount(session->world());
     state.counters["ticks_per_s"] =
         benchmark::Counter(kTicksPerIteration, benchmark::Counter::kIsIterationInvariantRate);
-    recorder.reset();
+    session.reset();
     removeReplay(path);
 }
 
@@ -89,36 +82,32 @@ void framed(benchmark::State& state) { tickBattle(state, false, true); }
 // stretch is long enough (100 batches) that packers slower than the tick
 // fill the batches and hold it up as they would in a long battle. Like
 // tick/recorded, every stretch starts the battle again every 100 ticks,
-// so that all 200 robots stay in it.
+// so that all 200 robots stay in it. Each way is a session of its own, the
+// recorded one recording throughout.
 void inTurn(benchmark::State& state) {
     constexpr int kStretch = 100 * replay::kTicksPerBatch;
     const TSize client{static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1))};
     TInProcessMinds minds;
     auto start = std::make_unique<TWorld>();
     benchBattle(*start, minds, TBenchMind::grellox, client, 20);
-    auto world = std::make_unique<TWorld>();
     const std::string path = scratchFile("in_turn");
-    auto recorder = std::make_unique<replay::TReplayRecorder>(path, *start, "bench", 1u, false);
-    TFrame plain, kept;
-    recorder->prepare(kept);
+    auto plain = std::make_unique<TBattleSession>(minds);
+    auto kept = std::make_unique<TBattleSession>(minds);
+    kept->world() = *start;
+    kept->startRecording(path, "bench", 1u, false);
     using TClock = std::chrono::steady_clock;
     TClock::duration unrecordedTime{}, recordedTime{};
     for (auto _ : state) {
         for (const bool record : {false, true}) {
+            TBattleSession& session = record ? *kept : *plain;
             const auto from = TClock::now();
             for (int t = 0; t < kStretch; ++t) {
-                if (t % kTicksPerIteration == 0) *world = *start;
-                if (record) {
-                    recorder->openTick(kept);
-                    runTick(*world, kept, minds);
-                    recorder->addTick(kept);
-                } else {
-                    runTick(*world, plain, minds);
-                }
+                if (t % kTicksPerIteration == 0) session.world() = *start;
+                session.step();
             }
-            if (record) recorder->flush();
+            session.flushRecording();
             (record ? recordedTime : unrecordedTime) += TClock::now() - from;
-            benchmark::DoNotOptimize(world->robots[0].energy);
+            benchmark::DoNotOptimize(session.world().robots[0].energy);
         }
     }
     const auto seconds = [](TClock::duration d) { return std::chrono::duration<double>(d).count(); };
@@ -126,20 +115,16 @@ void inTurn(benchmark::State& state) {
     state.counters["unrecorded_per_s"] = ticks / seconds(unrecordedTime);
     state.counters["recorded_per_s"] = ticks / seconds(recordedTime);
     state.counters["recorded_share"] = seconds(unrecordedTime) / seconds(recordedTime);
-    recorder.reset();
+    kept.reset();
     removeReplay(path);
 }
 
-// Runs the battle in world to its end (at most 20,000 ticks), each tick
-// kept by the recorder when there is one; the ticks it ran.
-int runToEnd(TWorld& world, TFrame& frame, TInProcessMinds& minds, replay::TReplayRecorder* recorder) {
+// Runs the session's battle to its end (at most 20,000 ticks); the ticks it
+// ran. Its last tick finishes its recording, if it has one.
+int runToEnd(TBattleSession& session) {
     bool ended = false;
     int t = 0;
-    for (; t < 20000 && !ended; ++t) {
-        if (recorder) recorder->openTick(frame);
-        ended = runTick(world, frame, minds);
-        if (recorder) recorder->addTick(frame);
-    }
+    for (; t < 20000 && !ended; ++t) ended = session.step().ended;
     return t;
 }
 
@@ -156,29 +141,21 @@ void shortBattleInTurn(benchmark::State& state) {
     TInProcessMinds minds;
     auto start = std::make_unique<TWorld>();
     benchBattle(*start, minds, TBenchMind::grellox, client, 0);
-    auto world = std::make_unique<TWorld>();
     const std::string path = scratchFile("short");
     using TClock = std::chrono::steady_clock;
     TClock::duration unrecordedTime{}, recordedTime{};
     int64_t ticks = 0;
     for (auto _ : state) {
         for (const bool record : {false, true}) {
-            *world = *start;
-            TFrame frame;
+            TBattleSession session(minds);
+            session.world() = *start;
             const auto from = TClock::now();
-            std::unique_ptr<replay::TReplayRecorder> recorder;
-            if (record) {
-                recorder = std::make_unique<replay::TReplayRecorder>(path, *world, "bench", 1u, false);
-                recorder->prepare(frame);
-            }
-            const int t = runToEnd(*world, frame, minds, recorder.get());
-            if (recorder) {
-                recorder->finish(world->classifica);
-                recorder.reset();
-            }
+            if (record) session.startRecording(path, "bench", 1u, false);
+            const int t = runToEnd(session);
+            session.finish(session.world().classifica);
             (record ? recordedTime : unrecordedTime) += TClock::now() - from;
             if (!record) ticks += t;
-            benchmark::DoNotOptimize(world->robots[0].energy);
+            benchmark::DoNotOptimize(session.world().robots[0].energy);
         }
     }
     const auto seconds = [](TClock::duration d) { return std::chrono::duration<double>(d).count(); };
@@ -192,10 +169,12 @@ void shortBattleInTurn(benchmark::State& state) {
 // The end of the default battle, where a short run spends most of its
 // ticks: from tick 2,000 (30 robots left) to the battle's end, three ways
 // in turn: unrecorded, with the picture and brain words asked of the tick
-// but no recorder (framed), and recorded, each recorded stretch flushed to
-// the file before its time is taken. A tick of so few robots is short, so
-// what the tick's thread does to keep each tick in the batch shows here
-// far more than in a full table.
+// but no recorder (framed), and recorded, each recorded stretch all in
+// the file before its time is taken: the battle's end finishes its
+// recording, so each stretch records into a file of its own, made before
+// its time starts. A tick of so few robots is short, so what the tick's
+// thread does to keep each tick in the batch shows here far more than in a
+// full table.
 void fewRobotsInTurn(benchmark::State& state) {
     constexpr int kFromTick = 2000;
     const TSize client{514, 344};
@@ -206,27 +185,27 @@ void fewRobotsInTurn(benchmark::State& state) {
         TFrame frame;
         for (int t = 0; t < kFromTick; ++t) runTick(*start, frame, minds);
     }
-    auto world = std::make_unique<TWorld>();
     const std::string path = scratchFile("few_robots");
-    auto recorder = std::make_unique<replay::TReplayRecorder>(path, *start, "bench", 1u, false);
-    TFrame plain, framed, kept;
-    recorder->prepare(kept);
-    framed.wantsPicture = kept.wantsPicture;
-    framed.wantsBrainWords = kept.wantsBrainWords;
-    using TClock = std::chrono::steady_clock;
     enum { kUnrecorded, kFramed, kRecorded, kWays };
+    std::array<std::unique_ptr<TBattleSession>, kWays> sessions;
+    for (auto& session : sessions) session = std::make_unique<TBattleSession>(minds);
+    // Asks the tick for what a recording without whole brain blocks does.
+    sessions[kFramed]->frame().wantsPicture = true;
+    sessions[kFramed]->frame().wantsBrainWords = replay::keptBrainWords(replay::kInspectorWordCount);
+    using TClock = std::chrono::steady_clock;
     std::array<TClock::duration, kWays> time{};
     int64_t ticks = 0;
     for (auto _ : state) {
         for (int way = 0; way < kWays; ++way) {
-            *world = *start;
-            TFrame& frame = way == kUnrecorded ? plain : way == kFramed ? framed : kept;
+            TBattleSession& session = *sessions[size_t(way)];
+            session.world() = *start;
+            if (way == kRecorded) session.startRecording(path, "bench", 1u, false);
             const auto from = TClock::now();
-            const int t = runToEnd(*world, frame, minds, way == kRecorded ? recorder.get() : nullptr);
-            if (way == kRecorded) recorder->flush();
+            const int t = runToEnd(session);
+            session.flushRecording();
             time[size_t(way)] += TClock::now() - from;
             if (way == kUnrecorded) ticks += t;
-            benchmark::DoNotOptimize(world->robots[0].energy);
+            benchmark::DoNotOptimize(session.world().robots[0].energy);
         }
     }
     const auto ms = [&](int way) {
@@ -238,7 +217,7 @@ void fewRobotsInTurn(benchmark::State& state) {
     state.counters["framed_ms"] = ms(kFramed);
     state.counters["recorded_ms"] = ms(kRecorded);
     state.counters["recorded_share"] = ms(kUnrecorded) / ms(kRecorded);
-    recorder.reset();
+    sessions = {};
     removeReplay(path);
 }
 
@@ -343,18 +322,13 @@ const std::string& longRecording() {
         const std::string p = scratchFile("long");
         const TSize client{1200, 900};
         TInProcessMinds minds;
-        auto world = std::make_unique<TWorld>();
-        benchBattle(*world, minds, TBenchMind::grellox, client, 0);
-        for (int i = 0; i < robotCount(*world); ++i) world->robots[i].energy = 1e9f;  // nobody dies
-        replay::TReplayRecorder recorder(p, *world, "bench", 1u, false);
-        TFrame frame;
-        recorder.prepare(frame);
-        for (int t = 0; t < 10000; ++t) {
-            recorder.openTick(frame);
-            runTick(*world, frame, minds);
-            recorder.addTick(frame);
-        }
-        recorder.finish(world->classifica);
+        TBattleSession session(minds);
+        TWorld& world = session.world();
+        benchBattle(world, minds, TBenchMind::grellox, client, 0);
+        for (int i = 0; i < robotCount(world); ++i) world.robots[i].energy = 1e9f;  // nobody dies
+        session.startRecording(p, "bench", 1u, false);
+        for (int t = 0; t < 10000; ++t) session.step();
+        session.finish(world.classifica);
         std::atexit([] { removeReplay(longRecording()); });
         return p;
     }();
@@ -365,12 +339,12 @@ void seek(benchmark::State& state) {
     const std::string& path = longRecording();
     replay::TReplayFile file(path);
     view::TArenaCanvas canvas(QSize(file.header().arena.width, file.header().arena.height));
-    view::TCanvasDisplay display(canvas);
+    view::TCanvasPainter painter(canvas);
     std::mt19937 random(42);
     std::uniform_int_distribution<int> pick(0, file.tickCount() - 1);
     for (auto _ : state) {
         const TFrame frame = file.frame(pick(random));
-        drawFrame(frame, display);
+        drawFrame(frame, painter);
         benchmark::DoNotOptimize(canvas.image().constBits());
     }
     struct stat st{};

@@ -43,7 +43,7 @@ void benchBattle(TWorld& world, TInProcessMinds& minds, TBenchMind mind, TSize c
     }
     TStderrMessages messages;
     populateArena(world, head.get(), minds, messages, client.width, 12345u);
-    world.arena = {0, 25, client.width, client.height};
+    world.arena = {0, kArenaTop, client.width, client.height};
     TFrame frame;
     for (int t = 0; t < warmup; ++t) runTick(world, frame, minds);
 }

@@ -4,35 +4,26 @@
 
 namespace quarvex {
 
-namespace {
-
-void drawRobots(const TFrame& frame, TDisplay& display) {
-    for (const TDrawnRobot& robot : frame.drawn) display.drawRobot(robotFigure(robot));
+void drawFrame(const TFrame& frame, TPainter& painter) {
+    drawFrame(frame, painter, [](const TDrawnRobot& robot, std::size_t) { return robotFigure(robot); });
 }
 
-}  // namespace
-
-void showFrame(const TFrame& frame, TDisplay& display) {
-    const bool draws = display.drawsArena();
-    display.showCycle(frame.cycle);
-    display.clearArena(frame.arena);
-    if (draws) drawRobots(frame, display);
-    if (frame.statusClosed) display.closeStatus();
-    display.showRobotCount(frame.robotCount);
+void showFrame(const TFrame& frame, TReadouts& readouts, TPainter* painter) {
+    readouts.showCycle(frame.cycle);
+    if (painter) {
+        painter->clearArena(frame.arena);
+        for (const TDrawnRobot& robot : frame.drawn) painter->drawRobot(robotFigure(robot));
+    }
+    if (frame.statusClosed) readouts.closeStatus();
+    readouts.showRobotCount(frame.robotCount);
     if (frame.hasStatus) {
-        display.refreshStatus(frame.status);
-        if (draws) display.drawSelectionFrame(frame.selectionFrame);
+        readouts.refreshStatus(frame.status);
+        if (painter) painter->drawSelectionFrame(frame.selectionFrame);
     }
     if (frame.ended) {
-        display.stopClock();
-        display.showRanking(frame.ranking);
+        readouts.stopClock();
+        readouts.showRanking(frame.ranking);
     }
-}
-
-void drawFrame(const TFrame& frame, TDisplay& display) {
-    display.clearArena(frame.arena);
-    drawRobots(frame, display);
-    if (frame.hasStatus) display.drawSelectionFrame(frame.selectionFrame);
 }
 
 }  // namespace quarvex

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/display.h"
+#include "engine/painter.h"
 #include "engine/frame.h"
 #include "world/world.h"
 

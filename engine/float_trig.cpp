@@ -1,3 +1,13 @@
+// Index (search for "[SECTION]"):
+//   The arc tangent's certificate
+//   The cosine and sine's certificate
+//   The bracket: when the fast result is the library's
+//   Tables: atan(k/32), sin(j pi/32)
+//   The library calls the fast paths fall back on
+//   Many arc tangents at once: scalar and AVX2
+//   Many directions at once: scalar and AVX2
+//   The entry points: the widest loop this processor runs
+//
 // The tables of the certified evaluations, the library calls they fall back
 // on, and why the certificates hold.
 //
@@ -5,6 +15,7 @@
 // operation; "x is exact" means the double operation rounds nothing.
 // Every bound below is taken generously.
 //
+// [SECTION] The arc tangent's certificate
 // ARC TANGENT, fastAtan2(y, x), x and y finite non-zero floats (the axes
 // take the values prescribed for them, see fastAtan2).
 //
@@ -36,6 +47,7 @@
 //    of error: under 2^-48 of the result. Negation is exact.
 // So |a - atan2(y, x)| <= 2^-47 |atan2(y, x)|.
 //
+// [SECTION] The cosine and sine's certificate
 // COSINE AND SINE, fastDirection(h), h a float with 0 < |h| <= 512.
 //
 // 1. Reduction. j = round(h * fl(32/pi)), |j| <= 5216 < 2^13, so
@@ -62,6 +74,7 @@
 //    The cosine is the same with the roles of S and C swapped.
 // So |a - true| <= 2^-47 |true| + 2^-82 for both.
 //
+// [SECTION] The bracket: when the fast result is the library's
 // THE BRACKET. Let L be the library's double, allowed to be up to 2^-44
 // |true| from the true value (a few hundred units in its last place; the
 // library claims less than one). Then |L - a| <= (2^-47 + 2^-44) |true| +
@@ -77,6 +90,7 @@
 #include <immintrin.h>
 #endif
 
+// [SECTION] Tables: atan(k/32), sin(j pi/32)
 namespace quarvex::float_trig::detail {
 
 const double kAtanOf32nds[33] = {
@@ -200,6 +214,7 @@ const double kSinOf32ndPi[80] = {
     0x1.fd88da3d12526p-1,
 };
 
+// [SECTION] The library calls the fast paths fall back on
 float libraryAtan2(float y, float x) {
     return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
 }
@@ -219,6 +234,7 @@ void atan2ManyScalar(const float* y, const float* x, float* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = atan2AsFloat(y[i], x[i]);
 }
 
+// [SECTION] Many arc tangents at once: scalar and AVX2
 #if defined(__x86_64__) || defined(__i386__)
 // fastAtan2 four at a time, operation by operation the same: every
 // operation is a single rounding of the same operands (no fused
@@ -283,6 +299,7 @@ __attribute__((target("avx2"))) void atan2ManyWide(const float* y, const float* 
 }
 #endif
 
+// [SECTION] Many directions at once: scalar and AVX2
 void directionsScalar(const float* headings, TDirection* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = directionOf(headings[i]);
 }
@@ -353,6 +370,7 @@ __attribute__((target("avx2"))) void directionsWide(const float* headings, TDire
 
 }  // namespace
 
+// [SECTION] The entry points: the widest loop this processor runs
 void directionsOf(const float* headings, TDirection* out, int n) {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool wide = __builtin_cpu_supports("avx2");

@@ -4,6 +4,7 @@
 
 #include "engine/actions.h"
 #include "engine/figure.h"
+#include "engine/invariants.h"
 #include "engine/motion.h"
 #include "engine/ranking.h"
 
@@ -26,6 +27,9 @@ bool runTick(TWorld& world, TFrame& frame, TMindCaller& minds) {
     const bool acted = mindsAndActions(world, clientSize(world), minds, &frame);
     // No thinking robot left: stop and rank.
     if (!acted) endOfRun(world, frame);
+#if !defined(NDEBUG) || defined(QUARVEX_CHECK_INVARIANTS)
+    checkInvariants(world);
+#endif
     return !acted;
 }
 

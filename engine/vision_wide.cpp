@@ -1,3 +1,12 @@
+// Index (search for "[SECTION]"):
+//   Constants and the sorted scratch table
+//   Judging eight directions at once: the dot-product test
+//   The walk outward from a seer
+//   Sorting the table by column
+//   The queue of undecided bearings, judged in one batch
+//   A seer's sighting: certain winner or nearer undecided one
+//   The entry points
+//
 // Vision seer by seer, eight other robots at a time (AVX2).
 //
 // A seer's sighting is the robot in its cone with the smallest squared
@@ -45,6 +54,7 @@ namespace {
 
 using namespace vision_cone;
 
+// [SECTION] Constants and the sorted scratch table
 constexpr int kLanes = 8;
 
 // Above this squared distance the dot product could overflow when squared:
@@ -110,6 +120,7 @@ enum class TJudging {
     exact,     // cos and sin unusable: every direction takes the exact test
 };
 
+// [SECTION] Judging eight directions at once: the dot-product test
 TJudging judgingOf(const THeadingClass& heading) {
     if (heading.anyBearing) return TJudging::exact;
     if (heading.seamClear) return TJudging::clear;
@@ -156,6 +167,7 @@ __attribute__((target("avx2"))) inline TLaneVerdict judgeLanes(__m256 dx, __m256
     return {_mm256_and_ps(surely, usable), _mm256_and_ps(surelyNot, usable)};
 }
 
+// [SECTION] The walk outward from a seer
 // The nearest certain sightings so far, one per lane, by (d2, slot).
 struct TLaneBest {
     __m256 d2;
@@ -315,6 +327,7 @@ TCandidate walk(const TWorld& world, TWideScratch& v, int k, int& undecidedCount
     }
 }
 
+// [SECTION] Sorting the table by column
 // Lays the table out by columns of kColumn pixels, in slot order within a
 // column: one counting pass, no comparisons. False when a robot stands
 // outside x 0 .. 65536 or on a y that is not a finite number (never in a
@@ -344,6 +357,7 @@ bool sortByColumn(const TWorld& world, TWideScratch& v, int n) {
     return true;
 }
 
+// [SECTION] The queue of undecided bearings, judged in one batch
 void enqueue(TWideScratch& v, int seer, TCandidate c, bool certain) {
     const int i = v.queued++;
     const int lo = std::min(seer, c.slot);
@@ -379,6 +393,7 @@ void sightQueued(TWorld& world, TWideScratch& v) {
     }
 }
 
+// [SECTION] A seer's sighting: certain winner or nearer undecided one
 // The same judgement at once, for a seer with too many undecided
 // directions to queue (never in a battle).
 void judgeNow(TWorld& world, int k, TCandidate winner, const TCandidate* first, const TCandidate* last) {
@@ -420,6 +435,7 @@ void judge(TWorld& world, TWideScratch& v, int k) {
 
 }  // namespace
 
+// [SECTION] The entry points
 bool wideVisionSupported() { return __builtin_cpu_supports("avx2"); }
 
 void visionWide(TWorld& world) {

@@ -8,31 +8,16 @@
 #include "kit/elf_symbols.h"
 #include "kit/refused_calls.h"
 #include "kit/trial_call.h"
+#include "world/shown_name.h"
 
 namespace quarvex {
 
 namespace {
 
-// A name from the library as it may be shown on a terminal: its bytes are
-// the library's to choose, control characters and escapes included.
-std::string printable(const std::string& name) {
-    std::string out;
-    for (const unsigned char c : name) {
-        if (c >= 0x21 && c < 0x7f) {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        }
-    }
-    return out;
-}
-
 std::string joined(const std::vector<std::string>& names) {
     if (names.empty()) return "none";
     std::string line;
-    for (const std::string& name : names) line += (line.empty() ? "" : ", ") + printable(name);
+    for (const std::string& name : names) line += (line.empty() ? "" : ", ") + shownName(name);
     return line;
 }
 
@@ -80,8 +65,9 @@ std::string commandsWritten(const QuarvexBrain& before, const QuarvexBrain& afte
     return line.empty() ? "nothing" : line;
 }
 
-void report(std::FILE* out, const std::string& path, const std::vector<std::string>& problems,
+void report(std::FILE* out, const std::string& file, const std::vector<std::string>& problems,
             const std::vector<std::string>& details) {
+    const std::string path = shownName(file);
     if (problems.empty()) {
         std::fprintf(out, "%s: a valid mind\n", path.c_str());
     } else {
@@ -113,7 +99,7 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
         std::string missing = "it does not export `mind`";
         for (const std::string& name : symbols.exported) {
             if (name != "mind" && strcasecmp(name.c_str(), "mind") == 0)
-                missing += "; it exports `" + printable(name) + "`: the name must be all lower case";
+                missing += "; it exports `" + shownName(name) + "`: the name must be all lower case";
         }
         problems.push_back(missing);
     }
@@ -127,7 +113,7 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
     std::string endsLine, failsLine;
     for (const TRefusedCall& call : refusedCalls(symbols.undefined)) {
         std::string& line = call.ends ? endsLine : failsLine;
-        line += (line.empty() ? "" : ", ") + printable(call.name) + " (" + call.what + ")";
+        line += (line.empty() ? "" : ", ") + shownName(call.name) + " (" + call.what + ")";
     }
     if (!endsLine.empty()) problems.push_back("it calls what the guard ends a mind for: " + endsLine);
     details.push_back("calls the guard ends it for: " + (endsLine.empty() ? std::string("none found") : endsLine));

@@ -37,17 +37,49 @@ public:
         return value;
     }
 
-    // The NUL-terminated string at `at` inside the table [offset, offset + size).
-    std::optional<std::string> string(std::uint64_t offset, std::uint64_t size, std::uint64_t at) const {
+    // The NUL-terminated string at `at` inside the table [offset, offset + size),
+    // looked for in its first maxLength bytes only: without that bound, names
+    // sharing one long tail would cost the tail's length each, and a crafted
+    // table of many such names would take time and memory quadratic in the file.
+    std::optional<std::string> string(std::uint64_t offset, std::uint64_t size, std::uint64_t at,
+                                      std::uint64_t maxLength) const {
         if (!holds(offset, size) || at >= size) return std::nullopt;
         const auto* begin = reinterpret_cast<const char*>(file_.data() + offset + at);
-        const void* end = std::memchr(begin, '\0', size - at);
+        const void* end = std::memchr(begin, '\0', std::min(size - at, maxLength + 1));
         if (end == nullptr) return std::nullopt;
         return std::string(begin, static_cast<const char*>(end));
     }
 
 private:
     const std::vector<unsigned char>& file_;
+};
+
+// No mind library comes near these: a name of more is a crafted one, and
+// the total bounds what a table of names that share their bytes can ask for.
+constexpr std::uint64_t kMaxNameBytes = 16 * 1024;
+constexpr std::uint64_t kMaxTotalNameBytes = 16 * 1024 * 1024;
+
+// The names read so far, against the bounds above; `problem` says which
+// one a name broke.
+struct TNameBudget {
+    std::uint64_t used = 0;
+    std::string problem;
+
+    std::optional<std::string> take(const TBytes& bytes, const Elf64_Shdr& strings, std::uint64_t at) {
+        auto name = bytes.string(strings.sh_offset, strings.sh_size, at, kMaxNameBytes);
+        if (!name) {
+            // Within the table and unterminated within the bound: too long.
+            if (at < strings.sh_size && strings.sh_size - at > kMaxNameBytes)
+                problem = "a name longer than " + std::to_string(kMaxNameBytes) + " bytes";
+            return std::nullopt;
+        }
+        used += name->size();
+        if (used > kMaxTotalNameBytes) {
+            problem = "names of more than " + std::to_string(kMaxTotalNameBytes >> 20) + " MiB in all";
+            return std::nullopt;
+        }
+        return name;
+    }
 };
 
 TElfSymbols failed(std::string why) {
@@ -69,7 +101,8 @@ std::optional<Elf64_Shdr> linkedStrings(const TBytes& bytes, const Elf64_Ehdr& e
     return strings;
 }
 
-bool readSymbols(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh, TElfSymbols& out) {
+bool readSymbols(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh, TNameBudget& names,
+                 TElfSymbols& out) {
     const auto strings = linkedStrings(bytes, eh, sh);
     if (!strings || !bytes.holds(sh.sh_offset, sh.sh_size)) return false;
     if (sh.sh_entsize != 0 && sh.sh_entsize != sizeof(Elf64_Sym)) return false;
@@ -80,7 +113,7 @@ bool readSymbols(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh
         if (!sym) return false;
         const int bind = ELF64_ST_BIND(sym->st_info);
         if (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) continue;
-        const auto name = bytes.string(strings->sh_offset, strings->sh_size, sym->st_name);
+        const auto name = names.take(bytes, *strings, sym->st_name);
         if (!name) return false;
         if (name->empty()) continue;
         if (sym->st_shndx == SHN_UNDEF) {
@@ -95,7 +128,8 @@ bool readSymbols(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh
     return true;
 }
 
-bool readNeeded(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh, TElfSymbols& out) {
+bool readNeeded(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh, TNameBudget& names,
+                TElfSymbols& out) {
     const auto strings = linkedStrings(bytes, eh, sh);
     if (!strings || !bytes.holds(sh.sh_offset, sh.sh_size)) return false;
     const std::uint64_t count = sh.sh_size / sizeof(Elf64_Dyn);
@@ -104,7 +138,7 @@ bool readNeeded(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh,
         if (!dyn) return false;
         if (dyn->d_tag == DT_NULL) break;
         if (dyn->d_tag != DT_NEEDED) continue;
-        const auto name = bytes.string(strings->sh_offset, strings->sh_size, dyn->d_un.d_val);
+        const auto name = names.take(bytes, *strings, dyn->d_un.d_val);
         if (!name) return false;
         out.needed.push_back(*name);
     }
@@ -132,17 +166,26 @@ TElfSymbols readElfSymbols(const std::vector<unsigned char>& file) {
         return failed("a damaged shared library: its section table lies outside the file");
 
     TElfSymbols out;
-    bool haveSymbols = false;
+    TNameBudget names;
+    // One table of each: each is read once, so the work stays linear in the
+    // file however many section headers point at the same bytes.
+    bool haveSymbols = false, haveDynamic = false;
+    const auto damaged = [&](const char* what) {
+        return failed(std::string("a damaged shared library: ") +
+                      (names.problem.empty() ? what : what + std::string(" (") + names.problem + ")"));
+    };
     for (std::uint64_t i = 0; i < eh->e_shnum; ++i) {
         const auto sh = section(bytes, *eh, i);
         if (!sh) return failed("a damaged shared library: a section header lies outside the file");
         if (sh->sh_type == SHT_DYNSYM) {
-            if (haveSymbols || !readSymbols(bytes, *eh, *sh, out))
-                return failed("a damaged shared library: its dynamic symbol table cannot be read");
+            if (haveSymbols) return failed("a damaged shared library: it has two dynamic symbol tables");
+            if (!readSymbols(bytes, *eh, *sh, names, out))
+                return damaged("its dynamic symbol table cannot be read");
             haveSymbols = true;
         } else if (sh->sh_type == SHT_DYNAMIC) {
-            if (!readNeeded(bytes, *eh, *sh, out))
-                return failed("a damaged shared library: its dynamic section cannot be read");
+            if (haveDynamic) return failed("a damaged shared library: it has two dynamic sections");
+            if (!readNeeded(bytes, *eh, *sh, names, out)) return damaged("its dynamic section cannot be read");
+            haveDynamic = true;
         }
     }
     if (!haveSymbols) return failed("a shared library without dynamic symbols");

@@ -1,7 +1,10 @@
 // The dynamic symbols of a shared library, read from its bytes without
 // loading it. The bytes may be anything (a text file, a truncated or crafted
 // library): every offset, size and count is checked against the file before
-// it is used, and what does not fit is reported, never followed.
+// it is used, and what does not fit is reported, never followed. Each name
+// and the total of names are bounded (16 KiB, 16 MiB) and each table is read
+// once, so time and memory stay in proportion to the file's size whatever
+// its tables claim; a file past the bounds is a damaged library.
 #pragma once
 
 #include <cstdint>

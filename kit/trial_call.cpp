@@ -6,6 +6,7 @@
 
 #include "plugin/guard/guarded_minds.h"
 #include "plugin/guard/worker_process.h"
+#include "world/shown_name.h"
 #include "world/world.h"
 
 namespace quarvex {
@@ -16,7 +17,7 @@ class TKeptMessages : public TMessages {
 public:
     void showMessage(const std::string& text, const std::string& caption) override {
         if (!kept.empty()) kept += "; ";
-        kept += caption + ": " + text;
+        kept += shownName(caption) + ": " + text;
     }
     std::string kept;
 };

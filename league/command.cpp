@@ -11,6 +11,7 @@
 #include "league/database.h"
 #include "runner/error_exit.h"
 #include "league/league_file.h"
+#include "runner/output_paths.h"
 #include "league/plot.h"
 #include "runner/progress.h"
 #include "league/rating.h"
@@ -20,6 +21,7 @@
 #include "league/schedule.h"
 #include "league/table.h"
 #include "runner/workers.h"
+#include "world/shown_name.h"
 
 namespace quarvex {
 
@@ -41,6 +43,23 @@ void addOutputOptions(CLI::App& app, TOutputs& out) {
 void checkOutputs(const TOutputs& out) {
     if (!out.plot.empty() && !isPlotPath(out.plot))
         throw CLI::ValidationError("--plot", "\"" + out.plot + "\" is neither a .png nor a .svg file");
+}
+
+// What the command writes against what it reads; the database is both
+// when the command extends it, so it is an output that others must spare.
+void checkWrittenFiles(const TOutputs& out, const std::string& dbPath, const std::vector<TInputPath>& inputs) {
+    std::vector<TOutputPath> outputs;
+    outputs.push_back({"--db", dbPath, true});
+    if (!out.results.empty()) outputs.push_back({"--results", out.results, true});
+    if (!out.plot.empty()) outputs.push_back({"--plot", out.plot, true});
+    checkOutputsAgainstInputs(outputs, inputs);
+}
+
+std::vector<TInputPath> leagueInputs(const TLeague& league) {
+    std::vector<TInputPath> inputs{{"the league file", league.file}};
+    for (const TLeagueMind& m : league.minds) inputs.push_back({"the plug-in " + m.plugin, m.path});
+    if (league.sources) inputs.push_back({"the sources' plug-in", league.sources->plugin.path});
+    return inputs;
 }
 
 // The usage errors of CLI11 as the runner reports them.
@@ -75,7 +94,8 @@ int report(const TLeagueDb& db, const TOutputs& out, int threads, TResultsFile& 
     }
     if (standings.failed > 0) {
         std::fprintf(stderr, "quarvex-run: %lld battles failed, for example:\n", static_cast<long long>(standings.failed));
-        for (const std::string& line : db.failures(5)) std::fprintf(stderr, "  %s\n", line.c_str());
+        // A failure's text is the database's, which may come from elsewhere.
+        for (const std::string& line : db.failures(5)) std::fprintf(stderr, "  %s\n", shownName(line).c_str());
         status = 1;
     }
     if (!results.write(leagueTableJson(standings))) status = 1;
@@ -165,8 +185,9 @@ int runLeagueCommand(int argc, char** argv) {
                         static_cast<long long>(*lineups), static_cast<long long>(*total));
             return 0;
         }
-        TResultsFile results(out.results);
         if (dbPath.empty()) dbPath = defaultDb(file, shard);
+        checkWrittenFiles(out, dbPath, leagueInputs(league));
+        TResultsFile results(out.results);
         TLeagueDb db(dbPath, league, shard, *total);
 
         // Only what is done is held, so a fresh league costs nothing here
@@ -263,6 +284,9 @@ int runLeagueMergeCommand(int argc, char** argv) {
         return 2;
     }
     return exitStatusOf<TLeagueError, TScenarioError>([&]() -> int {
+        std::vector<TInputPath> inputs;
+        for (const std::string& shard : shards) inputs.push_back({"the shard " + shard, shard});
+        checkWrittenFiles(out, dbPath, inputs);
         TResultsFile results(out.results);
         mergeLeagues(shards, dbPath);
         const TLeagueDb db(dbPath);

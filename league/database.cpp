@@ -1,9 +1,11 @@
 #include "league/database.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "league/database_check.h"
 #include "league/placement.h"
 
 namespace quarvex {
@@ -15,42 +17,6 @@ using nlohmann::json;
 // Raised with the schema's shape; a file of another format is refused.
 constexpr const char* kFormat = "quarvex-league 1";
 
-constexpr const char* kSchema = R"sql(
-CREATE TABLE league (
-  key   TEXT PRIMARY KEY,
-  value TEXT NOT NULL
-);
-CREATE TABLE minds (
-  mind   INTEGER PRIMARY KEY,
-  kind   TEXT NOT NULL,
-  plugin TEXT NOT NULL
-);
-CREATE TABLE battles (
-  battle      INTEGER PRIMARY KEY,
-  lineup      INTEGER NOT NULL,
-  round       INTEGER NOT NULL,
-  rotation    INTEGER NOT NULL,
-  minds       TEXT NOT NULL,
-  row_order   TEXT NOT NULL,
-  seed        INTEGER NOT NULL,
-  status      TEXT NOT NULL CHECK (status IN ('completed', 'failed')),
-  failure     TEXT,
-  cycles      INTEGER,
-  ended       INTEGER,
-  robots_left INTEGER,
-  ranking     TEXT,
-  faults      TEXT NOT NULL
-);
-CREATE TABLE placements (
-  battle      INTEGER NOT NULL REFERENCES battles (battle),
-  mind        INTEGER NOT NULL REFERENCES minds (mind),
-  row         INTEGER NOT NULL,
-  place       INTEGER NOT NULL,
-  lastdeath   INTEGER NOT NULL,
-  robots_left INTEGER NOT NULL,
-  PRIMARY KEY (battle, mind)
-);
-)sql";
 
 class TStatement {
 public:
@@ -85,38 +51,52 @@ void bindText(sqlite3_stmt* s, int i, const std::string& text) {
 
 std::string shardText(const TShard& shard) { return std::to_string(shard.k) + "/" + std::to_string(shard.n); }
 
-}  // namespace
-
-TLeagueDb::TLeagueDb(const std::string& path) : path_(path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
+sqlite3* openDatabase(const std::string& path, int flags) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        const std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
         throw TLeagueError(path + ": cannot open the league database: " + why);
     }
-    sqlite3_busy_timeout(db_, 10000);
+    hardenConnection(db);
+    sqlite3_busy_timeout(db, 10000);
+    return db;
+}
+
+bool emptyFile(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    bool empty = false;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        empty = sqlite3_column_int64(s, 0) == 0;
+    sqlite3_finalize(s);
+    return empty;
+}
+
+}  // namespace
+
+TLeagueDb::TLeagueDb(const std::string& path, bool readOnly) : path_(path) {
+    db_ = openDatabase(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     try {
+        checkLeagueDatabase(db_, path);
         if (value("format") != kFormat) throw TLeagueError(path + ": not a league database of this program");
-    } catch (const TLeagueError&) {
+    } catch (...) {
         sqlite3_close(db_);
-        throw TLeagueError(path + ": not a league database of this program");
+        throw;
     }
 }
 
 TLeagueDb::TLeagueDb(const std::string& path, const TLeague& league, const TShard& shard, int64_t battles)
     : path_(path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        throw TLeagueError(path + ": cannot open the league database: " + why);
-    }
-    sqlite3_busy_timeout(db_, 10000);
+    db_ = openDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     try {
-        TStatement tables(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table'");
-        tables.step();
+        const bool fresh = emptyFile(db_);
+        // A file given back is checked whole before any battle runs into it.
+        if (!fresh) checkLeagueDatabase(db_, path);
         const std::string identity = leagueIdentity(league);
-        if (sqlite3_column_int(tables.get(), 0) == 0) {
+        if (fresh) {
             exec("BEGIN");
-            exec(kSchema);
+            exec(kLeagueSchema);
             TStatement meta(db_, "INSERT INTO league (key, value) VALUES (?, ?)");
             const std::pair<const char*, std::string> rows[] = {{"format", kFormat},
                                                                 {"identity", identity},
@@ -214,15 +194,10 @@ void TLeagueDb::add(const TScheduledBattle& battle, const TRunRecord& record, co
             throw TLeagueError(path_ + ": " + sqlite3_errmsg(db_));
     }
     begin();
-    // The battle's kinds in row order, to find each mind in the ranking.
-    std::vector<std::string> rowKinds;
-    for (const int m : battle.order) rowKinds.push_back(kinds[static_cast<std::size_t>(m)]);
     // The caller has checked the record (result_check.h): a completed
     // battle names each of its kinds once.
     const bool ok = record.ok;
     const std::string& failure = record.failure;
-    std::vector<int> places;
-    if (ok) places = leaguePlaces(record.ranking, rowKinds);
 
     sqlite3_stmt* s = addBattle_;
     sqlite3_reset(s);
@@ -255,17 +230,15 @@ void TLeagueDb::add(const TScheduledBattle& battle, const TRunRecord& record, co
     if (sqlite3_step(s) != SQLITE_DONE) throw TLeagueError(path_ + ": " + sqlite3_errmsg(db_));
 
     if (!ok) return;
-    for (std::size_t i = 0; i < record.ranking.size(); ++i) {
-        const auto row = std::find(rowKinds.begin(), rowKinds.end(), record.ranking[i].kind) - rowKinds.begin();
-        if (row >= static_cast<std::ptrdiff_t>(rowKinds.size())) continue;
+    for (const TPlacementRow& row : battlePlacements(record.ranking, battle.order, kinds)) {
         sqlite3_stmt* p = addPlace_;
         sqlite3_reset(p);
         sqlite3_bind_int64(p, 1, battle.index);
-        sqlite3_bind_int(p, 2, battle.order[static_cast<std::size_t>(row)]);
-        sqlite3_bind_int(p, 3, static_cast<int>(row));
-        sqlite3_bind_int(p, 4, places[i]);
-        sqlite3_bind_int(p, 5, record.ranking[i].lastdeath);
-        sqlite3_bind_int(p, 6, record.ranking[i].alive);
+        sqlite3_bind_int(p, 2, row.mind);
+        sqlite3_bind_int(p, 3, row.row);
+        sqlite3_bind_int(p, 4, row.place);
+        sqlite3_bind_int(p, 5, row.lastdeath);
+        sqlite3_bind_int(p, 6, row.robotsLeft);
         if (sqlite3_step(p) != SQLITE_DONE) throw TLeagueError(path_ + ": " + sqlite3_errmsg(db_));
     }
 }
@@ -317,56 +290,142 @@ TPlacements TLeagueDb::placements() const {
     return p;
 }
 
-void TLeagueDb::mergeFrom(const std::string& other) {
-    {
-        const TLeagueDb shard(other);
-        if (shard.value("identity") != value("identity") || shard.value("battles") != value("battles"))
-            throw TLeagueError(other + ": holds another league than " + path_);
+std::vector<std::string> TLeagueDb::kinds() const {
+    std::vector<std::string> kinds;
+    TStatement s(db_, "SELECT kind FROM minds ORDER BY mind");
+    while (s.step()) kinds.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+    return kinds;
+}
+
+namespace {
+
+// Column a of statement s and column b of statement t hold the same value.
+bool sameValue(sqlite3_stmt* s, int a, sqlite3_stmt* t, int b) {
+    const int type = sqlite3_column_type(s, a);
+    if (type != sqlite3_column_type(t, b)) return false;
+    switch (type) {
+    case SQLITE_NULL: return true;
+    case SQLITE_INTEGER: return sqlite3_column_int64(s, a) == sqlite3_column_int64(t, b);
+    case SQLITE_FLOAT: return sqlite3_column_double(s, a) == sqlite3_column_double(t, b);
+    default: {
+        const int n = sqlite3_column_bytes(s, a);
+        const void* x = sqlite3_column_blob(s, a);
+        const void* y = sqlite3_column_blob(t, b);
+        return n == sqlite3_column_bytes(t, b) && (n == 0 || std::memcmp(x, y, static_cast<std::size_t>(n)) == 0);
     }
-    TStatement attach(db_, "ATTACH DATABASE ? AS shard");
-    bindText(attach.get(), 1, other);
-    attach.step();
+    }
+}
+
+// Binds every column of the row at `from` to the parameters of `to`.
+void bindRow(sqlite3_stmt* to, sqlite3_stmt* from, int columns) {
+    sqlite3_reset(to);
+    for (int i = 0; i < columns; ++i) sqlite3_bind_value(to, i + 1, sqlite3_column_value(from, i));
+}
+
+}  // namespace
+
+void TLeagueDb::mergeFrom(const std::string& other) {
+    // Read-only and checked whole before a row of it is read: its rows are
+    // copied by this program's statements, its schema never reaches this file.
+    const TLeagueDb shard(other, true);
+    if (shard.value("identity") != value("identity") || shard.value("battles") != value("battles"))
+        throw TLeagueError(other + ": holds another league than " + path_);
+    if (shard.kinds() != kinds()) throw TLeagueError(other + ": names the league's minds otherwise than " + path_);
+    commit();
+    exec("BEGIN");
     try {
-        commit();
-        exec("BEGIN");
-        TStatement clash(db_,
-                         "SELECT count(*) FROM shard.battles AS s JOIN main.battles AS m USING (battle) WHERE "
-                         "s.seed IS NOT m.seed OR s.status IS NOT m.status OR s.failure IS NOT m.failure OR "
-                         "s.cycles IS NOT m.cycles OR s.ended IS NOT m.ended OR s.robots_left IS NOT m.robots_left "
-                         "OR s.ranking IS NOT m.ranking OR s.row_order IS NOT m.row_order");
-        clash.step();
-        if (const int64_t n = sqlite3_column_int64(clash.get(), 0); n > 0)
-            throw TLeagueError(other + ": " + std::to_string(n) + " battles disagree with the same battles in " + path_);
-        exec("INSERT INTO main.placements SELECT * FROM shard.placements WHERE battle NOT IN "
-             "(SELECT battle FROM main.battles)");
-        exec("INSERT INTO main.battles SELECT * FROM shard.battles WHERE battle NOT IN "
-             "(SELECT battle FROM main.battles)");
+        TStatement from(shard.db_,
+                        "SELECT battle, lineup, round, rotation, minds, row_order, seed, status, failure, cycles, "
+                        "ended, robots_left, ranking, faults FROM battles ORDER BY battle");
+        TStatement mine(db_,
+                        "SELECT row_order, seed, status, failure, cycles, ended, robots_left, ranking FROM battles "
+                        "WHERE battle = ?");
+        TStatement addBattle(db_, "INSERT INTO battles VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        TStatement places(shard.db_,
+                          "SELECT battle, mind, row, place, lastdeath, robots_left FROM placements WHERE battle = ?");
+        TStatement addPlace(db_, "INSERT INTO placements VALUES (?, ?, ?, ?, ?, ?)");
+        int64_t clashes = 0;
+        while (from.step()) {
+            const int64_t battle = sqlite3_column_int64(from.get(), 0);
+            sqlite3_reset(mine.get());
+            sqlite3_bind_int64(mine.get(), 1, battle);
+            if (mine.step()) {
+                // Held by both: it must agree in all but its faults (times
+                // and messages of a rerun may differ).
+                bool same = true;
+                for (int k = 0; k < 8; ++k) same = same && sameValue(from.get(), 5 + k, mine.get(), k);
+                clashes += !same;
+                continue;
+            }
+            bindRow(addBattle.get(), from.get(), 14);
+            addBattle.step();
+            sqlite3_reset(places.get());
+            sqlite3_bind_int64(places.get(), 1, battle);
+            while (places.step()) {
+                bindRow(addPlace.get(), places.get(), 6);
+                addPlace.step();
+            }
+        }
+        if (clashes > 0)
+            throw TLeagueError(other + ": " + std::to_string(clashes) + " battles disagree with the same battles in " +
+                               path_);
         exec("COMMIT");
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, "DETACH DATABASE shard", nullptr, nullptr, nullptr);
         throw;
     }
-    exec("DETACH DATABASE shard");
+}
+
+void TLeagueDb::createMergeOf(const std::string& path, const TLeagueDb& first) {
+    // The schema is this program's; only the league's keys and its minds
+    // come from the shard, which has been checked.
+    sqlite3* db = openDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const auto run = [&](const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string why = error ? error : "unknown error";
+            sqlite3_free(error);
+            throw TLeagueError(path + ": " + why);
+        }
+    };
+    try {
+        if (!emptyFile(db)) throw TLeagueError(path + ": is not empty");
+        run("BEGIN");
+        run(kLeagueSchema);
+        {
+            TStatement from(first.db_, "SELECT key, value FROM league ORDER BY key");
+            TStatement to(db, "INSERT INTO league (key, value) VALUES (?, ?)");
+            while (from.step()) {
+                bindRow(to.get(), from.get(), 2);
+                if (std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(from.get(), 0)), "shard") == 0)
+                    bindText(to.get(), 2, "1/1");
+                to.step();
+            }
+        }
+        {
+            TStatement from(first.db_, "SELECT mind, kind, plugin FROM minds ORDER BY mind");
+            TStatement to(db, "INSERT INTO minds (mind, kind, plugin) VALUES (?, ?, ?)");
+            while (from.step()) {
+                bindRow(to.get(), from.get(), 3);
+                to.step();
+            }
+        }
+        run("COMMIT");
+    } catch (...) {
+        sqlite3_close(db);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        throw;
+    }
+    sqlite3_close(db);
 }
 
 void mergeLeagues(const std::vector<std::string>& shards, const std::string& path) {
     if (shards.empty()) throw TLeagueError("league-merge: name the shard databases to merge");
     std::error_code error;
-    for (const std::string& shard : shards) {
-        if (std::filesystem::equivalent(shard, path, error))
-            throw TLeagueError(path + ": is also one of the shards; merge into a file of its own");
-    }
     if (!std::filesystem::exists(path, error)) {
-        // The merged file starts as a copy of the first shard, unsharded.
-        {
-            const TLeagueDb first(shards.front());
-            TStatement copy(first.handle(), "VACUUM INTO ?");
-            bindText(copy.get(), 1, path);
-            copy.step();
-        }
-        TLeagueDb merged(path);
-        merged.setValue("shard", "1/1");
+        const TLeagueDb first(shards.front(), true);
+        TLeagueDb::createMergeOf(path, first);
     }
     TLeagueDb merged(path);
     if (merged.value("shard") != "1/1") throw TLeagueError(path + ": holds one shard of a league, not a merge");

@@ -32,8 +32,9 @@ public:
     // Opens or creates path. A new file gets the schema and the league; an
     // existing one must hold the same league and shard. Throws TLeagueError.
     TLeagueDb(const std::string& path, const TLeague& league, const TShard& shard, int64_t battles);
-    // Opens an existing file as it is (for merging and reading).
-    explicit TLeagueDb(const std::string& path);
+    // Opens an existing file (for merging and reading), checked whole
+    // (database_check.h) before anything else is read of it.
+    explicit TLeagueDb(const std::string& path, bool readOnly = false);
     ~TLeagueDb();
     TLeagueDb(const TLeagueDb&) = delete;
     TLeagueDb& operator=(const TLeagueDb&) = delete;
@@ -48,7 +49,12 @@ public:
     // Throws TLeagueError when other is another league or disagrees.
     void mergeFrom(const std::string& other);
 
+    // Creates path, which must not exist, as the start of a merge of first:
+    // the schema, first's league and minds, no battles.
+    static void createMergeOf(const std::string& path, const TLeagueDb& first);
+
     std::string value(const std::string& key) const;
+    std::vector<std::string> kinds() const;  // by mind number
     void setValue(const std::string& key, const std::string& text);
     sqlite3* handle() const { return db_; }
     int64_t totalBattles() const { return std::stoll(value("battles")); }
@@ -69,7 +75,8 @@ private:
 };
 
 // Creates (or, when it holds the same league, extends) path from the shard
-// files. Throws TLeagueError.
+// files; the caller has made sure that path is none of them. Throws
+// TLeagueError.
 void mergeLeagues(const std::vector<std::string>& shards, const std::string& path);
 
 }  // namespace quarvex

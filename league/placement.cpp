@@ -26,4 +26,20 @@ std::vector<int> leaguePlaces(const std::vector<TRankEntry>& ranking, const std:
     return places;
 }
 
+std::vector<TPlacementRow> battlePlacements(const std::vector<TRankEntry>& ranking, const std::vector<int>& order,
+                                            const std::vector<std::string>& kinds) {
+    std::vector<std::string> rowKinds;
+    for (const int m : order) rowKinds.push_back(kinds[static_cast<std::size_t>(m)]);
+    const std::vector<int> places = leaguePlaces(ranking, rowKinds);
+    std::vector<TPlacementRow> rows;
+    for (std::size_t i = 0; i < ranking.size(); ++i) {
+        const auto row = std::find(rowKinds.begin(), rowKinds.end(), ranking[i].kind) - rowKinds.begin();
+        if (row >= static_cast<std::ptrdiff_t>(rowKinds.size())) continue;
+        rows.push_back({order[static_cast<std::size_t>(row)], static_cast<int>(row), places[i], ranking[i].lastdeath,
+                        ranking[i].alive});
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 }  // namespace quarvex

@@ -1,6 +1,9 @@
 // The places of the kinds in one battle, as the league counts them.
 #pragma once
 
+#include <compare>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "runner/run_record.h"
@@ -16,5 +19,23 @@ namespace quarvex {
 // row. Entries whose kind is not in kinds (the sources) are ignored and get
 // place 0.
 std::vector<int> leaguePlaces(const std::vector<TRankEntry>& ranking, const std::vector<std::string>& kinds);
+
+// One row of a battle's placements: a mind of its line-up, where it started
+// and how it placed.
+struct TPlacementRow {
+    int mind = 0;
+    int row = 0;
+    int place = 0;
+    int32_t lastdeath = 0;
+    int robotsLeft = 0;
+    auto operator<=>(const TPlacementRow&) const = default;
+};
+
+// The placements of a completed battle whose minds started in `order`
+// (mind numbers by row), kinds[m] being mind m's kind: one per ranking entry
+// of a kind of the battle, sorted by mind. What the database stores, and
+// what a stored battle's placements are checked against.
+std::vector<TPlacementRow> battlePlacements(const std::vector<TRankEntry>& ranking, const std::vector<int>& order,
+                                            const std::vector<std::string>& kinds);
 
 }  // namespace quarvex

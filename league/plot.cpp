@@ -8,6 +8,9 @@
 #include <cmath>
 #include <memory>
 
+#include "runner/clipped.h"
+#include "world/shown_name.h"
+
 namespace quarvex {
 
 namespace {
@@ -32,7 +35,8 @@ void text(cairo_t* cr, double x, double y, const std::string& s, double size, bo
     cairo_show_text(cr, s.c_str());
 }
 
-std::string shortened(const std::string& s) { return s.size() > 30 ? s.substr(0, 27) + "..." : s; }
+// A kind as the picture shows it: escaped, and cut short to fit its column.
+std::string shortened(const std::string& s) { return clipped(shownName(s), 30); }
 
 // Red for 0 (always behind), white for a half, blue for 1 (always ahead).
 void shareColour(cairo_t* cr, double share) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "world/shown_name.h"
+
 namespace quarvex {
 
 namespace {
@@ -77,7 +79,7 @@ void printLeagueTable(std::FILE* out, const TLeagueTable& s) {
     for (std::size_t i = 0; i < s.minds.size(); ++i) {
         const TMindStanding& m = s.minds[i];
         const std::string interval = "[" + fixed(m.low, 0) + ", " + fixed(m.high, 0) + "]";
-        std::fprintf(out, "%4zu  %-24s %7s  %-17s %8lld %8lld %10s\n", i + 1, m.kind.c_str(), fixed(m.rating, 0).c_str(),
+        std::fprintf(out, "%4zu  %-24s %7s  %-17s %8lld %8lld %10s\n", i + 1, shownName(m.kind).c_str(), fixed(m.rating, 0).c_str(),
                      interval.c_str(), static_cast<long long>(m.battles), static_cast<long long>(m.wins),
                      m.battles ? fixed(m.meanPlace, 2).c_str() : "-");
     }
@@ -87,7 +89,7 @@ void printLeagueTable(std::FILE* out, const TLeagueTable& s) {
     for (std::size_t j = 0; j < s.minds.size(); ++j) std::fprintf(out, " %5zu", j + 1);
     std::fprintf(out, "\n");
     for (std::size_t i = 0; i < s.minds.size(); ++i) {
-        std::fprintf(out, "%4zu  %-24s", i + 1, s.minds[i].kind.c_str());
+        std::fprintf(out, "%4zu  %-24s", i + 1, shownName(s.minds[i].kind).c_str());
         for (std::size_t j = 0; j < s.minds.size(); ++j) {
             if (i == j || s.met[i][j] == 0)
                 std::fprintf(out, " %5s", "-");

@@ -9,10 +9,7 @@ std::optional<TBinding> bindMind(const std::string& dllpath, const std::string& 
     // RTLD_LOCAL keeps one plug-in's symbols from resolving another's; a
     // library already loaded yields its existing handle and is not
     // initialised again.
-    // A name without a slash would make dlopen search the system's library
-    // folders; a plug-in is always a file named by its path.
-    const std::string path = dllpath.find('/') == std::string::npos ? "./" + dllpath : dllpath;
-    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen(loaderPath(dllpath).c_str(), RTLD_NOW | RTLD_LOCAL);
     void* entry = lib ? dlsym(lib, "mind") : nullptr;
     if (entry == nullptr) {
         messages.showMessage(kNotAPluginMessage, dllname);

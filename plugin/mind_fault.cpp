@@ -1,16 +1,29 @@
 #include "plugin/mind_fault.h"
 
 #include <seccomp.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include "world/shown_name.h"
 
 namespace quarvex {
 
 std::string signalName(int signal) {
     const char* abbrev = sigabbrev_np(signal);
     return abbrev ? std::string("SIG") + abbrev : "SIG" + std::to_string(signal);
+}
+
+std::string processEndCause(int signal, int exitStatus) {
+    return signal != 0 ? signalName(signal) : "exit " + std::to_string(exitStatus);
+}
+
+std::string waitStatusCause(int status) {
+    if (WIFSIGNALED(status)) return processEndCause(WTERMSIG(status), 0);
+    if (WIFEXITED(status)) return processEndCause(0, WEXITSTATUS(status));
+    return "stopped";
 }
 
 std::string syscallName(int nr) {
@@ -27,7 +40,7 @@ std::string faultReason(const TMindFault& fault) {
 }
 
 std::string describeFault(const TMindFault& fault) {
-    return fault.plugin + ": cycle " + std::to_string(fault.cycle) + ", slot " + std::to_string(fault.slot) +
+    return shownName(fault.plugin) + ": cycle " + std::to_string(fault.cycle) + ", slot " + std::to_string(fault.slot) +
            ": " + faultReason(fault);
 }
 

@@ -28,6 +28,11 @@ struct TMindFault {
 
 // "SIGSEGV"; "SIG" and the number for a signal without a name.
 std::string signalName(int signal);
+// How a child process ended, one wording for every child (a mind's worker,
+// a tournament's run): "SIGSEGV" when a signal ended it, else "exit 3".
+std::string processEndCause(int signal, int exitStatus);
+// The same from a status of waitpid; "stopped" for a child that only stopped.
+std::string waitStatusCause(int status);
 // The name of a system call of this machine's architecture, else "syscall N".
 std::string syscallName(int nr);
 
@@ -35,7 +40,8 @@ std::string syscallName(int nr);
 // the worker)".
 std::string faultReason(const TMindFault& fault);
 
-// One line for a log: "grellox.so: cycle 12, slot 3: SIGSEGV".
+// One line for a log: "grellox.so: cycle 12, slot 3: SIGSEGV", the plug-in's
+// name escaped (world/shown_name.h).
 std::string describeFault(const TMindFault& fault);
 
 // The message box's text: the program's message, then the reason on a

@@ -14,6 +14,13 @@ namespace quarvex {
 
 inline constexpr const char* kNotAPluginMessage = "La dll su riportata non e' di tipo Quarvex!";
 
+// The path as the loader takes it, in this process or in a worker: a bare
+// name is a file of the current folder, never a library for dlopen to
+// search the system's folders for.
+inline std::string loaderPath(const std::string& dllpath) {
+    return dllpath.find('/') == std::string::npos ? "./" + dllpath : dllpath;
+}
+
 // What a robot keeps of its plug-in.
 struct TBinding {
     void* lib = nullptr;      // the host's handle of the library
@@ -52,6 +59,10 @@ public:
     // What each library printed since the last call, for hosts that keep it
     // apart from the program's own output.
     virtual std::vector<TMindOutput> takeOutput() { return {}; }
+
+    // Nobody waits for the minds until they are called again: a host whose
+    // minds run elsewhere stops them there. Nothing for minds in this process.
+    virtual void rest() {}
 };
 
 }  // namespace quarvex

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/display.h"
-#include "view/canvas_display.h"
+#include "engine/painter.h"
+#include "view/canvas_painter.h"
 
 namespace quarvex::replay {
 
@@ -15,8 +15,8 @@ void drawTick(TReplayFile& file, int tick, view::TArenaCanvas& canvas) {
     const TFrame frame = file.frame(tick);
     // The whole picture from black, then what the tick drew.
     canvas.clearArena({0, 0, canvas.image().width(), canvas.image().height()});
-    view::TCanvasDisplay display(canvas);
-    drawFrame(frame, display);
+    view::TCanvasPainter painter(canvas);
+    drawFrame(frame, painter);
 }
 
 }  // namespace quarvex::replay

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <set>
 
+#include "world/shown_name.h"
+
 namespace quarvex {
 
 bool saveMindOutput(const std::string& dir, int run, const std::vector<TMindOutput>& outputs) {
@@ -19,7 +21,7 @@ bool saveMindOutput(const std::string& dir, int run, const std::vector<TMindOutp
     bool ok = true;
     std::set<std::string> started;  // a library restarted in the run has two entries
     for (const TMindOutput& out : outputs) {
-        const std::string path = dir + "/" + out.plugin + ".run" + std::to_string(run) + ".txt";
+        const std::string path = dir + "/" + shownName(out.plugin) + ".run" + std::to_string(run) + ".txt";
         std::FILE* f = std::fopen(path.c_str(), started.insert(path).second ? "wb" : "ab");
         bool written = f != nullptr && std::fwrite(out.text.data(), 1, out.text.size(), f) == out.text.size();
         if (written && out.dropped != 0)

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "runner/clipped.h"
 
@@ -23,22 +22,6 @@ std::optional<TFileId> fileId(const std::string& path) {
     return TFileId{st.st_dev, st.st_ino};
 }
 
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-void checkOne(const std::string& option, const std::string& path, const std::vector<std::pair<std::string, std::optional<TFileId>>>& inputs) {
-    const std::string where = option + " " + clipped(path, 300);
-    if (isFolder(path)) throw TScenarioError(where + ": a folder, not a file to write");
-    const std::optional<TFileId> id = fileId(path);
-    // A file that does not exist yet is none of the inputs, which all do.
-    if (!id) return;
-    for (const auto& [what, input] : inputs) {
-        if (input && *input == *id) throw TScenarioError(where + ": the same file as " + what + "; it would be overwritten");
-    }
-}
-
 // By identity when both exist, otherwise by the path they resolve to.
 bool samePath(const std::string& a, const std::string& b) {
     const std::optional<TFileId> idA = fileId(a), idB = fileId(b);
@@ -50,35 +33,45 @@ bool samePath(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void checkOutputPaths(const TOptions& options, const TScenario& scenario) {
-    std::vector<std::pair<std::string, std::optional<TFileId>>> inputs;
-    inputs.emplace_back("the scenario", fileId(scenario.file));
-    for (std::size_t i = 0; i < scenario.roster.size(); ++i) {
-        inputs.emplace_back("the plug-in of " + entryLabel(scenario, i), fileId(scenario.roster[i].dllpath));
-    }
-    const bool trace = !options.trace.empty() && options.trace != "-";
-    if (trace) checkOne("--trace", options.trace, inputs);
-    if (!options.results.empty()) {
-        checkOne("--results", options.results, inputs);
-        // The results replace the file by a rename: a device or a pipe
-        // would be replaced, not written to.
+void checkOutputsAgainstInputs(const std::vector<TOutputPath>& outputs, const std::vector<TInputPath>& inputs) {
+    std::vector<std::optional<TFileId>> inputIds;
+    for (const TInputPath& input : inputs) inputIds.push_back(fileId(input.path));
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const TOutputPath& out = outputs[i];
+        const std::string where = out.option + " " + clipped(out.path, 300);
         struct stat st {};
-        if (::stat(options.results.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            throw TScenarioError("--results " + clipped(options.results, 300) +
-                                 ": not a regular file; the results file is replaced whole when written");
+        const bool exists = ::stat(out.path.c_str(), &st) == 0;
+        if (exists && S_ISDIR(st.st_mode)) throw TScenarioError(where + ": a folder, not a file to write");
+        if (exists) {
+            const TFileId id{st.st_dev, st.st_ino};
+            for (std::size_t k = 0; k < inputs.size(); ++k) {
+                if (inputIds[k] && *inputIds[k] == id)
+                    throw TScenarioError(where + ": the same file as " + inputs[k].what + "; it would be overwritten");
+            }
+            if (out.plainFileOnly && !S_ISREG(st.st_mode)) {
+                throw TScenarioError(where + ": not a regular file; " + out.option +
+                                     " is replaced whole or opened as a database, never a device or a pipe");
+            }
         }
-        if (trace && samePath(options.trace, options.results)) {
-            throw TScenarioError("--results " + clipped(options.results, 300) + ": the same file as --trace");
+        for (std::size_t k = 0; k < i; ++k) {
+            if (samePath(outputs[k].path, out.path))
+                throw TScenarioError(where + ": the same file as " + outputs[k].option);
         }
     }
+}
+
+void checkOutputPaths(const TOptions& options, const TScenario& scenario) {
+    std::vector<TInputPath> inputs;
+    inputs.push_back({"the scenario", scenario.file});
+    for (std::size_t i = 0; i < scenario.roster.size(); ++i)
+        inputs.push_back({"the plug-in of " + entryLabel(scenario, i), scenario.roster[i].dllpath});
+    std::vector<TOutputPath> outputs;
+    // A trace may go to a terminal or a pipe: it is written as it goes.
+    if (!options.trace.empty() && options.trace != "-") outputs.push_back({"--trace", options.trace, false});
+    if (!options.results.empty()) outputs.push_back({"--results", options.results, true});
     // A single run's replay file; a tournament's --record is a folder.
-    if (!options.record.empty() && options.runs <= 1) {
-        checkOne("--record", options.record, inputs);
-        if ((trace && samePath(options.record, options.trace)) ||
-            (!options.results.empty() && samePath(options.record, options.results))) {
-            throw TScenarioError("--record " + clipped(options.record, 300) + ": the same file as --trace or --results");
-        }
-    }
+    if (!options.record.empty() && options.runs <= 1) outputs.push_back({"--record", options.record, false});
+    checkOutputsAgainstInputs(outputs, inputs);
 }
 
 }  // namespace quarvex

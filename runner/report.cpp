@@ -9,6 +9,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "world/shown_name.h"
+
 namespace quarvex {
 
 namespace {
@@ -44,7 +46,7 @@ bool printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
     }
     const uint32_t first = *scenario.seed;
     std::fprintf(out, "Tournament %s: %zu runs, seeds %u to %u (repeat with --seed %u), arena %d x %d, at most %lld ticks\n",
-                 scenario.file.c_str(), records.size(), first,
+                 shownName(scenario.file).c_str(), records.size(), first,
                  first + static_cast<uint32_t>(records.size() - 1), first, scenario.width, scenario.height,
                  static_cast<long long>(scenario.ticks));
     std::fprintf(out, "Runs completed: %d, failed: %d; %d of the completed ended before the tick limit\n", completed,
@@ -59,7 +61,7 @@ bool printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
                  "Mean death", "95% CI", "Median");
     for (const TKindStats& k : stats) {
         const std::string ci = k.ciLow ? "[" + fixed(*k.ciLow, 1) + ", " + fixed(*k.ciHigh, 1) + "]" : "-";
-        std::fprintf(out, "%-24s %6d %6d %6d %10s %12s %25s %10s\n", k.kind.c_str(), k.runs, k.wins, k.alive,
+        std::fprintf(out, "%-24s %6d %6d %6d %10s %12s %25s %10s\n", shownName(k.kind).c_str(), k.runs, k.wins, k.alive,
                      fixed(k.meanPlace, 2).c_str(), fixed(k.meanLastdeath, 1).c_str(), ci.c_str(),
                      fixed(k.medianLastdeath, 1).c_str());
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "world/messages.h"
+#include "world/shown_name.h"
 
 namespace quarvex {
 
@@ -12,7 +13,7 @@ class TStderrMessages : public TMessages {
 public:
     // The caption names what the message is about (a plug-in's file name).
     void showMessage(const std::string& text, const std::string& caption) override {
-        std::fprintf(stderr, "quarvex-run: %s: %s\n", caption.c_str(), text.c_str());
+        std::fprintf(stderr, "quarvex-run: %s: %s\n", shownName(caption).c_str(), text.c_str());
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "world/shown_name.h"
+
 namespace quarvex {
 
 namespace {
@@ -9,7 +11,7 @@ constexpr int kRankingShown = 8;
 }
 
 bool printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, const TBattleOutcome& outcome) {
-    std::fprintf(out, "Scenario %s, seed %u, arena %d x %d\n", scenario.file.c_str(), seed, scenario.width,
+    std::fprintf(out, "Scenario %s, seed %u, arena %d x %d\n", shownName(scenario.file).c_str(), seed, scenario.width,
                  scenario.height);
     std::fprintf(out, "Cycles run: %d (%s)\n", outcome.cycles,
                  outcome.ended ? "the run ended: no thinking robot left" : "stopped at the tick limit");
@@ -22,7 +24,7 @@ bool printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, cons
         // Free entries of the ranking name no kind.
         if (outcome.ranking.kind[k].empty()) continue;
         std::fprintf(out, "%5d  %10d  %5d  %s\n", k + 1, outcome.ranking.lastdeath[k], outcome.alive[k],
-                     outcome.ranking.kind[k].c_str());
+                     shownName(outcome.ranking.kind[k]).c_str());
     }
     return std::fflush(out) == 0 && !std::ferror(out);
 }

@@ -19,12 +19,14 @@
 
 #include "plugin/guard/idle_cores.h"
 #include "plugin/guard/worker_process.h"
+#include "plugin/mind_fault.h"
 #include "runner/battle.h"
 #include "runner/child_result.h"
 #include "runner/core_slots.h"
 #include "runner/mind_hosts.h"
 #include "runner/mind_output.h"
 #include "runner/scenario_roster.h"
+#include "world/shown_name.h"
 
 namespace quarvex {
 
@@ -86,24 +88,15 @@ constexpr int kRunErrorExit = 3;
         json& ranking = result["ranking"] = json::array();
         for (const TRankEntry& e : rankedKinds(outcome)) ranking.push_back({e.kind, e.lastdeath, e.alive});
         json& shown = result["messages"] = json::array();
-        for (const auto& m : messages.shown) shown.push_back(m.caption + ": " + m.text);
+        for (const auto& m : messages.shown) shown.push_back(shownName(m.caption) + ": " + m.text);
         json& faults = result["faults"] = json::array();
         for (const TMindFault& f : outcome.faults) faults.push_back(faultJson(f));
         writeAll(fd, result.dump());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quarvex-run: run with seed %u: %s\n", seed, e.what());
+        std::fprintf(stderr, "quarvex-run: run with seed %u: %s\n", seed, shownName(e.what()).c_str());
         _exit(kRunErrorExit);
     }
     _exit(0);
-}
-
-std::string describeStatus(int status) {
-    if (WIFSIGNALED(status)) {
-        const int sig = WTERMSIG(status);
-        return "killed by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")";
-    }
-    if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
-    return "stopped";
 }
 
 // A run counts only when the child exited cleanly and said everything, and
@@ -111,7 +104,7 @@ std::string describeStatus(int status) {
 void finishRecord(TRunRecord& record, int status, const std::string& output, const TScenario& scenario,
                   std::set<std::string>& seen, TProgress& progress) {
     if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-        record.failure = describeStatus(status);
+        record.failure = waitStatusCause(status);
         return;
     }
     TChildResult result = readChildResult(output, scenario);

@@ -1,9 +1,9 @@
 #include "setup/populate.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "setup/colours.h"
+#include "setup/heading_draws.h"
 #include "setup/str_to_int.h"
 
 namespace quarvex {
@@ -17,7 +17,7 @@ struct TGrid {
 };
 
 void writeRobot(TWorld& world, int slot, const TInventario& entry, const TBinding& binding,
-                TGrid& grid, int32_t clientWidth) {
+                TGrid& grid, int32_t clientWidth, THeadingDraws& draws) {
     TRobot& robot = world.robots[slot];
     robot.lib = binding.lib;
     robot.mindfn = binding.mindfn;
@@ -42,7 +42,7 @@ void writeRobot(TWorld& world, int slot, const TInventario& entry, const TBindin
 
     // One of 361 headings from 0 to 6.28 inclusive; the direction cosines are
     // taken of the heading as stored, so they agree with it to the bit.
-    const int step = std::rand() % 361;
+    const int step = draws.next() % 361;
     robot.heading = static_cast<float>(step * 6.28 / 360);
     robot.cosdir = static_cast<float>(std::cos(static_cast<double>(robot.heading)));
     robot.sindir = static_cast<float>(std::sin(static_cast<double>(robot.heading)));
@@ -57,7 +57,7 @@ bool populateArena(TWorld& world, const TInventario* roster, TMindHost& minds,
         messages.showMessage(kNothingToCreateMessage, kMessageCaption);
         return false;
     }
-    std::srand(seed);
+    THeadingDraws draws(seed);
 
     int slot = 0;
     int kindIndex = 0;
@@ -79,7 +79,7 @@ bool populateArena(TWorld& world, const TInventario* roster, TMindHost& minds,
         // than kMaxRobots, so slot 200 always ends it.
         const int32_t count = strToIntDef(entry->numtext, 0);
         for (int32_t i = 0; i < count && slot < kMaxRobots; ++i) {
-            writeRobot(world, slot, *entry, *binding, grid, clientWidth);
+            writeRobot(world, slot, *entry, *binding, grid, clientWidth, draws);
             ++slot;
         }
     }

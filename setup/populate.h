@@ -15,7 +15,8 @@ inline constexpr const char* kMessageCaption = "Messaggio!";
 
 // Fills slots from 0 with the roster's robots: kind names registered, plug-ins
 // bound through minds, colours, grid places for a client width, headings drawn
-// from std::rand() after std::srand(seed). Sets cycle to 0. Never writes past
+// as std::rand() after std::srand(seed) would (setup/heading_draws.h), from
+// a generator nothing else draws from. Sets cycle to 0. Never writes past
 // slot 199 nor past the ranking's 200th name: entries after the 200th are
 // skipped (not bound, no robots), and a number of 0 or less creates nothing.
 // Every entry up to the 200th is bound through minds, number 0 included; one

@@ -16,9 +16,7 @@
 
 #include "ui/classform.h"
 #include "ui/click_select.h"
-#include "engine/tick.h"
 #include "plugin/guard/idle_cores.h"
-#include "replay/recorder.h"
 #include "replay/replay_folder.h"
 #include "ui/formstat.h"
 #include "ui/newcod.h"
@@ -28,7 +26,7 @@
 
 namespace {
 
-constexpr int kToolbarHeight = 25;
+constexpr int kToolbarHeight = quarvex::kArenaTop;
 // The layout was drawn for a window whose borders add 8 pixels to the client
 // width, and sizes the panel to the outer width minus 105. Window managers
 // draw frames of their own, so the panel follows the client width instead:
@@ -121,7 +119,7 @@ quarvex::TGuardOptions windowMinds()
 TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, QWidget* parent)
     : QWidget(parent), minds_(windowMinds()), messages_(messages), arenaPicture_(QSize(514, 344))
 {
-    frame_.wantsPicture = true;
+    session_.frame().wantsPicture = true;
     setObjectName(QStringLiteral("InitForm"));
     setWindowTitle(QStringLiteral("Quarvex 1.1"));
     setFont(quarvex::ui::layoutFont());
@@ -168,9 +166,9 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
         b->raise();
 
     // The other windows, in the order the program creates them; hidden until asked for.
-    NewDialog = std::make_unique<TNewDialog>(world_, minds_, messages_, pluginFolder, this);
-    statusform = std::make_unique<Tstatusform>(world_, this);
-    formclass = std::make_unique<Tformclass>(world_.classifica, this);
+    NewDialog = std::make_unique<TNewDialog>(world(), minds_, messages_, pluginFolder, this);
+    statusform = std::make_unique<Tstatusform>(world(), this);
+    formclass = std::make_unique<Tformclass>(world().classifica, this);
 
     connect(NewButton, &QToolButton::clicked, this, &TInitForm::NewButtonClick);
     connect(PlayButton, &QToolButton::clicked, this, &TInitForm::PlayButtonClick);
@@ -200,7 +198,7 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
 
 TInitForm::~TInitForm() = default;
 
-// --- TDisplay --------------------------------------------------------------
+// --- read-outs -------------------------------------------------------------
 
 quarvex::TSize TInitForm::clientSize() const
 {
@@ -236,7 +234,7 @@ void TInitForm::refreshStatus(const quarvex::TStatusReadout& status)
 
 void TInitForm::closeStatus()
 {
-    world_.selected = -1;
+    world().selected = -1;
     statusform->close();
 }
 
@@ -269,7 +267,7 @@ void TInitForm::PlayButtonClick()
 void TInitForm::PauseButtonClick()
 {
     clock.stop();
-    minds_.rest();
+    session_.rest();
     // The paused picture is the last tick's, on the screen too.
     if (heldCopy_.isActive())
         showPicture();
@@ -289,12 +287,12 @@ void TInitForm::clockTimer()
         return;
     arenaPicture_.release();  // the frame is about to change
     // A population sets the cycle to 0: its first tick starts a new recording.
-    if (world_.cycle == 0 && !replayFolder_.isEmpty() && quarvex::robotCount(world_) > 0)
+    if (world().cycle == 0 && !replayFolder_.isEmpty() && quarvex::robotCount(world()) > 0)
         startRecording();
     holding_ = clock.isActive() && sinceCopy_.isValid() && sinceCopy_.elapsed() < screenInterval();
-    quarvex::runTick(world_, frame_, minds_);
-    quarvex::showFrame(frame_, *this);
-    arenaPicture_.show(frame_);
+    const quarvex::TFrame& frame = session_.step();
+    quarvex::showFrame(frame, *this);
+    arenaPicture_.show(frame);
     // The run may have ended in this tick: then the clock stopped and the
     // last picture is shown at once.
     if (holding_ && clock.isActive()) {
@@ -304,25 +302,15 @@ void TInitForm::clockTimer()
         showPicture();
     }
     holding_ = false;
-    // Once per library and run: a faulted library is not called again until
-    // a new population binds it. Shown after the tick, never inside it.
-    const std::vector<quarvex::TMindFault> faults = minds_.takeFaults();
-    if (recorder_) {
-        recorder_->addTick(frame_);
-        for (const quarvex::TMindFault& fault : faults)
-            recorder_->addFault(fault.cycle, fault.plugin, quarvex::describeFault(fault));
-        if (frame_.ended) {
-            recorder_->finish(frame_.ranking);
-            if (const std::string error = recorder_->error(); !error.empty())
-                qWarning("quarvex: recording failed: %s", error.c_str());
-            recorder_.reset();
-            frame_.wantsBrainWords = {};
-        }
+    if (frame.ended) {
+        if (const std::string error = session_.takeRecordError(); !error.empty())
+            qWarning("quarvex: recording failed: %s", error.c_str());
     }
     // A step, or the end of the run: nobody waits for the workers now.
     if (!clock.isActive())
-        minds_.rest();
-    quarvex::showFaults(faults, messages_);
+        session_.rest();
+    // Shown after the tick, never inside it.
+    quarvex::showFaults(session_.faults(), messages_);
 }
 
 void TInitForm::showPicture()
@@ -354,14 +342,11 @@ int TInitForm::screenInterval() const
 
 void TInitForm::startRecording()
 {
-    recorder_.reset();
     replayPath_ = QString::fromStdString(quarvex::replay::newReplayPath(replayFolder_.toStdString()));
     try {
         // Its threads pack on any core, not on the window's.
         const quarvex::TAllCoresWhile anyCore;
-        recorder_ = std::make_unique<quarvex::replay::TReplayRecorder>(replayPath_.toStdString(), world_,
-                                                                       "quarvex", 0u, false);
-        recorder_->prepare(frame_);
+        session_.startRecording(replayPath_.toStdString(), "quarvex", 0u, false);
         quarvex::replay::keepNewestReplays(replayFolder_.toStdString());
     } catch (const std::exception& e) {
         // The battle goes on unrecorded.
@@ -372,8 +357,7 @@ void TInitForm::startRecording()
 
 void TInitForm::openReplay()
 {
-    if (recorder_)
-        recorder_->flush();
+    session_.flushRecording();
     const QString viewer = QCoreApplication::applicationDirPath() + QStringLiteral("/quarvex-replay");
     QStringList arguments;
     if (!replayPath_.isEmpty())
@@ -395,12 +379,12 @@ void TInitForm::UpDown1Click(UpDownButton button)
 
 void TInitForm::FormActivate()
 {
-    world_.arena = {0, kToolbarHeight, width(), height()};
+    world().arena = {0, kToolbarHeight, width(), height()};
 }
 
 void TInitForm::FormResize()
 {
-    world_.arena = {0, kToolbarHeight, width(), height()};
+    world().arena = {0, kToolbarHeight, width(), height()};
     Panel->resize(width() - kPanelWidthLess, kToolbarHeight);
     arenaPicture_.resize(size());
 }
@@ -409,8 +393,8 @@ void TInitForm::FormMouseDown(int X, int Y)
 {
     const bool running = clock.isActive();
     clock.stop();
-    world_.selected = quarvex::ui::robotAtClick(world_, X, Y, world_.selected);
-    if (world_.selected != -1) {
+    world().selected = quarvex::ui::robotAtClick(world(), X, Y, world().selected);
+    if (world().selected != -1) {
         statusform->show();
         statusform->raise();
         statusform->activateWindow();

@@ -1,6 +1,6 @@
 // The main window: the arena, the toolbar that runs the simulation, and the
-// owner of the world, the minds and the other three windows. It is the
-// display the tick writes to.
+// owner of the battle session, the minds and the other three windows. It
+// shows each tick's read-outs and paints the arena from the tick's frame.
 #pragma once
 
 #include <QElapsedTimer>
@@ -11,11 +11,8 @@
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "plugin/guard/guarded_minds.h"
+#include "session/battle_session.h"
 #include "view/frame_picture.h"
-
-namespace quarvex::replay {
-class TReplayRecorder;
-}
 
 class QFrame;
 class QLabel;
@@ -25,7 +22,7 @@ class TStaticText;
 class Tformclass;
 class Tstatusform;
 
-class TInitForm : public QWidget, public quarvex::TDisplay {
+class TInitForm : public QWidget, public quarvex::TReadouts {
     Q_OBJECT
 public:
     // `messages` shows the setup's messages; `pluginFolder` is the folder the
@@ -33,7 +30,7 @@ public:
     TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, QWidget* parent = nullptr);
     ~TInitForm() override;
 
-    quarvex::TWorld& world() { return world_; }
+    quarvex::TWorld& world() { return session_.world(); }
     quarvex::TMindCaller& minds() { return minds_; }
     TNewDialog* newDialog() const { return NewDialog.get(); }
     Tstatusform* statusForm() const { return statusform.get(); }
@@ -43,7 +40,7 @@ public:
 
     quarvex::TSize clientSize() const;
     // The frame of the last tick.
-    const quarvex::TFrame& lastFrame() const { return frame_; }
+    const quarvex::TFrame& lastFrame() const { return session_.frame(); }
 
     // Every battle from its first tick to the end of its run is recorded
     // into a replay file in this folder (the last kReplaysKept are kept);
@@ -57,14 +54,10 @@ public:
     // changed; the picture is the same. Lets a measurement compare the two.
     void setRedrawsWholeArena(bool whole);
 
-    // TDisplay. The arena's picture is drawn from the frame itself (see
-    // arenaPicture_), so the tick's figures are not handed over one by one.
+    // The frame's read-outs. The arena's picture is drawn from the frame
+    // itself (see arenaPicture_), so no painter is handed the figures.
     void showCycle(int32_t cycle) override;
     void showRobotCount(int32_t count) override;
-    bool drawsArena() const override { return false; }
-    void clearArena(const quarvex::TRect&) override {}
-    void drawRobot(const quarvex::TRobotFigure&) override {}
-    void drawSelectionFrame(const quarvex::TRect&) override {}
     void refreshStatus(const quarvex::TStatusReadout& status) override;
     void closeStatus() override;
     void stopClock() override;
@@ -89,15 +82,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    quarvex::TWorld world_;
-    quarvex::TFrame frame_;  // what the last tick showed
+    quarvex::TGuardedMinds minds_;  // each plug-in in a worker process of its own
+    // The battle on screen: its world, the last tick's frame, its recording.
+    quarvex::TBattleSession session_{minds_};
     QString replayFolder_;
     QString replayPath_;
-    std::unique_ptr<quarvex::replay::TReplayRecorder> recorder_;
     void startRecording();
-    quarvex::TGuardedMinds minds_;  // each plug-in in a worker process of its own
     quarvex::TMessages& messages_;
-    // The picture of frame_, drawn when it is read: by the copy to the
+    // The picture of the last frame, drawn when it is read: by the copy to the
     // screen, a grab or a resize. Reading it is no change to the window.
     mutable quarvex::view::TFramePicture arenaPicture_;
     bool redrawsWholeArena_ = false;

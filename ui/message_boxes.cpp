@@ -8,6 +8,8 @@
 #include <QSpacerItem>
 #include <algorithm>
 
+#include "world/shown_name.h"
+
 namespace {
 
 // Three title-bar buttons of some 24 pixels and the bar's own margins.
@@ -17,7 +19,7 @@ constexpr int kTitleBarButtons = 3 * 24 + 2 * 12;
 
 void TMessageBoxes::showMessage(const std::string& text, const std::string& caption)
 {
-    quarvex::ui::makeMessageBox(QString::fromStdString(text), QString::fromStdString(caption))
+    quarvex::ui::makeMessageBox(QString::fromStdString(text), QString::fromStdString(quarvex::shownName(caption)))
         ->exec();
 }
 

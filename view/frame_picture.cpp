@@ -44,13 +44,8 @@ void TFramePicture::drawShown()
         return;
     const TFrame& frame = *shown_;
     shown_ = nullptr;
-    // As drawFrame (engine/display.h) draws it, with the figures made here.
-    TCanvasDisplay display(canvas_, clear_);
-    display.clearArena(frame.arena);
-    for (size_t i = 0; i < frame.drawn.size(); ++i)
-        canvas_.drawRobot(figureOf(frame.drawn[i], i));
-    if (frame.hasStatus)
-        canvas_.drawSelectionFrame(frame.selectionFrame);
+    TCanvasPainter painter(canvas_, clear_);
+    drawFrame(frame, painter, [this](const TDrawnRobot& robot, size_t slot) { return figureOf(robot, slot); });
 }
 
 const QImage& TFramePicture::image()

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "view/arena_canvas.h"
-#include "view/canvas_display.h"
+#include "view/canvas_painter.h"
 #include "engine/figure.h"
 #include "engine/frame.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/display.h"
+#include "engine/painter.h"
 
 namespace quarvex::view {
 

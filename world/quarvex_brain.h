@@ -7,18 +7,51 @@
  *     QUARVEX_MIND_EXPORT void mind(void *brain);
  *
  * `brain` points at a QuarvexBrain of 432 bytes (108 little-endian words of
- * 4 bytes, 4-byte aligned). Contract of the call:
- *   - it is made once per tick for every robot that is not an energy source,
- *     on the host's simulation thread, never for two robots at once;
- *   - the pointer is valid for the duration of the call only: the block moves
- *     when a robot before it in the table dies, so never keep it;
- *   - the mind reads the senses (words 0-12), may keep anything in `memory`
- *     (words 13-99; the host never writes them after the slot was reset) and
- *     writes commands (words 100-107), which the host carries out right after
- *     the call;
- *   - the mind must not write outside the block. One loaded copy of the
- *     library serves every robot of its kind, and the library is never
- *     unloaded nor initialised afresh for a new battle.
+ * 4 bytes, 4-byte aligned).
+ *
+ * Where a mind runs. By default every library runs in a sandboxed worker
+ * process of its own (quarvex-mindhost), never in the process that holds
+ * the world: in the desktop program, in single runs and in every run of a
+ * tournament or league alike. With `quarvex-run --unguarded` its minds are
+ * called in the runner's own process, on its simulation thread, with the
+ * same results.
+ *
+ * When a library is loaded, and afresh:
+ *   - its constructors run in the worker, already inside the sandbox, when
+ *     a population first binds it;
+ *   - later populations in the same program keep the loaded copy (its
+ *     variables live on), but a library that faulted gets a new worker,
+ *     which loads it afresh;
+ *   - every run of a tournament is a process of its own: the library is
+ *     loaded afresh, with fresh variables, for each run.
+ *
+ * What the sandbox allows (the whole list, and why: docs/guard.md):
+ *   - while loading: reading and mapping the library's own file and the
+ *     system library folders; writing no file anywhere;
+ *   - while thinking: memory, futexes, sleeping, clocks, getrandom, signals
+ *     to itself, writing to its standard output and error (captured);
+ *   - never: other processes (fork, exec, signals), new threads (EAGAIN),
+ *     sockets, opening files (EACCES); calls not listed fail with EPERM,
+ *     the dangerous ones end the worker (a fault: its robots stand still);
+ *   - a mind call of every library together must end within the time limit
+ *     (1 s a tick by default, `--mind-timeout`), or the worker is ended.
+ *
+ * The call, tagged as to where and when:
+ *   [the worker's one thread (--unguarded: the simulation thread); once
+ *    a tick for each thinking robot]
+ *     made for every robot that is not an energy source, in table order,
+ *     never for two robots at once;
+ *   [valid during the call only]
+ *     the pointer is valid for the duration of the call only: the block
+ *     moves when a robot before it in the table dies, so never keep it;
+ *   [reads senses, keeps memory, writes commands]
+ *     the mind reads the senses (words 0-12), may keep anything in `memory`
+ *     (words 13-99; the host never writes them after the slot was reset)
+ *     and writes commands (words 100-107), which the host carries out after
+ *     every mind of the tick has answered;
+ *   [own block only]
+ *     the mind must not write outside the block. One loaded copy of the
+ *     library serves every robot of its kind.
  *
  * This header is C11 and C++11..C++20 compatible and depends on nothing but
  * <stdint.h> and <stddef.h>.

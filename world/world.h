@@ -27,12 +27,17 @@ struct TRect {
     bool operator==(const TRect&) const = default;
 };
 
+// The top of the arena: the main window's toolbar strip above it is this
+// many pixels high, and every front end (the runner, the benchmarks too)
+// places the arena below it, so that a battle is bounded the same anywhere.
+inline constexpr int32_t kArenaTop = 25;
+
 struct TWorld {
     // Occupied slots are 0..n-1 with no gaps; slot n (colour 0) ends every scan.
     std::array<TRobot, kSlots> robots;
     int32_t cycle = 0;      // number of the current tick; population sets 0
     int32_t selected = -1;  // slot shown in the status window, -1 none
-    // (0, 25, client width, client height): the part of the main window's
+    // (0, kArenaTop, client width, client height): the part of the main window's
     // client area below the toolbar. Its right and bottom edges are the
     // bounds of movement. The window keeps it up to date; the runner sets it
     // from the scenario.

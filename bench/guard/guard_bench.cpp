@@ -107,7 +107,7 @@ void battle(benchmark::State& state, Host& guardOrNot, const char* kind, int lib
         state.SkipWithError(failure.c_str());
         return;
     }
-    start->arena = {0, 25, kClient.width, kClient.height};
+    start->arena = {0, kArenaTop, kClient.width, kClient.height};
     TFrame frame;
     for (int t = 0; t < 20; ++t) runTick(*start, frame, host);
     auto world = std::make_unique<TWorld>();

@@ -104,7 +104,7 @@ public:
     // no library, whatever it does between ticks (a thread that spins, a
     // mind that never returns but answers for itself), uses the processor
     // while nobody waits for it: a window calls it when its clock stops.
-    void rest();
+    void rest() override;
     // The running workers' process ids, to look at them from outside.
     std::vector<pid_t> workerPids() const;
 

@@ -36,9 +36,7 @@ constexpr int64_t kWorkerReadyNanos = 5'000'000'000;
 constexpr int64_t kDrainEveryNanos = 1'000'000;
 
 // How an ended worker ended, as a fault's cause says it.
-std::string exitCause(const TExit& exit) {
-    return exit.signal != 0 ? signalName(exit.signal) : "exit " + std::to_string(exit.status);
-}
+std::string exitCause(const TExit& exit) { return processEndCause(exit.signal, exit.status); }
 
 }  // namespace
 

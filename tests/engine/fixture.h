@@ -102,7 +102,7 @@ public:
 };
 
 // Records every request of a shown frame, in order.
-class RecordingDisplay : public TDisplay {
+class RecordingDisplay : public TReadouts, public TPainter {
 public:
     explicit RecordingDisplay(bool draws = true) : draws_(draws) {}
 
@@ -114,7 +114,9 @@ public:
         log.push_back("showRobotCount");
         counts.push_back(n);
     }
-    bool drawsArena() const override { return draws_; }
+    // False: it stands for a window that paints nothing, and is handed no
+    // picture.
+    bool draws() const { return draws_; }
     void clearArena(const TRect& arena) override {
         log.push_back("clearArena");
         cleared.push_back(arena);
@@ -168,24 +170,24 @@ private:
 };
 
 // One tick whose frame is then shown on the display, as the main window does.
-inline bool tickAndShow(TWorld& world, TDisplay& display, TMindCaller& minds) {
+inline bool tickAndShow(TWorld& world, RecordingDisplay& display, TMindCaller& minds) {
     TFrame frame;
-    frame.wantsPicture = display.drawsArena();
+    frame.wantsPicture = display.draws();
     const bool ended = runTick(world, frame, minds);
-    showFrame(frame, display);
+    showFrame(frame, display, display.draws() ? &display : nullptr);
     return ended;
 }
 
 // The upkeep phase alone, with the robots it drew handed to the display.
-inline void upkeepShown(TWorld& world, TDisplay& display) {
+inline void upkeepShown(TWorld& world, RecordingDisplay& display) {
     TFrame frame;
-    frame.wantsPicture = display.drawsArena();
+    frame.wantsPicture = display.draws();
     upkeep(world, frame);
     for (const TDrawnRobot& robot : frame.drawn) display.drawRobot(robotFigure(robot));
 }
 
 // The removal alone; a selected robot that died closes the status window.
-inline void removalShown(TWorld& world, TDisplay& display) {
+inline void removalShown(TWorld& world, RecordingDisplay& display) {
     TFrame frame;
     removal(world, frame);
     if (frame.statusClosed) display.closeStatus();

@@ -89,7 +89,7 @@ TEST(Tick, PhasesRunAloneAsInTheTick) {
     endOfRun(*world, frame);
     EXPECT_TRUE(frame.ended);
     RecordingDisplay display;
-    showFrame(frame, display);
+    showFrame(frame, display, &display);
     EXPECT_EQ(display.counts, (std::vector<int32_t>{1}));
     EXPECT_TRUE(display.statusOf.empty());
     EXPECT_TRUE(display.frames.empty());

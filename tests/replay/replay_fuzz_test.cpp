@@ -43,7 +43,7 @@
 #include "replay/replay_file.h"
 #include "replay_viewer/battle_index.h"
 #include "view/arena_canvas.h"
-#include "view/canvas_display.h"
+#include "view/canvas_painter.h"
 
 namespace quarvex::test {
 namespace {
@@ -600,7 +600,7 @@ std::string probe(const std::string& path, std::mt19937& random) {
         const int t = k == 0 ? ticks - 1 : int(random() % uint32_t(ticks));
         const TFrame frame = file.frame(t);
         canvas.clearArena({0, 0, canvas.image().width(), canvas.image().height()});
-        view::TCanvasDisplay display(canvas);
+        view::TCanvasPainter display(canvas);
         drawFrame(frame, display);
         for (const TDrawnRobot& d : frame.drawn) robotFigure(d);
     }

@@ -262,6 +262,31 @@ TEST_F(PopulateTest, TheSameSeedGivesTheSameHeadings) {
     EXPECT_NE(headings(), first);
 }
 
+// A library whose constructor draws from rand() (bound in this process,
+// between two entries' robots) leaves every heading where it was.
+TEST_F(PopulateTest, ALibraryDrawingFromRandWhileItBindsShiftsNoHeading) {
+    class TRandInConstructor : public TInProcessMinds {
+    public:
+        std::optional<TBinding> bindMind(const std::string& dllpath, const std::string& dllname,
+                                         TMessages& messages) override {
+            for (int i = 0; i < 5; ++i) (void)std::rand();
+            return TInProcessMinds::bindMind(dllpath, dllname, messages);
+        }
+    };
+    makeRoster({{"A", "20", "Rosso"}, {"B", "20", "Blu"}, {"C", "20", "Verde"}});
+    auto headings = [this] {
+        std::vector<float> all;
+        for (int slot = 0; slot < robotCount(*world); ++slot) all.push_back(world->robots[slot].heading);
+        return all;
+    };
+    ASSERT_TRUE(populate(500, kSeed));
+    const std::vector<float> quiet = headings();
+    ASSERT_EQ(quiet.size(), 60u);
+    TRandInConstructor drawing;
+    ASSERT_TRUE(populateArena(*world, roster.get(), drawing, messages, 500, kSeed));
+    EXPECT_EQ(headings(), quiet);
+}
+
 TEST_F(PopulateTest, ConfirmingAgainWithoutAResetKeepsWhatPopulationDoesNotWrite) {
     makeRoster({{"A", "3", "Rosso", "500"}});
     ASSERT_TRUE(populate(500, 1));

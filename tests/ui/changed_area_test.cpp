@@ -15,7 +15,7 @@
 #include "ui/mainform.h"
 #include "ui/newcod.h"
 #include "view/arena_canvas.h"
-#include "view/canvas_display.h"
+#include "view/canvas_painter.h"
 
 using quarvex::TPoint;
 using quarvex::TRect;
@@ -115,7 +115,7 @@ void ChangedAreaTest::battleMatchesWholeRedraw()
 
     // The plain drawing, kept across ticks as the window keeps its own.
     TArenaCanvas whole(form.arenaImage().size());
-    quarvex::view::TCanvasDisplay wholeDisplay(whole);
+    quarvex::view::TCanvasPainter wholeDisplay(whole);
 
     int ticks = 0;
     int framesSeen = 0;
@@ -168,7 +168,7 @@ void ChangedAreaTest::heldTicksReadAsTheCurrentTick()
     form.world().selected = 10;
 
     TArenaCanvas whole(form.arenaImage().size());
-    quarvex::view::TCanvasDisplay wholeDisplay(whole);
+    quarvex::view::TCanvasPainter wholeDisplay(whole);
     const QRect arena(0, kToolbarHeight, form.width(), form.height() - kToolbarHeight);
     auto* cycleReadout = form.findChild<QLabel*>(QStringLiteral("textciclo"));
 

@@ -9,7 +9,7 @@
 #include "engine/display.h"
 #include "engine/figure.h"
 #include "view/arena_canvas.h"
-#include "view/canvas_display.h"
+#include "view/canvas_painter.h"
 #include "view/frame_picture.h"
 #include "view/line_pixels.h"
 #include "world/quarvex_brain.h"
@@ -199,7 +199,7 @@ void FramePictureTest::readsMatchDrawingEveryTick()
     TFramePicture picture(size);
     picture.setClear(whole ? quarvex::view::TArenaClear::whole : quarvex::view::TArenaClear::lastPicture);
     TArenaCanvas plain(size);
-    quarvex::view::TCanvasDisplay plainDisplay(plain);
+    quarvex::view::TCanvasPainter plainDisplay(plain);
     QImage copy = picture.image().copy();
 
     // Robots walk about, many of them over the toolbar strip's edge.

@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "installed/installed_paths.h"
+#include "plugin/guard/worker/drop_rights.h"
 #include "plugin/guard/worker/landlock.h"
 #include "plugin/guard/changed_lines.h"
 #include "plugin/guard/handshake.h"
@@ -199,15 +200,22 @@ int main(int argc, char** argv) {
         if (auto given = quarvex::readFiltersFile(quarvex::kFiltersFd)) compiled = quarvex::forThisProcess(*given);
     }
     close_range(quarvex::kAreaFd + 1, ~0u, 0);
+    // No rights before anything else: started by root, the worker goes on
+    // as nobody, with the library opened beforehand if only root may read it.
+    const quarvex::TDroppedRights rights = quarvex::dropRights(path);
+    if (!rights.ok) answer(quarvex::kBindNoSandbox, quarvex::kReadyAnswer);
+    // A change of user clears the parent-death signal.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) return 3;
     limitResources(addressSpace);
     catchFatalSignals();
 
-    const int landlock = quarvex::restrictFiles(path, quarvex::loaderFolders());
+    const int landlock = quarvex::restrictFiles(rights.rulePath, quarvex::loaderFolders());
     area->header.landlock = landlock;
     if (landlock < 0 || !quarvex::enterLoadSandbox(compiled ? &*compiled : nullptr)) answer(quarvex::kBindNoSandbox, quarvex::kReadyAnswer);
     awaitLeaveToLoad();
 
-    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen(rights.loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     void* entry = lib ? dlsym(lib, "mind") : nullptr;
     if (entry == nullptr) answer(quarvex::kBindNoMind, quarvex::kBindAnswer);
     if (!quarvex::enterMindSandbox(compiled ? &*compiled : nullptr)) answer(quarvex::kBindNoSandbox, quarvex::kBindAnswer);

@@ -1,10 +1,10 @@
-// A display that only paints: the arena picture of a frame, drawn into a
+// The painter of a canvas: the arena picture of a frame, drawn into a
 // canvas with the very code the main window uses. The replay viewer, its
 // exports and the benchmarks draw recorded frames with it.
 #pragma once
 
+#include "engine/painter.h"
 #include "view/arena_canvas.h"
-#include "engine/display.h"
 
 namespace quarvex::view {
 
@@ -13,14 +13,11 @@ namespace quarvex::view {
 // previous frame's picture, at a fraction of the cost).
 enum class TArenaClear { whole, lastPicture };
 
-class TCanvasDisplay : public TDisplay {
+class TCanvasPainter : public TPainter {
 public:
-    explicit TCanvasDisplay(TArenaCanvas& canvas, TArenaClear clear = TArenaClear::whole)
+    explicit TCanvasPainter(TArenaCanvas& canvas, TArenaClear clear = TArenaClear::whole)
         : canvas_(canvas), clear_(clear) {}
 
-    void showCycle(int32_t) override {}
-    void showRobotCount(int32_t) override {}
-    bool drawsArena() const override { return true; }
     void clearArena(const TRect& arena) override
     {
         if (clear_ == TArenaClear::whole)
@@ -30,10 +27,6 @@ public:
     }
     void drawRobot(const TRobotFigure& figure) override { canvas_.drawRobot(figure); }
     void drawSelectionFrame(const TRect& frame) override { canvas_.drawSelectionFrame(frame); }
-    void refreshStatus(const TStatusReadout&) override {}
-    void closeStatus() override {}
-    void stopClock() override {}
-    void showRanking(const TClassifica&) override {}
 
 private:
     TArenaCanvas& canvas_;

@@ -1,0 +1,58 @@
+#include "session/battle_session.h"
+
+#include <utility>
+
+#include "engine/tick.h"
+#include "replay/recorder.h"
+
+namespace quarvex {
+
+TBattleSession::TBattleSession(TMindHost& minds) : minds_(minds), world_(std::make_unique<TWorld>()) {}
+
+TBattleSession::~TBattleSession() = default;
+
+void TBattleSession::startRecording(const std::string& path, const std::string& scenario, uint32_t seed,
+                                    bool brains) {
+    recorder_.reset();
+    recorder_ = std::make_unique<replay::TReplayRecorder>(path, *world_, scenario, seed, brains);
+    recorder_->prepare(frame_);
+}
+
+void TBattleSession::flushRecording() {
+    if (recorder_) recorder_->flush();
+}
+
+const TFrame& TBattleSession::step() {
+    // The tick writes the kept brain words straight into the recording.
+    if (recorder_) recorder_->openTick(frame_);
+    runTick(*world_, frame_, minds_);
+    if (recorder_) recorder_->addTick(frame_);
+    drainFaults();
+    if (frame_.ended) finishRecording(frame_.ranking);
+    return frame_;
+}
+
+const std::vector<TMindFault>& TBattleSession::drainFaults() {
+    // Once per library and run: a faulted library is not called again until
+    // a new population binds it, and its robots go on without a mind.
+    faults_ = minds_.takeFaults();
+    if (recorder_) {
+        for (const TMindFault& fault : faults_) recorder_->addFault(fault.cycle, fault.plugin, describeFault(fault));
+    }
+    return faults_;
+}
+
+void TBattleSession::finish(const TClassifica& ranking) { finishRecording(ranking); }
+
+void TBattleSession::finishRecording(const TClassifica& ranking) {
+    if (!recorder_) return;
+    recorder_->finish(ranking);
+    recordError_ = recorder_->error();
+    recorder_.reset();
+    // The next tick no longer keeps brain words for anybody.
+    frame_.wantsBrainWords = {};
+}
+
+std::string TBattleSession::takeRecordError() { return std::exchange(recordError_, std::string()); }
+
+}  // namespace quarvex
