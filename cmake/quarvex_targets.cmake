@@ -38,6 +38,13 @@ endfunction()
 # would need the program that loads it to carry it too.
 add_library(quarvex_own_options INTERFACE)
 target_compile_options(quarvex_own_options INTERFACE -Wall -Wextra)
+# GCC 12 inlines std::string's insert and assign at -O3 and then warns that
+# their memcpy may overlap (-Wrestrict) on any "text" + std::string or
+# assignment of a literal, with sizes near 2^63 that no string can have
+# (GCC bug 105329, a regression of GCC 12). C keeps the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(quarvex_own_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()
 if(QUARVEX_SANITIZE)
   target_compile_options(quarvex_own_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -7,7 +7,7 @@
 
 namespace quarvex {
 
-TStandings standings(const TWorld& world) {
+TStandings standings(const TWorld& world, const std::vector<TFaultedKind>& faulted) {
     TClassifica sorted = world.classifica;
     sort(sorted);
 
@@ -32,6 +32,12 @@ TStandings standings(const TWorld& world) {
         result.ranking.lastdeath[k] = sorted.lastdeath[order[k]];
         result.ranking.kind[k] = std::move(sorted.kind[order[k]]);
         result.alive[k] = alive[order[k]];
+    }
+    const std::vector<int> faultOrder = rankFaultsLast(result.ranking, faulted);
+    const std::array<int, kKinds> aliveBefore = result.alive;
+    for (int k = 0; k < kKinds; ++k) {
+        result.alive[k] = aliveBefore[static_cast<std::size_t>(faultOrder[static_cast<std::size_t>(k)])];
+        result.faultCycle[k] = faultCycleOf(result.ranking.kind[k], faulted);
     }
     return result;
 }

@@ -83,7 +83,9 @@ int newMind(const std::string& name, const std::string& lang, const std::string&
     std::fprintf(out,
                  "Wrote %s/: %s, CMakeLists.txt and battle.json (%s against grellox).\n"
                  "Build it and let it fight:\n"
-                 "    cd %s && cmake -B build && cmake --build build && quarvex-run battle.json\n",
+                 "    cd %s && cmake -B build && cmake --build build && quarvex-run battle.json\n"
+                 "Then learn which is better, each mind starting in each row equally often:\n"
+                 "    quarvex-run battle.json --runs 50\n",
                  folder.c_str(), source.c_str(), name.c_str(), folder.c_str());
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(err, "quarvex-run: --new-mind: %s was written, but writing so failed\n", folder.c_str());

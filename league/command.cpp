@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -127,6 +128,25 @@ TShard parseShard(const std::string& text) {
     return shard;
 }
 
+// A battle's rows take the row colours in turn, so a battle of more kinds
+// than colours has rows whose minds cannot tell each other apart.
+void warnOfSharedRowColours(const TScenario& battle, const std::string& file) {
+    std::string pairs;
+    for (std::size_t i = 0; i < battle.roster.size(); ++i) {
+        if (battle.roster[i].source) continue;
+        for (std::size_t k = i + 1; k < battle.roster.size(); ++k) {
+            if (battle.roster[k].source || battle.roster[k].coltext != battle.roster[i].coltext) continue;
+            pairs += (pairs.empty() ? "" : ", ") + std::to_string(i + 1) + " and " + std::to_string(k + 1) + " (" +
+                     battle.roster[i].coltext + ")";
+        }
+    }
+    if (pairs.empty()) return;
+    std::fprintf(stderr,
+                 "quarvex-run league: warning: %s: the rows of a battle share colours, %s: their minds cannot "
+                 "tell each other apart\n",
+                 shownName(file).c_str(), pairs.c_str());
+}
+
 }  // namespace
 
 int runLeagueCommand(int argc, char** argv) {
@@ -148,12 +168,19 @@ int runLeagueCommand(int argc, char** argv) {
     app.add_flag("--unguarded", options.unguarded, "Call minds in the battles' processes, with no guard");
     app.add_option("--mind-timeout", options.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1)")
         ->check(CLI::PositiveNumber & CLI::Range(0.0, 3600.0));
+    auto* budget = app.add_option("--mind-budget", options.mindBudget,
+                                  "Seconds of thinking a guarded plug-in may use over one battle (default: the league "
+                                  "file's \"mind_budget\", else 60)")
+                       ->check(CLI::Range(kMinMindBudget, kMaxMindBudget));
     TShard shard;
     bool done = false;
     const int parsed = parse(app, argc, argv, done);
     if (done) return parsed;
     try {
         checkOutputs(out);
+        // NaN passes every comparison of a range check.
+        if (!std::isfinite(options.mindBudget))
+            throw CLI::ValidationError("--mind-budget", "expected a number of seconds");
         if (!shardText.empty()) shard = parseShard(shardText);
         if (shard.n > 1 && !(out.results.empty() && out.plot.empty()))
             throw CLI::ValidationError("--shard", "a shard is not rated; --results and --plot go to league-merge");
@@ -164,6 +191,7 @@ int runLeagueCommand(int argc, char** argv) {
 
     return exitStatusOf<TLeagueError, TScenarioError>([&]() -> int {
         const TLeague league = readLeague(file);
+        if (league.mindBudget && budget->count() == 0) options.mindBudget = *league.mindBudget;
         const std::optional<int64_t> lineups =
             lineupCount(static_cast<int>(league.minds.size()), league.kindsPerBattle);
         const std::optional<int64_t> total = battleCount(league);
@@ -178,7 +206,9 @@ int runLeagueCommand(int argc, char** argv) {
         // than in every battle.
         {
             auto scratch = std::make_unique<TWorld>();
-            const TScenarioRoster check(battleScenario(league, scheduledBattle(league, 0)), *scratch);
+            const TScenario first = battleScenario(league, scheduledBattle(league, 0));
+            const TScenarioRoster check(first, *scratch);
+            warnOfSharedRowColours(first, file);
         }
         if (checkOnly) {
             std::printf("League %s: %zu minds, %lld line-ups, %lld battles\n", file.c_str(), league.minds.size(),
@@ -207,6 +237,10 @@ int runLeagueCommand(int argc, char** argv) {
         int64_t next = shard.k - 1;
         auto doneAt = doneBattles.begin();
         auto committed = std::chrono::steady_clock::now();
+        // Battles the host could not run: nothing of them is stored, so the
+        // same command plays them once the install is mended.
+        int64_t notStarted = 0;
+        std::string firstHostFailure;
         const int stopSignal = runBattles(
             options, static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(jobs, remaining))),
             [&]() -> std::optional<TBattleJob> {
@@ -222,6 +256,10 @@ int runLeagueCommand(int argc, char** argv) {
                 return TBattleJob{battle.index, battleScenario(league, battle), battle.seed};
             },
             [&](int64_t index, TRunRecord& record) {
+                if (record.hostFailed) {
+                    if (notStarted++ == 0) firstHostFailure = record.failure;
+                    return;
+                }
                 const TScheduledBattle battle = scheduledBattle(league, index);
                 if (record.ok) {
                     if (const std::string problem = resultProblem(league, battle, record); !problem.empty()) {
@@ -241,11 +279,17 @@ int runLeagueCommand(int argc, char** argv) {
             progress);
         db.commit();
         progress.finish();
-        if (stopSignal != 0) {
+        if (notStarted > 0) {
             std::fprintf(stderr,
-                         "quarvex-run: stopped by signal %d; %lld battles are in %s. The same command resumes the "
-                         "league.\n",
-                         stopSignal, static_cast<long long>(db.countBattles()), dbPath.c_str());
+                         "quarvex-run: %lld battles did not start (%s); none of them is stored, and the same command "
+                         "plays them\n",
+                         static_cast<long long>(notStarted), firstHostFailure.c_str());
+        }
+        if (stopSignal != 0) {
+            std::fprintf(stderr, "%s; the battles still going were ended; %lld of %lld battles are in %s. The same "
+                                 "command resumes the league.\n",
+                         stoppedBy(stopSignal).c_str(), static_cast<long long>(db.countBattles()),
+                         static_cast<long long>(*total), dbPath.c_str());
             return 128 + stopSignal;
         }
 
@@ -256,9 +300,10 @@ int runLeagueCommand(int argc, char** argv) {
                         shard.k, shard.n, file.c_str(), static_cast<long long>(db.countBattles()), dbPath.c_str(),
                         static_cast<long long>(failed));
             std::fflush(stdout);
-            return failed > 0 ? 1 : 0;
+            return failed > 0 || notStarted > 0 ? 1 : 0;
         }
-        return report(db, out, jobs, results);
+        const int status = report(db, out, jobs, results);
+        return notStarted > 0 ? 1 : status;
     });
 }
 

@@ -220,8 +220,11 @@ void TLeagueDb::add(const TScheduledBattle& battle, const TRunRecord& record, co
         sqlite3_bind_int(s, 11, record.ended ? 1 : 0);
         sqlite3_bind_int(s, 12, record.robotsLeft);
         json ranking = json::array();
-        for (const TRankEntry& e : record.ranking)
-            ranking.push_back({{"kind", e.kind}, {"lastdeath", e.lastdeath}, {"robots_left", e.alive}});
+        for (const TRankEntry& e : record.ranking) {
+            json entry = {{"kind", e.kind}, {"lastdeath", e.lastdeath}, {"robots_left", e.alive}};
+            if (e.fault != kNoFault) entry["fault_cycle"] = e.fault;
+            ranking.push_back(std::move(entry));
+        }
         bindText(s, 13, ranking.dump());
     } else {
         bindText(s, 9, failure);
@@ -287,6 +290,24 @@ TPlacements TLeagueDb::placements() const {
         p.place.push_back(sqlite3_column_int(s.get(), 2));
     }
     if (current >= 0) p.offsets.push_back(static_cast<int>(p.mind.size()));
+
+    // The faults of the completed battles, by the kind each names.
+    p.faulted.assign(static_cast<std::size_t>(p.minds), 0);
+    TStatement f(db_, "SELECT faults FROM battles WHERE status = 'completed' AND faults <> '[]'");
+    while (f.step()) {
+        const unsigned char* text = sqlite3_column_text(f.get(), 0);
+        const json faults = json::parse(text ? reinterpret_cast<const char*>(text) : "", nullptr, false);
+        if (!faults.is_array()) continue;
+        std::vector<bool> counted(p.faulted.size(), false);
+        for (const json& fault : faults) {
+            if (!fault.is_object() || !fault.contains("plugin") || !fault["plugin"].is_string()) continue;
+            const auto it = std::find(p.kinds.begin(), p.kinds.end(), fault["plugin"].get<std::string>());
+            if (it == p.kinds.end()) continue;
+            const auto m = static_cast<std::size_t>(it - p.kinds.begin());
+            if (!counted[m]) ++p.faulted[m];
+            counted[m] = true;
+        }
+    }
     return p;
 }
 

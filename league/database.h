@@ -24,6 +24,7 @@ struct TPlacements {
     std::vector<int> offsets{0};
     std::vector<int> mind;
     std::vector<int> place;
+    std::vector<int64_t> faulted;    // by mind number: the completed battles its library faulted in
     std::size_t battles() const { return battle.size(); }
 };
 

@@ -14,7 +14,9 @@
 #include <sstream>
 #include <type_traits>
 
+#include "runner/clipped.h"
 #include "runner/json_whole.h"
+#include "runner/options.h"
 #include "world/world.h"
 
 namespace quarvex {
@@ -112,7 +114,8 @@ TLeague readLeague(const std::string& file) {
     if (!root.is_object()) fail(file, std::string("expected a JSON object at the top, got a ") + root.type_name());
 
     const std::set<std::string> known = {"minds", "kinds_per_battle", "robots_per_kind", "energy", "sources",
-                                         "width",  "height",           "ticks",           "rounds", "seed"};
+                                         "width",  "height",           "ticks",           "rounds", "seed",
+                                         "mind_budget"};
     for (const auto& item : root.items()) {
         if (known.count(item.key()) == 0) {
             std::string list;
@@ -133,6 +136,15 @@ TLeague readLeague(const std::string& file) {
     number("ticks", 1, int32Max, league.ticks);
     number("rounds", 1, 1000000, league.rounds);
     number("seed", 0, std::numeric_limits<uint32_t>::max(), league.seed);
+    if (const auto it = root.find("mind_budget"); it != root.end()) {
+        // Checked as a double: NaN and infinities are no JSON numbers.
+        if (!it->is_number() || !(it->get<double>() >= kMinMindBudget && it->get<double>() <= kMaxMindBudget)) {
+            char bounds[64];
+            std::snprintf(bounds, sizeof bounds, "%g to %g", kMinMindBudget, kMaxMindBudget);
+            fail(field(file, "mind_budget"), std::string("expected seconds from ") + bounds + ", got " + clipped(it->dump()));
+        }
+        league.mindBudget = it->get<double>();
+    }
 
     const fs::path folder = fs::path(file).parent_path();
     const auto minds = root.find("minds");

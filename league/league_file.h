@@ -42,6 +42,10 @@ struct TLeague {
     int64_t ticks = 10000;
     int rounds = 1;  // per line-up; a round is one battle from each starting row
     uint32_t seed = 1;
+    // Seconds of thinking a guarded mind may use over one battle; none: the
+    // command line's (or its default). Like the per-tick limit it is not
+    // part of the league's identity.
+    std::optional<double> mindBudget;
 };
 
 // Reads and checks the file: syntax, known fields, ranges, plug-ins that

@@ -12,6 +12,12 @@ int64_t standing(const TRankEntry& entry) {
     return entry.alive > 0 ? (int64_t{1} << 32) + entry.alive : int64_t{entry.lastdeath};
 }
 
+// A fault decides first (engine/fault_rank.h), then the standing.
+bool ahead(const TRankEntry& a, const TRankEntry& b) {
+    const int byFault = compareFaults(a.fault, b.fault);
+    return byFault != 0 ? byFault < 0 : standing(a) > standing(b);
+}
+
 }  // namespace
 
 std::vector<int> leaguePlaces(const std::vector<TRankEntry>& ranking, const std::vector<std::string>& kinds) {
@@ -20,7 +26,7 @@ std::vector<int> leaguePlaces(const std::vector<TRankEntry>& ranking, const std:
     for (std::size_t i = 0; i < ranking.size(); ++i) {
         if (!counts(ranking[i])) continue;
         int better = 0;
-        for (const TRankEntry& other : ranking) better += counts(other) && standing(other) > standing(ranking[i]);
+        for (const TRankEntry& other : ranking) better += counts(other) && ahead(other, ranking[i]);
         places[i] = better + 1;
     }
     return places;

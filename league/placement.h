@@ -11,7 +11,9 @@
 namespace quarvex {
 
 // Places (1 is best) for the entries of a battle's ranking, in its order.
-// A kind with thinking robots left outranks every kind with none, and among
+// A kind whose library faulted is placed behind every kind that did not,
+// a later fault ahead of an earlier one (engine/fault_rank.h). Otherwise a
+// kind with thinking robots left outranks every kind with none, and among
 // those more is better; kinds with none are placed by the cycle their
 // last robot died in, later is better. Kinds equal on that count share a
 // place (the next place skips accordingly, 1, 1, 3): unlike the ranking,

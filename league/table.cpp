@@ -47,6 +47,7 @@ TLeagueTable leagueTable(const TPlacements& p, const TRatings& ratings) {
         minds[i].rating = ratings.rating[i];
         minds[i].low = ratings.low[i];
         minds[i].high = ratings.high[i];
+        if (i < p.faulted.size()) minds[i].faulted = p.faulted[i];
         if (minds[i].battles > 0) minds[i].meanPlace = placeSum[i] / static_cast<double>(minds[i].battles);
     }
     std::stable_sort(minds.begin(), minds.end(), [](const TMindStanding& a, const TMindStanding& b) {
@@ -74,13 +75,14 @@ void printLeagueTable(std::FILE* out, const TLeagueTable& s) {
                  static_cast<long long>(s.battles), static_cast<long long>(s.scheduled),
                  static_cast<long long>(s.failed));
     std::fprintf(out, "Rating: %s\n", kRatingMethod);
-    std::fprintf(out, "%4s  %-24s %7s  %-17s %8s %8s %10s\n", "Rank", "Mind", "Rating", "95% interval", "Battles",
-                 "Wins", "Mean place");
+    std::fprintf(out, "%4s  %-24s %7s  %-17s %8s %8s %8s %10s\n", "Rank", "Mind", "Rating", "95% interval", "Battles",
+                 "Wins", "Faults", "Mean place");
     for (std::size_t i = 0; i < s.minds.size(); ++i) {
         const TMindStanding& m = s.minds[i];
         const std::string interval = "[" + fixed(m.low, 0) + ", " + fixed(m.high, 0) + "]";
-        std::fprintf(out, "%4zu  %-24s %7s  %-17s %8lld %8lld %10s\n", i + 1, shownName(m.kind).c_str(), fixed(m.rating, 0).c_str(),
-                     interval.c_str(), static_cast<long long>(m.battles), static_cast<long long>(m.wins),
+        std::fprintf(out, "%4zu  %-24s %7s  %-17s %8lld %8lld %8lld %10s\n", i + 1, shownName(m.kind).c_str(),
+                     fixed(m.rating, 0).c_str(), interval.c_str(), static_cast<long long>(m.battles),
+                     static_cast<long long>(m.wins), static_cast<long long>(m.faulted),
                      m.battles ? fixed(m.meanPlace, 2).c_str() : "-");
     }
     std::fprintf(out, "\nWins against each other: %% of the battles in which the row's mind placed ahead of the "
@@ -110,6 +112,7 @@ std::string leagueTableJson(const TLeagueTable& s) {
                          {"interval95", {m.low, m.high}},
                          {"battles", m.battles},
                          {"wins", m.wins},
+                         {"faulted_battles", m.faulted},
                          {"mean_place", m.battles ? json(m.meanPlace) : json(nullptr)}});
     }
     json matrix = json::array();

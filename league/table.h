@@ -17,6 +17,7 @@ struct TMindStanding {
     double rating = 0.0, low = 0.0, high = 0.0;
     int64_t battles = 0;
     int64_t wins = 0;        // battles placed first, alone or shared
+    int64_t faulted = 0;     // battles its library faulted in (placed behind every mind that did not)
     double meanPlace = 0.0;  // 0 without battles
 };
 

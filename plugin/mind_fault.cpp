@@ -44,6 +44,16 @@ std::string describeFault(const TMindFault& fault) {
            ": " + faultReason(fault);
 }
 
+std::vector<TFaultedKind> faultedKinds(const std::vector<TMindFault>& faults) {
+    std::vector<TFaultedKind> kinds;
+    for (const TMindFault& f : faults) kinds.push_back({f.plugin, f.cycle});
+    return kinds;
+}
+
+std::string describeHostFailure(const THostFailure& failure) {
+    return failure.plugin + ": " + failure.message;
+}
+
 std::string faultMessage(const TMindFault& fault) {
     return std::string(kMindFaultMessage) + "\n" + faultReason(fault);
 }

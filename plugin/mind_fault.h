@@ -1,11 +1,13 @@
 // What the program learns when a plug-in library stops working: one record,
 // shown by the window, written to the trace and kept in the results file.
+// And its opposite, when the host itself could not run a library at all.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/fault_rank.h"
 #include "world/messages.h"
 
 namespace quarvex {
@@ -25,6 +27,24 @@ struct TMindFault {
     std::string workerReport;
     bool operator==(const TMindFault&) const = default;
 };
+
+// The host could not give a library a worker: the worker program is
+// missing, cannot start, belongs to another build or is no worker at all,
+// or the sandbox could not be set up. No code of the library ran, so it is
+// the host's failure, never the library's: a battle with one does not start,
+// and is never counted as a result.
+struct THostFailure {
+    std::string plugin;   // the library's file name as listed: the message's caption
+    std::string message;  // what is missing or wrong, naming the program or the step
+    bool operator==(const THostFailure&) const = default;
+};
+
+// "grellox.so: cannot start the mind worker /usr/lib/quarvex/quarvex-mindhost: No such file or directory".
+std::string describeHostFailure(const THostFailure& failure);
+
+// The kinds of the faulted libraries with their cycles, as the ranking
+// takes them (engine/fault_rank.h).
+std::vector<TFaultedKind> faultedKinds(const std::vector<TMindFault>& faults);
 
 // "SIGSEGV"; "SIG" and the number for a signal without a name.
 std::string signalName(int signal);

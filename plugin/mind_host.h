@@ -12,6 +12,12 @@
 
 namespace quarvex {
 
+// The thinking time a guarded library may use over one battle unless told
+// otherwise, in seconds, in the program and the runner alike: far beyond any
+// honest mind (whose ticks take microseconds), and far short of the hours a
+// mind just under the per-tick limit would stretch a battle to.
+inline constexpr double kDefaultMindBudget = 60.0;
+
 inline constexpr const char* kNotAPluginMessage = "La dll su riportata non e' di tipo Quarvex!";
 
 // The path as the loader takes it, in this process or in a worker: a bare
@@ -55,6 +61,11 @@ public:
     // The libraries that stopped working since the last call, oldest first.
     // A host whose minds share its fate never has any.
     virtual std::vector<TMindFault> takeFaults() { return {}; }
+
+    // The libraries the host could not run since the last call (a host
+    // whose minds share its fate never has any). A battle with one must not
+    // start: its robots would stand for a library that never ran.
+    virtual std::vector<THostFailure> takeHostFailures() { return {}; }
 
     // What each library printed since the last call, for hosts that keep it
     // apart from the program's own output.

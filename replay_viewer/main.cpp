@@ -1,6 +1,7 @@
 // quarvex-replay: watches a recorded battle. With a file, opens it; without,
 // lists the recorded battles of the replay folder, newest first.
-// --png CYCLE OUT.png draws the tick of that cycle into a PNG and exits.
+// --png CYCLE OUT.png draws the tick of that cycle into a PNG and exits;
+// cycle 0 draws the starting layout.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
@@ -29,7 +30,12 @@ int exportPng(const QString& path, const QString& cycleText, const QString& out)
     // a TReplayError for main to report, never a message box nobody can
     // close, nor a picture saved as if all were well.
     TReplayFile file(path.toStdString());
-    const int tick = file.indexOfCycle(cycle);
+    int tick = file.indexOfCycle(cycle);
+    // Cycle 0 is the layout as populated, before any tick. The first tick
+    // draws every robot in its upkeep, before anything moves, turns, changes
+    // colour or acts (no act is left from a tick before it), so its picture
+    // is that layout, whenever the recording starts with the battle.
+    if (cycle == 0 && tick < 0 && file.tickCount() > 0 && file.cycleAt(0) == 1) tick = 0;
     if (tick < 0) {
         std::fprintf(stderr, "quarvex-replay: %s holds no tick of cycle %d (cycles %d to %d)\n", qPrintable(path), cycle,
                      file.tickCount() ? file.cycleAt(0) : 0, file.tickCount() ? file.cycleAt(file.tickCount() - 1) : 0);
@@ -65,7 +71,7 @@ bool asks(int argc, char* argv[], std::initializer_list<const char*> names) {
 int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("quarvex-replay"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(quarvex::quarvexVersion()));
-    const QCommandLineOption png(QStringLiteral("png"), QStringLiteral("Save the tick of CYCLE as OUT.png and exit (the output file follows CYCLE)"), QStringLiteral("CYCLE"));
+    const QCommandLineOption png(QStringLiteral("png"), QStringLiteral("Save the tick of CYCLE as OUT.png and exit (the output file follows CYCLE; cycle 0: the starting layout)"), QStringLiteral("CYCLE"));
     // --help and --version need no display: answered before the window system opens.
     const bool help = asks(argc, argv, {"-h", "--help"});
     if (help || asks(argc, argv, {"-v", "--version"})) {

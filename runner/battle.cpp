@@ -18,10 +18,12 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
         const TScenarioRoster roster(scenario, world);
         populateArena(world, roster.head(), minds, messages, scenario.width, seed);
     }
+    TBattleOutcome outcome;
+    outcome.hostFailures = minds.takeHostFailures();
+    if (!outcome.hostFailures.empty()) return outcome;
 
     world.arena = {0, kArenaTop, scenario.width, scenario.height};
     if (recording) session.startRecording(recording->path, scenario.file, seed, recording->brains);
-    TBattleOutcome outcome;
     // A plug-in that stopped working (while it loaded, or in a tick): its
     // robots go on without a mind.
     auto noteFaults = [&](const std::vector<TMindFault>& faults) {
@@ -41,9 +43,10 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
 
     outcome.cycles = world.cycle;
     outcome.robotsLeft = robotCount(world);
-    TStandings ranked = standings(world);
+    TStandings ranked = standings(world, session.faultedKinds());
     outcome.ranking = std::move(ranked.ranking);
     outcome.alive = ranked.alive;
+    outcome.faultCycle = ranked.faultCycle;
     if (trace) trace->writeRanking(outcome.ranking, outcome.alive);
     // A run that ended by itself is ranked as its end sorted it, so its
     // recording, finished by its last step, holds this same ranking.

@@ -29,8 +29,14 @@ struct TBattleOutcome {
     // the run ended, kinds still fighting first when the tick limit cut it.
     TClassifica ranking;
     std::array<int, kKinds> alive{};  // thinking robots left per entry of ranking
+    // Each entry's fault cycle, kNoFault for a kind that did not fault: the
+    // faulted kinds rank behind all others (engine/fault_rank.h).
+    std::array<int32_t, kKinds> faultCycle{};
     // Plug-ins that stopped working during the run, in the order they did.
     std::vector<TMindFault> faults;
+    // The host could not run a library: the battle did not start, and
+    // nothing else here holds a result.
+    std::vector<THostFailure> hostFailures;
     std::string recordError;  // the recording failed: why; the battle went on
 };
 
@@ -38,6 +44,8 @@ struct TBattleOutcome {
 // are bound through minds; their messages go to messages. With a trace, the
 // state after population and after every tick is written to it, then the
 // ranking. With a recording, every tick goes into that replay file too.
+// When the host fails to run a library (hostFailures), no tick is run and
+// neither trace nor recording is begun.
 // Throws TScenarioError when the dialog refuses the roster, TReplayError
 // when the replay file cannot be created.
 TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTicks, TMindHost& minds,

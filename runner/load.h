@@ -1,6 +1,8 @@
 // The scenario a command line asks for, checked in full before any run.
 #pragma once
 
+#include <cstdio>
+
 #include "runner/options.h"
 #include "runner/scenario.h"
 
@@ -12,5 +14,9 @@ namespace quarvex {
 // Output files that would overwrite an input are refused as well
 // (output_paths.h). Throws TScenarioError.
 TScenario loadScenario(const TOptions& options);
+
+// Warns on `out` of thinking kinds that share a colour (an entry without
+// one is white): their minds cannot tell friend from foe by sight.
+void warnOfSharedColours(const TScenario& scenario, std::FILE* out);
 
 }  // namespace quarvex

@@ -35,6 +35,7 @@ TGuardOptions guardOptions(const TOptions& options, const TScenario& scenario, i
     const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
     TGuardOptions guard;
     guard.timeLimit = options.mindTimeout;
+    guard.timeBudget = options.mindBudget;
     // Loading may take longer than a tick: a library's start-up work.
     guard.bindTimeLimit = 5 * options.mindTimeout;
     // The memory is shared as if a run went on on every core, whether or

@@ -15,6 +15,12 @@ TParsedOptions parseOptions(int argc, char** argv) {
                  "of runs with consecutive seeds in worker processes. Or starts a new mind (--new-mind), or "
                  "looks a mind library over (--check-mind)."};
     app.name("quarvex-run");
+    app.footer("\nSubcommands, each with its own --help:\n"
+               "  quarvex-run league LEAGUE.json [OPTIONS]\n"
+               "                              Play every line-up of many minds into a database and rate them\n"
+               "  quarvex-run league-merge SHARD.db... --db ALL.db [OPTIONS]\n"
+               "                              Join the databases of a league's shards and rate the whole\n"
+               "\nThe game's rules and numbers: share/doc/quarvex/rules.md under the installation prefix.");
 
     TOptions o;
     int64_t ticks = 0;
@@ -26,12 +32,20 @@ TParsedOptions parseOptions(int argc, char** argv) {
     app.add_option("--seed", seed, "Seed of the (first) run (overrides the scenario's \"seed\")")
         ->check(CLI::Range(int64_t{0}, int64_t{std::numeric_limits<uint32_t>::max()}));
     app.add_option("--trace", o.trace, "Write the state after every tick as JSON Lines to FILE ('-': standard output)");
-    app.add_option("--runs", o.runs, "Number of runs; run k has seed S + k")->check(CLI::Range(1, 1000000));
+    app.add_option("--runs", o.runs,
+                   "Number of seeds S, S + 1, ...; each is played once in every cyclic rotation of the roster's "
+                   "entries, so that every entry starts in every row equally often")
+        ->check(CLI::Range(1, 1000000));
+    bool noRotate = false;
+    app.add_flag("--no-rotate", noRotate, "With --runs: play the roster in its own order only, one run per seed");
     app.add_option("--jobs", o.jobs, "Worker processes for the runs (default: one per core)")
         ->check(CLI::Range(1, 4096));
     app.add_option("--results", o.results, "Write the tournament's statistics and every run's ranking as JSON");
     app.add_flag("--unguarded", o.unguarded, "Call minds in this process, with no guard against a faulting mind");
     app.add_option("--mind-timeout", o.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1), and five times that to load");
+    app.add_option("--mind-budget", o.mindBudget,
+                   "Seconds of thinking a guarded plug-in may use over one battle, by the host's clock "
+                   "(default 60); past it the plug-in faults with the cause \"time budget\"");
     app.add_option("--mind-output", o.mindOutput,
                    "Save what each guarded plug-in prints, per run, in folder DIR (default: dropped)");
     auto* newMind = app.add_option("--new-mind", o.newMind,
@@ -56,6 +70,7 @@ TParsedOptions parseOptions(int argc, char** argv) {
         if (o.scenario.empty() && o.newMind.empty() && o.checkMind.empty())
             throw CLI::RequiredError("a scenario file (or --new-mind, or --check-mind)");
         if (o.recordBrains && o.record.empty()) throw CLI::ValidationError("--record-brains", "needs --record");
+        o.rotate = !noRotate;
         if (app.count("--ticks")) o.ticks = ticks;
         if (app.count("--seed")) o.seed = static_cast<uint32_t>(seed);
         // Checked here rather than by a validator: NaN passes every
@@ -65,6 +80,12 @@ TParsedOptions parseOptions(int argc, char** argv) {
             std::snprintf(bounds, sizeof bounds, "from %g to %g", kMinMindTimeout, kMaxMindTimeout);
             throw CLI::ValidationError("--mind-timeout", "expected seconds " + std::string(bounds) + ", got " +
                                                              clipped(app["--mind-timeout"]->as<std::string>(), 40));
+        }
+        if (!(std::isfinite(o.mindBudget) && o.mindBudget >= kMinMindBudget && o.mindBudget <= kMaxMindBudget)) {
+            char bounds[64];
+            std::snprintf(bounds, sizeof bounds, "from %g to %g", kMinMindBudget, kMaxMindBudget);
+            throw CLI::ValidationError("--mind-budget", "expected seconds " + std::string(bounds) + ", got " +
+                                                            clipped(app["--mind-budget"]->as<std::string>(), 40));
         }
         if (!o.trace.empty() && o.runs > 1) {
             throw CLI::ValidationError("--trace", "a trace follows one run; it cannot be combined with --runs " +

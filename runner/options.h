@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "plugin/mind_host.h"
+
 namespace quarvex {
 
 // The bounds of --mind-timeout. Below a millisecond the time limit is
@@ -12,6 +14,11 @@ namespace quarvex {
 // hour is far beyond any mind worth running.
 inline constexpr double kMinMindTimeout = 0.001;
 inline constexpr double kMaxMindTimeout = 3600.0;
+
+// --mind-budget's bounds: at least the shortest per-tick limit, at most a
+// year of thinking.
+inline constexpr double kMinMindBudget = kMinMindTimeout;
+inline constexpr double kMaxMindBudget = 365.0 * 24 * 3600;
 
 struct TOptions {
     std::string scenario;
@@ -23,6 +30,8 @@ struct TOptions {
     std::string results;            // empty: none
     bool unguarded = false;         // minds in this process, with no guard
     double mindTimeout = 1.0;       // seconds a guarded library may take per tick
+    double mindBudget = kDefaultMindBudget;  // seconds a guarded library may think over one battle
+    bool rotate = true;             // a tournament plays every seed in every rotation of the roster
     std::string mindOutput;         // folder for what guarded plug-ins print; empty: dropped
     std::string record;             // replay file (one run) or folder (tournament); empty: none
     bool recordBrains = false;      // whole brain blocks in the replay

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quarvex {
 
@@ -12,6 +13,11 @@ TProgress::TProgress(int total, bool interactive)
 
 double TProgress::elapsedSeconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+std::string stoppedBy(int signal) {
+    const char* abbrev = sigabbrev_np(signal);
+    return "quarvex-run: stopped by " + (abbrev ? "SIG" + std::string(abbrev) : "signal " + std::to_string(signal));
 }
 
 std::string clockText(double seconds) {
@@ -59,8 +65,10 @@ void TProgress::draw() {
 
 void TProgress::finish() {
     if (interactive_) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "quarvex-run: %d runs in %.1f s: %d completed, %d failed", total_, elapsedSeconds(),
-                 done_ - failed_, failed_);
+    // A stopped tournament says how far it got, not what it set out to do.
+    if (done_ < total_) std::fprintf(stderr, "quarvex-run: %d of %d runs", done_, total_);
+    else std::fprintf(stderr, "quarvex-run: %d runs", total_);
+    std::fprintf(stderr, " in %.1f s: %d completed, %d failed", elapsedSeconds(), done_ - failed_, failed_);
     if (done_ < total_) std::fprintf(stderr, ", %d not finished", total_ - done_);
     std::fputc('\n', stderr);
     std::fflush(stderr);

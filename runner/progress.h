@@ -32,6 +32,11 @@ private:
     std::chrono::steady_clock::time_point drawn_;
 };
 
+// How a tournament's and a league's stop begins: "quarvex-run: stopped by
+// SIGINT". Both go on with "; the runs still going were ended" and what was
+// kept.
+std::string stoppedBy(int signal);
+
 // "1:05", "1:02:03"
 std::string clockText(double seconds);
 

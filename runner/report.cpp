@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <cstring>
@@ -36,7 +37,7 @@ std::vector<TKindStats> statisticsOf(const std::vector<TRunRecord>& records) {
 }
 
 bool printTournament(std::FILE* out, const TScenario& scenario, const std::vector<TRunRecord>& records,
-                     const std::vector<TKindStats>& stats) {
+                     const std::vector<TKindStats>& stats, int rotations) {
     int completed = 0, ended = 0, failed = 0, unfinished = 0;
     for (const TRunRecord& r : records) {
         completed += r.ok;
@@ -45,10 +46,13 @@ bool printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
         unfinished += !r.finished;
     }
     const uint32_t first = *scenario.seed;
-    std::fprintf(out, "Tournament %s: %zu runs, seeds %u to %u (repeat with --seed %u), arena %d x %d, at most %lld ticks\n",
-                 shownName(scenario.file).c_str(), records.size(), first,
-                 first + static_cast<uint32_t>(records.size() - 1), first, scenario.width, scenario.height,
-                 static_cast<long long>(scenario.ticks));
+    const std::size_t seeds = records.size() / static_cast<std::size_t>(std::max(1, rotations));
+    std::fprintf(out, "Tournament %s: %zu runs, %zu seeds from %u to %u (repeat with --seed %u) in %d row order%s, "
+                      "arena %d x %d, at most %lld ticks\n",
+                 shownName(scenario.file).c_str(), records.size(), seeds, first,
+                 first + static_cast<uint32_t>(seeds - 1), first, rotations,
+                 rotations == 1 ? (scenario.roster.size() > 1 ? " (not rotated)" : "") : "s (every rotation of the roster)",
+                 scenario.width, scenario.height, static_cast<long long>(scenario.ticks));
     std::fprintf(out, "Runs completed: %d, failed: %d; %d of the completed ended before the tick limit\n", completed,
                  failed, ended);
     if (unfinished > 0) std::fprintf(out, "Runs not finished (the tournament was stopped): %d\n", unfinished);
@@ -57,12 +61,15 @@ bool printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
     if (ended < completed) {
         std::fprintf(out, "Runs stopped at the tick limit rank kinds with robots alive first, by robots alive\n");
     }
-    std::fprintf(out, "%-24s %6s %6s %6s %10s %12s %25s %10s\n", "Kind", "Runs", "Wins", "Alive", "Mean place",
-                 "Mean death", "95% CI", "Median");
+    if (std::any_of(stats.begin(), stats.end(), [](const TKindStats& k) { return k.faulted > 0; })) {
+        std::fprintf(out, "In a run where its library faulted, a kind ranks behind every kind that did not fault\n");
+    }
+    std::fprintf(out, "%-24s %6s %6s %6s %6s %10s %12s %25s %10s\n", "Kind", "Runs", "Wins", "Alive", "Faults",
+                 "Mean place", "Mean death", "95% CI", "Median");
     for (const TKindStats& k : stats) {
         const std::string ci = k.ciLow ? "[" + fixed(*k.ciLow, 1) + ", " + fixed(*k.ciHigh, 1) + "]" : "-";
-        std::fprintf(out, "%-24s %6d %6d %6d %10s %12s %25s %10s\n", shownName(k.kind).c_str(), k.runs, k.wins, k.alive,
-                     fixed(k.meanPlace, 2).c_str(), fixed(k.meanLastdeath, 1).c_str(), ci.c_str(),
+        std::fprintf(out, "%-24s %6d %6d %6d %6d %10s %12s %25s %10s\n", shownName(k.kind).c_str(), k.runs, k.wins,
+                     k.alive, k.faulted, fixed(k.meanPlace, 2).c_str(), fixed(k.meanLastdeath, 1).c_str(), ci.c_str(),
                      fixed(k.medianLastdeath, 1).c_str());
     }
     bool heading = false;
@@ -70,19 +77,21 @@ bool printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
         if (r.ok || !r.finished) continue;
         if (!heading) std::fprintf(out, "Failed runs:\n");
         heading = true;
-        std::fprintf(out, "  run %d, seed %u: %s\n", r.run, r.seed, r.failure.c_str());
+        if (rotations > 1) std::fprintf(out, "  run %d, seed %u, rotation %d: %s\n", r.run, r.seed, r.rotation, r.failure.c_str());
+        else std::fprintf(out, "  run %d, seed %u: %s\n", r.run, r.seed, r.failure.c_str());
     }
     return std::fflush(out) == 0 && !std::ferror(out);
 }
 
 std::string resultsJson(const TScenario& scenario, const std::vector<TRunRecord>& records,
-                        const std::vector<TKindStats>& stats) {
+                        const std::vector<TKindStats>& stats, int rotations) {
     json kinds = json::array();
     for (const TKindStats& k : stats) {
         kinds.push_back({{"kind", k.kind},
                          {"runs", k.runs},
                          {"wins", k.wins},
                          {"alive_runs", k.alive},
+                         {"faulted_runs", k.faulted},
                          {"mean_place", k.meanPlace},
                          {"lastdeath",
                           {{"mean", k.meanLastdeath},
@@ -92,7 +101,7 @@ std::string resultsJson(const TScenario& scenario, const std::vector<TRunRecord>
     json runs = json::array();
     int completed = 0;
     for (const TRunRecord& r : records) {
-        json run = {{"run", r.run}, {"seed", r.seed}, {"status", r.ok ? "completed" : "failed"}};
+        json run = {{"run", r.run}, {"seed", r.seed}, {"rotation", r.rotation}, {"status", r.ok ? "completed" : "failed"}};
         if (r.ok) {
             ++completed;
             run["cycles"] = r.cycles;
@@ -100,10 +109,15 @@ std::string resultsJson(const TScenario& scenario, const std::vector<TRunRecord>
             run["robots_left"] = r.robotsLeft;
             json& ranking = run["ranking"] = json::array();
             for (const TRankEntry& e : r.ranking) {
-                ranking.push_back({{"kind", e.kind}, {"lastdeath", e.lastdeath}, {"alive", e.alive}});
+                json entry = {{"kind", e.kind}, {"lastdeath", e.lastdeath}, {"alive", e.alive}};
+                // A faulted kind is marked with its fault's cycle: it ranks
+                // behind every kind without one.
+                if (e.fault != kNoFault) entry["fault_cycle"] = e.fault;
+                ranking.push_back(std::move(entry));
             }
         } else {
             run["failure"] = r.failure;
+            if (r.hostFailed) run["host_failure"] = true;
         }
         if (!r.faults.empty()) {
             json& faults = run["faults"] = json::array();
@@ -117,6 +131,8 @@ std::string resultsJson(const TScenario& scenario, const std::vector<TRunRecord>
                           {"ticks", scenario.ticks},
                           {"first_seed", *scenario.seed},
                           {"runs", records.size()},
+                          {"seeds", records.size() / static_cast<std::size_t>(std::max(1, rotations))},
+                          {"rotations", rotations},
                           {"completed", completed},
                           {"failed", static_cast<int>(records.size()) - completed},
                           {"ci_method", kCiMethod},

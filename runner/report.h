@@ -12,13 +12,14 @@
 namespace quarvex {
 
 // False when the table could not be written.
+// rotations: the row orders each seed was played in.
 bool printTournament(std::FILE* out, const TScenario& scenario, const std::vector<TRunRecord>& records,
-                     const std::vector<TKindStats>& stats);
+                     const std::vector<TKindStats>& stats, int rotations = 1);
 
 // The same statistics and every run's ranking as JSON. Nothing in it depends
 // on how many processes ran the runs, so equal tournaments give equal files.
 std::string resultsJson(const TScenario& scenario, const std::vector<TRunRecord>& records,
-                        const std::vector<TKindStats>& stats);
+                        const std::vector<TKindStats>& stats, int rotations = 1);
 
 // The results file. It is written whole to a temporary file in the same
 // folder and renamed over the path only when complete, so a tournament that

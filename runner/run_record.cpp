@@ -7,10 +7,20 @@ std::vector<TRankEntry> rankedKinds(const TBattleOutcome& outcome) {
     for (int k = 0; k < kKinds; ++k) {
         // Free entries name no kind.
         if (!outcome.ranking.kind[k].empty()) {
-            kinds.push_back({outcome.ranking.kind[k], outcome.ranking.lastdeath[k], outcome.alive[k]});
+            kinds.push_back({outcome.ranking.kind[k], outcome.ranking.lastdeath[k], outcome.alive[k],
+                             outcome.faultCycle[k]});
         }
     }
     return kinds;
+}
+
+void rankFaultsLast(std::vector<TRankEntry>& ranking, const std::vector<TMindFault>& faults) {
+    const std::vector<TFaultedKind> faulted = faultedKinds(faults);
+    std::vector<int32_t> cycles;
+    for (TRankEntry& e : ranking) cycles.push_back(e.fault = faultCycleOf(e.kind, faulted));
+    std::vector<TRankEntry> sorted;
+    for (const int k : faultRankedOrder(cycles)) sorted.push_back(std::move(ranking[static_cast<std::size_t>(k)]));
+    ranking = std::move(sorted);
 }
 
 nlohmann::json faultJson(const TMindFault& fault) {
@@ -59,6 +69,11 @@ TRunRecord recordOf(int run, uint32_t seed, const TBattleOutcome& outcome) {
     record.robotsLeft = outcome.robotsLeft;
     record.ranking = rankedKinds(outcome);
     record.faults = outcome.faults;
+    if (!outcome.hostFailures.empty()) {
+        record.ok = false;
+        record.hostFailed = true;
+        record.failure = describeHostFailure(outcome.hostFailures.front());
+    }
     return record;
 }
 

@@ -16,6 +16,7 @@ struct TRankEntry {
     std::string kind;
     int32_t lastdeath = 0;
     int alive = 0;  // thinking robots left when the run stopped
+    int32_t fault = kNoFault;  // the cycle the kind's library faulted in
     bool operator==(const TRankEntry&) const = default;
 };
 
@@ -25,6 +26,10 @@ struct TRunRecord {
     bool finished = false;           // the run ended, well or not, before the tournament did
     bool ok = false;
     std::string failure;             // why the run failed, when it did
+    // The run failed because the host could not run a library (no result
+    // of the minds at all): a league keeps nothing of it.
+    bool hostFailed = false;
+    int rotation = 0;                // the roster's entry that started in the first row
     int32_t cycles = 0;
     bool ended = false;
     int robotsLeft = 0;
@@ -35,6 +40,11 @@ struct TRunRecord {
 
 // The named entries of a battle's ranking, in order.
 std::vector<TRankEntry> rankedKinds(const TBattleOutcome& outcome);
+
+// Marks each entry with its kind's fault and moves the faulted ones behind
+// the rest (engine/fault_rank.h), for a ranking read back from elsewhere.
+// A ranking that already stands so is left as it is.
+void rankFaultsLast(std::vector<TRankEntry>& ranking, const std::vector<TMindFault>& faults);
 
 // A fault as the results file and a tournament's run channel write it:
 // {"plugin", "cycle", "slot", "cause"} and "worker_report" when there is one.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -12,6 +13,7 @@
 #include "runner/json_whole.h"
 #include "runner/clipped.h"
 #include "runner/scenario_file.h"
+#include "setup/colours.h"
 #include "world/classifica.h"
 
 namespace quarvex {
@@ -100,6 +102,15 @@ TScenarioEntry readEntry(const json& object, const fs::path& folder, std::string
     if (const auto it = object.find("colour"); it != object.end()) {
         if (!it->is_string()) fail(field(where, "colour"), "expected a colour name, got " + describe(*it));
         entry.coltext = it->get<std::string>();
+        // The dialog offers only the eight names; any other text would paint
+        // the robots white without a word, as if the name had been right.
+        bool named = false;
+        std::string names;
+        for (const TColourName& c : kColours) {
+            named = named || entry.coltext == c.name;
+            names += std::string(names.empty() ? "" : ", ") + c.name;
+        }
+        if (!named) fail(field(where, "colour"), "\"" + clipped(entry.coltext) + "\" is not a colour; the colours are " + names);
     }
     if (const auto it = object.find("energy"); it != object.end()) entry.nrgtext = typedText(*it, field(where, "energy"));
     if (const auto it = object.find("source"); it != object.end()) {
@@ -135,6 +146,13 @@ void checkPluginFiles(const TScenario& scenario) {
 }
 
 }  // namespace
+
+TScenario rotatedScenario(const TScenario& scenario, int rotation) {
+    TScenario turned = scenario;
+    const auto n = static_cast<std::ptrdiff_t>(turned.roster.size());
+    if (n > 0) std::rotate(turned.roster.begin(), turned.roster.begin() + rotation % n, turned.roster.end());
+    return turned;
+}
 
 std::string entryLabel(const TScenario& scenario, std::size_t index) {
     std::string label = scenario.file + ": roster[" + std::to_string(index) + "]";

@@ -45,6 +45,11 @@ struct TScenario {
 // come later, when the roster is built (scenario_roster.h).
 TScenario readScenario(const std::string& file);
 
+// The scenario with its roster turned cyclically so that entry `rotation`
+// (0 <= rotation < roster size) comes first: the starting rows it gives
+// each kind are all a tournament changes between rotations.
+TScenario rotatedScenario(const TScenario& scenario, int rotation);
+
 // The message prefix for a problem of one roster entry, e.g.
 // `battle.json: roster[2] ("grellox.so")`.
 std::string entryLabel(const TScenario& scenario, std::size_t index);

@@ -51,6 +51,12 @@ int runSingle(const TOptions& options, const TScenario& scenario) {
     const TBattleOutcome outcome = runBattle(scenario, *scenario.seed, scenario.ticks, *minds, messages, trace.get(),
                                              options.record.empty() ? nullptr : &recording);
 
+    if (!outcome.hostFailures.empty()) {
+        // Not a result: nothing of the minds is known.
+        for (const THostFailure& f : outcome.hostFailures)
+            std::fprintf(stderr, "quarvex-run: the battle did not start: %s\n", describeHostFailure(f).c_str());
+        return 1;
+    }
     // A trace on standard output keeps it to JSON lines.
     std::FILE* summaryOut = traceOut == stdout ? stderr : stdout;
     int status = 0;

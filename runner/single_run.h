@@ -7,7 +7,8 @@
 namespace quarvex {
 
 // Returns the exit code: 0, or 1 when the trace or the results could not be
-// written. Throws TScenarioError for a file that cannot be opened.
+// written, or when the host could not run a library (the battle then does
+// not start: no summary, no results). Throws TScenarioError for a file that cannot be opened.
 int runSingle(const TOptions& options, const TScenario& scenario);
 
 }  // namespace quarvex

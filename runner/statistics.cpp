@@ -27,6 +27,7 @@ std::vector<TKindStats> kindStatistics(const std::vector<std::vector<TRankEntry>
         double placeSum = 0.0;
         int wins = 0;
         int alive = 0;
+        int faulted = 0;
     };
     std::map<std::string, TSamples> samples;
     for (const auto& ranking : rankings) {
@@ -36,6 +37,7 @@ std::vector<TKindStats> kindStatistics(const std::vector<std::vector<TRankEntry>
             s.placeSum += static_cast<double>(place + 1);
             if (place == 0) ++s.wins;
             if (ranking[place].alive > 0) ++s.alive;
+            if (ranking[place].fault != kNoFault) ++s.faulted;
         }
     }
 
@@ -46,6 +48,7 @@ std::vector<TKindStats> kindStatistics(const std::vector<std::vector<TRankEntry>
         k.runs = static_cast<int>(s.lastdeaths.size());
         k.wins = s.wins;
         k.alive = s.alive;
+        k.faulted = s.faulted;
         k.meanPlace = s.placeSum / k.runs;
         double sum = 0.0;
         for (const double v : s.lastdeaths) sum += v;

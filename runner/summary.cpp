@@ -19,12 +19,17 @@ bool printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, cons
     if (!outcome.ended) {
         std::fprintf(out, "Ranked as it stands: kinds with robots alive first, by robots alive, then by last death\n");
     }
-    std::fprintf(out, "%5s  %10s  %5s  %s\n", "Place", "Last death", "Alive", "Kind");
+    if (!outcome.faults.empty()) {
+        std::fprintf(out, "Kinds whose library faulted rank last, a later fault first\n");
+    }
+    std::fprintf(out, "%5s  %10s  %5s  %6s  %s\n", "Place", "Last death", "Alive", "Fault", "Kind");
     for (int k = 0; k < kRankingShown; ++k) {
         // Free entries of the ranking name no kind.
         if (outcome.ranking.kind[k].empty()) continue;
-        std::fprintf(out, "%5d  %10d  %5d  %s\n", k + 1, outcome.ranking.lastdeath[k], outcome.alive[k],
-                     shownName(outcome.ranking.kind[k]).c_str());
+        const int32_t fault = outcome.faultCycle[k];
+        const std::string faultText = fault == kNoFault ? "-" : std::to_string(fault);
+        std::fprintf(out, "%5d  %10d  %5d  %6s  %s\n", k + 1, outcome.ranking.lastdeath[k], outcome.alive[k],
+                     faultText.c_str(), shownName(outcome.ranking.kind[k]).c_str());
     }
     return std::fflush(out) == 0 && !std::ferror(out);
 }

@@ -14,6 +14,14 @@
 
 namespace quarvex {
 
+namespace {
+
+int finishedRuns(const std::vector<TRunRecord>& records) {
+    return static_cast<int>(std::count_if(records.begin(), records.end(), [](const TRunRecord& r) { return r.finished; }));
+}
+
+}  // namespace
+
 int runTournament(const TOptions& options, const TScenario& scenario) {
     if (!options.record.empty()) {
         std::error_code error;
@@ -25,23 +33,25 @@ int runTournament(const TOptions& options, const TScenario& scenario) {
         }
     }
     TResultsFile results(options.results);
-    const int jobs = std::min(options.runs, options.jobs > 0 ? options.jobs : availableCores());
+    const int rotations = options.rotate ? std::max(1, static_cast<int>(scenario.roster.size())) : 1;
+    const int total = options.runs * rotations;
+    const int jobs = std::min(total, options.jobs > 0 ? options.jobs : availableCores());
 
-    TProgress progress(options.runs, isatty(STDERR_FILENO) != 0);
-    const TWorkerRuns runs = runInWorkers(options, scenario, options.runs, jobs, progress);
+    TProgress progress(total, isatty(STDERR_FILENO) != 0);
+    const TWorkerRuns runs = runInWorkers(options, scenario, options.runs, rotations, jobs, progress);
     const std::vector<TRunRecord>& records = runs.records;
     progress.finish();
 
     const std::vector<TKindStats> stats = statisticsOf(records);
-    const bool printed = printTournament(stdout, scenario, records, stats);
+    const bool printed = printTournament(stdout, scenario, records, stats, rotations);
     if (!printed) std::fprintf(stderr, "quarvex-run: writing the tournament's table to standard output failed\n");
     if (runs.stopSignal != 0) {
-        std::fprintf(stderr, "quarvex-run: stopped by SIG%s; the runs still going were ended%s\n",
-                     sigabbrev_np(runs.stopSignal) ? sigabbrev_np(runs.stopSignal) : "?",
-                     options.results.empty() ? "" : " and no results file was written");
+        std::fprintf(stderr, "%s; the runs still going were ended; %d of %zu runs finished%s.\n",
+                     stoppedBy(runs.stopSignal).c_str(), finishedRuns(records), records.size(),
+                     options.results.empty() ? "" : ", and no results file was written");
         return 128 + runs.stopSignal;
     }
-    const bool written = results.write(resultsJson(scenario, records, stats));
+    const bool written = results.write(resultsJson(scenario, records, stats, rotations));
     const bool allCompleted = std::all_of(records.begin(), records.end(), [](const TRunRecord& r) { return r.ok; });
     return printed && written && allCompleted ? 0 : 1;
 }

@@ -22,6 +22,7 @@
 #include "plugin/mind_fault.h"
 #include "runner/battle.h"
 #include "runner/child_result.h"
+#include "runner/clipped.h"
 #include "runner/core_slots.h"
 #include "runner/mind_hosts.h"
 #include "runner/mind_output.h"
@@ -57,13 +58,17 @@ void writeAll(int fd, const std::string& text) {
 // Exit status of a run whose battle threw (a plug-in message it could not
 // take, a system error).
 constexpr int kRunErrorExit = 3;
+// Exit status of a run that did not start because the host could not run a
+// library; the pipe then holds {"host_failure": why}.
+constexpr int kHostFailureExit = 5;
 
 // The child's whole life: one battle, its outcome down the pipe, and out
 // without running the parent's exit handlers or flushing its buffers. Its
 // minds run in workers of their own, as in a single run: no plug-in code
 // runs in this process, which holds the world and the result pipe.
-[[noreturn]] void runChild(const TOptions& options, const TScenario& scenario, int run, uint32_t seed, int jobs,
-                           int core, const TSourceLibraries& sources, int fd) {
+[[noreturn]] void runChild(const TOptions& options, const TScenario& scenario, int run, uint32_t seed,
+                           const std::string& replayName, int jobs, int core, const TSourceLibraries& sources,
+                           int fd) {
     // Before any worker starts: they and their threads inherit the core.
     const bool pinned = pinToCore(core);
     // A faulting mind should not leave a core file per run behind.
@@ -75,10 +80,16 @@ constexpr int kRunErrorExit = 3;
     try {
         TCollectedMessages messages;
         std::unique_ptr<TMindHost> minds = makeMindHost(options, scenario, jobs, pinned, &sources);
-        // One replay per run, named by its seed.
-        const TRecording recording{options.record + "/" + std::to_string(seed) + ".qreplay", options.recordBrains};
+        // One replay per run, named by its seed (and rotation).
+        const std::string name = replayName.empty() ? std::to_string(seed) : replayName;
+        const TRecording recording{options.record + "/" + name + ".qreplay", options.recordBrains};
         const TBattleOutcome outcome = runBattle(scenario, seed, scenario.ticks, *minds, messages, nullptr,
                                                  options.record.empty() ? nullptr : &recording);
+        if (!outcome.hostFailures.empty()) {
+            minds.reset();
+            writeAll(fd, json{{"host_failure", describeHostFailure(outcome.hostFailures.front())}}.dump());
+            _exit(kHostFailureExit);
+        }
         if (!outcome.recordError.empty())
             std::fprintf(stderr, "quarvex-run: run with seed %u: recording failed: %s\n", seed, outcome.recordError.c_str());
         if (!options.mindOutput.empty()) saveMindOutput(options.mindOutput, run, minds->takeOutput());
@@ -103,6 +114,20 @@ constexpr int kRunErrorExit = 3;
 // what it said is a sound result of this scenario.
 void finishRecord(TRunRecord& record, int status, const std::string& output, const TScenario& scenario,
                   std::set<std::string>& seen, TProgress& progress) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kHostFailureExit) {
+        // The run's word that it never started: it can only cost its own
+        // result, so it is taken, the text made safe for a terminal.
+        record.hostFailed = true;
+        const json said = json::parse(output, nullptr, false);
+        std::string why = "the host could not run a plug-in";
+        if (said.is_object() && said.contains("host_failure") && said["host_failure"].is_string())
+            why = clipped(said["host_failure"].get<std::string>(), 300);
+        for (char& c : why) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        }
+        record.failure = "the battle did not start: " + why;
+        return;
+    }
     if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
         record.failure = waitStatusCause(status);
         return;
@@ -117,6 +142,8 @@ void finishRecord(TRunRecord& record, int status, const std::string& output, con
     record.robotsLeft = result.robotsLeft;
     record.ranking = std::move(result.ranking);
     record.faults = std::move(result.faults);
+    // The parent ranks by the faults itself rather than take the order.
+    rankFaultsLast(record.ranking, record.faults);
     record.messages = result.messages;
     for (const std::string& m : result.messages) {
         const std::string line = "quarvex-run: " + m;
@@ -198,14 +225,16 @@ int availableCores() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
-TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int runs, int jobs,
+TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int seeds, int rotations, int jobs,
                          TProgress& progress) {
     TWorkerRuns result;
     std::vector<TRunRecord>& records = result.records;
+    const int runs = seeds * rotations;
     records.resize(static_cast<std::size_t>(runs));
     for (int k = 0; k < runs; ++k) {
         records[static_cast<std::size_t>(k)].run = k;
-        records[static_cast<std::size_t>(k)].seed = *scenario.seed + static_cast<uint32_t>(k);
+        records[static_cast<std::size_t>(k)].seed = *scenario.seed + static_cast<uint32_t>(k / rotations);
+        records[static_cast<std::size_t>(k)].rotation = k % rotations;
     }
     int next = 0;
     result.stopSignal = runBattles(
@@ -213,10 +242,14 @@ TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int
         [&]() -> std::optional<TBattleJob> {
             if (next >= runs) return std::nullopt;
             const int run = next++;
-            return TBattleJob{run, scenario, records[static_cast<std::size_t>(run)].seed};
+            const TRunRecord& r = records[static_cast<std::size_t>(run)];
+            // With one rotation the replays keep the names they always had.
+            std::string replay = rotations > 1 ? std::to_string(r.seed) + "-" + std::to_string(r.rotation) : "";
+            return TBattleJob{run, rotatedScenario(scenario, r.rotation), r.seed, std::move(replay)};
         },
         [&](int64_t run, TRunRecord& record) {
             record.run = static_cast<int>(run);
+            record.rotation = records[static_cast<std::size_t>(run)].rotation;
             records[static_cast<std::size_t>(run)] = std::move(record);
         },
         progress);
@@ -263,7 +296,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
                 ::close(fds[0]);
                 // The run number names the minds' output files.
                 runChild(options, job->scenario, static_cast<int>(std::min<int64_t>(job->id, INT32_MAX)), job->seed,
-                         jobs, core, sources, fds[1]);
+                         job->replayName, jobs, core, sources, fds[1]);
             }
             // Both sides set the group, so that it exists before either
             // goes on: a kill of the group cannot miss the child.

@@ -21,16 +21,17 @@ struct TWorkerRuns {
     int stopSignal = 0;               // SIGINT or SIGTERM that ended the tournament early
 };
 
-// Runs 0 .. runs-1 with seeds firstSeed + k on at most jobs processes at a
-// time; records come back in run order, whatever order the runs finished
-// in. Each distinct message a plug-in caused (such as one that does not
+// Runs 0 .. seeds * rotations - 1 on at most jobs processes at a time,
+// numbered seed by seed: run k plays seed firstSeed + k / rotations in
+// rotation k % rotations of the roster (rotatedScenario). Records come back
+// in run order, whatever order the runs finished in. Each distinct message a plug-in caused (such as one that does not
 // bind) is passed to progress once.
 //
 // Each run is a process group of its own, so that the processes it starts
 // go with it. SIGINT or SIGTERM sent to this process, or an error here,
 // ends every run still going, group and all, and reaps them; the records
 // of those runs stay unfinished. A run also dies with this process.
-TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int runs, int jobs,
+TWorkerRuns runInWorkers(const TOptions& options, const TScenario& scenario, int seeds, int rotations, int jobs,
                          TProgress& progress);
 
 // One battle for a worker: its scenario and seed, and the caller's id for it.
@@ -38,13 +39,15 @@ struct TBattleJob {
     int64_t id = 0;
     TScenario scenario;
     uint32_t seed = 0;
+    std::string replayName;  // the replay file's name without .qreplay; empty: the seed
 };
 
 // Runs the battles that next hands out (none: no more) on at most jobs
 // processes at a time, as runInWorkers runs a tournament's, and passes each
 // record to finished as soon as its battle is over, in the order they
 // finish; nothing is kept in between, so the caller decides what to hold.
-// The record's run is left at 0. Returns the signal (SIGINT or SIGTERM)
+// The record's run is left at 0. A run whose host could not run a library
+// comes back failed with hostFailed set. Returns the signal (SIGINT or SIGTERM)
 // that stopped it early, or 0.
 int runBattles(const TOptions& options, int jobs, const std::function<std::optional<TBattleJob>()>& next,
                const std::function<void(int64_t id, TRunRecord& record)>& finished, TProgress& progress);

@@ -23,12 +23,18 @@ void TBattleSession::flushRecording() {
 }
 
 const TFrame& TBattleSession::step() {
+    if (world_->cycle == 0) faultedKinds_ = std::exchange(bindFaults_, {});
     // The tick writes the kept brain words straight into the recording.
     if (recorder_) recorder_->openTick(frame_);
     runTick(*world_, frame_, minds_);
     if (recorder_) recorder_->addTick(frame_);
     drainFaults();
-    if (frame_.ended) finishRecording(frame_.ranking);
+    if (frame_.ended) {
+        // Ranked as every report of the run ranks it: the faulted kinds last.
+        TClassifica ranked = frame_.ranking;
+        rankFaultsLast(ranked, faultedKinds_);
+        finishRecording(ranked);
+    }
     return frame_;
 }
 
@@ -36,6 +42,9 @@ const std::vector<TMindFault>& TBattleSession::drainFaults() {
     // Once per library and run: a faulted library is not called again until
     // a new population binds it, and its robots go on without a mind.
     faults_ = minds_.takeFaults();
+    const std::vector<TFaultedKind> kinds = quarvex::faultedKinds(faults_);
+    std::vector<TFaultedKind>& into = world_->cycle == 0 ? bindFaults_ : faultedKinds_;
+    into.insert(into.end(), kinds.begin(), kinds.end());
     if (recorder_) {
         for (const TMindFault& fault : faults_) recorder_->addFault(fault.cycle, fault.plugin, describeFault(fault));
     }

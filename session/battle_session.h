@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fault_rank.h"
 #include "engine/frame.h"
 #include "plugin/mind_host.h"
 #include "world/world.h"
@@ -49,18 +50,25 @@ public:
 
     // Runs one tick: the recording keeps it, the faults of the minds are
     // taken (see faults()) and the recording keeps them too. A tick that
-    // ends the run finishes the recording with the frame's ranking.
+    // ends the run finishes the recording with the frame's ranking, the
+    // faulted kinds moved last (faultedKinds()).
     const TFrame& step();
 
     // The faults taken after the last step or drainFaults, oldest first.
     const std::vector<TMindFault>& faults() const { return faults_; }
+    // Every kind whose library faulted in this battle, with its cycle: the
+    // kinds every reported ranking puts last (engine/fault_rank.h). A step
+    // from cycle 0 begins a battle (a population sets the cycle to 0), with
+    // the faults of its binding only.
+    const std::vector<TFaultedKind>& faultedKinds() const { return faultedKinds_; }
     // Takes the faults there are now (those of binding, before the first
     // step), as a step does.
     const std::vector<TMindFault>& drainFaults();
 
     // The end of a run cut short (a tick limit): the recording, if one is
-    // still under way, is finished with ranking. Nothing when the run ended
-    // by itself, whose step finished it.
+    // still under way, is finished with ranking (the caller's standings,
+    // faults counted: engine/standings.h). Nothing when the run ended by
+    // itself, whose step finished it.
     void finish(const TClassifica& ranking);
     // Why the last finished recording failed, once; empty when it did not.
     std::string takeRecordError();
@@ -76,6 +84,8 @@ private:
     TFrame frame_;
     std::unique_ptr<replay::TReplayRecorder> recorder_;
     std::vector<TMindFault> faults_;
+    std::vector<TFaultedKind> faultedKinds_;  // of the battle under way
+    std::vector<TFaultedKind> bindFaults_;    // taken before its first step: they open the next battle
     std::string recordError_;
 };
 

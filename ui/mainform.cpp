@@ -16,6 +16,7 @@
 
 #include "ui/classform.h"
 #include "ui/click_select.h"
+#include "engine/fault_rank.h"
 #include "plugin/guard/idle_cores.h"
 #include "replay/replay_folder.h"
 #include "ui/formstat.h"
@@ -245,7 +246,15 @@ void TInitForm::stopClock()
 
 void TInitForm::showRanking(const quarvex::TClassifica& ranking)
 {
-    formclass->showRanking(ranking);
+    // Shown after the step that ended the run, which took its last faults.
+    quarvex::TClassifica shown = ranking;
+    quarvex::rankFaultsLast(shown, session_.faultedKinds());
+    formclass->showRanking(shown);
+}
+
+bool TInitForm::battleRefused() const
+{
+    return NewDialog->battleRefused();
 }
 
 // --- handlers --------------------------------------------------------------
@@ -259,6 +268,8 @@ void TInitForm::NewButtonClick()
 
 void TInitForm::PlayButtonClick()
 {
+    if (battleRefused())
+        return;
     // Enabling a running timer must not restart its interval.
     if (!clock.isActive())
         clock.start();
@@ -275,6 +286,8 @@ void TInitForm::PauseButtonClick()
 
 void TInitForm::StepButtonClick()
 {
+    if (battleRefused())
+        return;
     clockTimer();
     // A step shows its tick at once, also while the clock runs.
     if (heldCopy_.isActive())
@@ -283,7 +296,7 @@ void TInitForm::StepButtonClick()
 
 void TInitForm::clockTimer()
 {
-    if (binding_)
+    if (binding_ || battleRefused())
         return;
     arenaPicture_.release();  // the frame is about to change
     // A population sets the cycle to 0: its first tick starts a new recording.

@@ -88,6 +88,8 @@ private:
     QString replayFolder_;
     QString replayPath_;
     void startRecording();
+    // The battle the New dialog populated may not start: its host failed.
+    bool battleRefused() const;
     quarvex::TMessages& messages_;
     // The picture of the last frame, drawn when it is read: by the copy to the
     // screen, a grab or a resize. Reading it is no change to the window.

@@ -145,5 +145,6 @@ void TNewDialog::OKButtonClick()
     if (quarvex::populateArena(world_, roster_.head(), minds_, messages_,
                                quarvex::clientSize(world_).width, seed))
         enableEditing(false);
+    battleRefused_ = !minds_.takeHostFailures().empty();
     close();
 }

@@ -46,7 +46,12 @@ public:
     void srccheckboxClick();
     void OKButtonClick();
 
+    // The last population's host could not run one of its libraries (the
+    // message box has said why): that battle must not start.
+    bool battleRefused() const { return battleRefused_; }
+
 private:
+    bool battleRefused_ = false;
     quarvex::TWorld& world_;
     quarvex::TMindHost& minds_;
     quarvex::TMessages& messages_;

@@ -53,6 +53,9 @@
  *     the mind must not write outside the block. One loaded copy of the
  *     library serves every robot of its kind.
  *
+ * The game's rules and numbers (vision, costs, the order of a tick, the
+ * ranking): docs/rules.md, installed as share/doc/quarvex/rules.md.
+ *
  * This header is C11 and C++11..C++20 compatible and depends on nothing but
  * <stdint.h> and <stddef.h>.
  */

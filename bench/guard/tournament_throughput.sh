@@ -16,12 +16,12 @@ cd "$bin"
 now() { date +%s.%N; }
 
 start=$(now)
-./quarvex-run battle.json --runs $((jobs * per)) --jobs $jobs --seed 1 --ticks "$ticks" $extra > /dev/null
+./quarvex-run battle.json --runs $((jobs * per)) --no-rotate --jobs $jobs --seed 1 --ticks "$ticks" $extra > /dev/null
 tournament=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')
 
 start=$(now)
 for ((i = 0; i < jobs; ++i)); do
-  ./quarvex-run battle.json --runs "$per" --jobs 1 --seed $((1 + i * per)) --ticks "$ticks" $extra > /dev/null &
+  ./quarvex-run battle.json --runs "$per" --no-rotate --jobs 1 --seed $((1 + i * per)) --ticks "$ticks" $extra > /dev/null &
 done
 wait
 ceiling=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')

@@ -102,8 +102,9 @@ void throughput(benchmark::State& state, bool league) {
         fs::remove(folder() / "speed.db");
         const TChild child =
             league ? runQuiet({QUARVEX_RUN, "league", leagueFile, "--jobs", jobs, "--db", folder() / "speed.db"})
-                   : runQuiet({QUARVEX_RUN, folder() / "scenario.json", "--runs", std::to_string(kBattles), "--seed", "1",
-                               "--jobs", jobs});
+                   // Each seed from both sides too: kBattles runs.
+                   : runQuiet({QUARVEX_RUN, folder() / "scenario.json", "--runs", std::to_string(kBattles / 2),
+                               "--seed", "1", "--jobs", jobs});
         if (!WIFEXITED(child.status) || WEXITSTATUS(child.status) != 0) state.SkipWithError("quarvex-run failed");
         state.SetIterationTime(child.seconds);
         seconds += child.seconds;

@@ -66,6 +66,13 @@ uint64_t workerMemoryBudget() {
 
 TGuardedMinds::TGuardedMinds(TGuardOptions options)
     : options_(std::move(options)), spinNanos_(options_.spin ? kHostSpinNanos : 0), idleCores_(kLoadCheckNanos) {
+    // Built once: finishMinds hands it to every wait of a tick.
+    lookAround_ = [this] {
+        const int64_t now = monotonicNanos();
+        for (std::size_t j = awaited_ + 1; j < active_.size(); ++j) {
+            if (seenAt_[j] == 0 && active_[j]->answered()) seenAt_[j] = now;
+        }
+    };
     settings_.executable = options_.workerPath.empty() ? defaultWorkerPath() : options_.workerPath;
     settings_.bindLimitNanos = toNanos(options_.bindTimeLimit);
     settings_.whileBinding = options_.whileBinding;
@@ -86,6 +93,9 @@ uint64_t TGuardedMinds::addressSpaceForNext() const {
 std::optional<TBinding> TGuardedMinds::bindMind(const std::string& dllpath, const std::string& dllname,
                                                 TMessages& messages) {
     wake();
+    // After the host failed once, the battle will not start: the other
+    // libraries need not try (and the user needs one message, not one each).
+    if (!hostFailures_.empty()) return std::nullopt;
     const std::string path = loaderPath(dllpath);
     TMindWorker* worker = nullptr;
     for (const auto& w : workers_) {
@@ -96,6 +106,8 @@ std::optional<TBinding> TGuardedMinds::bindMind(const std::string& dllpath, cons
     }
     if (worker != nullptr && worker->running()) {
         worker->setName(dllname);
+        // A new battle: its budget starts afresh, though the library lives on.
+        worker->resetThinking();
         return TBinding{worker, nullptr};
     }
     // A new library, or one whose worker faulted or never bound: start afresh.
@@ -110,7 +122,8 @@ std::optional<TBinding> TGuardedMinds::bindMind(const std::string& dllpath, cons
     worker->setName(dllname);
     settings_.addressSpace = addressSpaceForNext();
     if (settings_.addressSpace < kMinAddressSpace) {
-        messages.showMessage("not enough memory left for another mind worker", dllname);
+        hostFailures_.push_back({dllname, "not enough memory left for another mind worker"});
+        messages.showMessage(hostFailures_.back().message, dllname);
         return std::nullopt;
     }
     const TStartResult started = worker->start(settings_, cycle_);
@@ -119,6 +132,7 @@ std::optional<TBinding> TGuardedMinds::bindMind(const std::string& dllpath, cons
         noteLandlock(worker->landlock());
         return TBinding{worker, nullptr};
     }
+    if (started.hostFailed) hostFailures_.push_back({dllname, started.message});
     messages.showMessage(started.message, dllname);
     if (!started.faulted) return std::nullopt;
     // The library's own code stopped its worker while it loaded: a fault
@@ -273,15 +287,34 @@ void TGuardedMinds::finishMinds(TWorld&) {
     const int64_t hostSpin = hostSpin_;
     // The workers think side by side: the host's spin is one window for
     // all of them, not one per worker.
-    const int64_t deadline = posted_ + toNanos(options_.timeLimit);
+    const int64_t tickDeadline = posted_ + toNanos(options_.timeLimit);
+    const int64_t budget = toNanos(options_.timeBudget);
     const int64_t spinEnd = posted_ + hostSpin;
+    // Each worker is charged the time from the post until its answer was
+    // seen. While the host waits for one, it looks at the others now and
+    // then, so that a slow library's tick is not charged to the quick ones
+    // waited for after it.
+    seenAt_.assign(active_.size(), 0);
+    static const std::function<void()> kNoLook;
     bool allSpun = true;
-    for (TMindWorker* w : active_) {
+    for (std::size_t current = 0; current < active_.size(); ++current) {
+        TMindWorker* w = active_[current];
+        awaited_ = current;
         TMindFault fault;
         bool spun = false;
         const int64_t spinLeft = hostSpin > 0 ? std::max<int64_t>(spinEnd - monotonicNanos(), 1) : 0;
-        if (w->await(deadline, spinLeft, handOff_, world.cycle, fault, spun)) w->collect(world);
-        else faults_.push_back(std::move(fault));
+        const int64_t budgetLeft = std::max<int64_t>(0, budget - w->thinkingNanos());
+        const bool budgetFirst = posted_ + budgetLeft < tickDeadline;
+        const int64_t deadline = budgetFirst ? posted_ + budgetLeft : tickDeadline;
+        const bool othersPending = current + 1 < active_.size();
+        if (w->await(deadline, spinLeft, handOff_, world.cycle, fault, spun, othersPending ? lookAround_ : kNoLook,
+                     budgetFirst ? "time budget" : "time limit")) {
+            const int64_t seen = seenAt_[current] != 0 ? seenAt_[current] : monotonicNanos();
+            w->addThinking(seen - posted_);
+            w->collect(world);
+        } else {
+            faults_.push_back(std::move(fault));
+        }
         allSpun = allSpun && spun;
     }
     if (coresFree) {
@@ -297,6 +330,12 @@ void TGuardedMinds::finishMinds(TWorld&) {
 std::vector<TMindFault> TGuardedMinds::takeFaults() {
     std::vector<TMindFault> taken;
     taken.swap(faults_);
+    return taken;
+}
+
+std::vector<THostFailure> TGuardedMinds::takeHostFailures() {
+    std::vector<THostFailure> taken;
+    taken.swap(hostFailures_);
     return taken;
 }
 

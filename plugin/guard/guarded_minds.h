@@ -23,6 +23,11 @@ uint64_t workerMemoryBudget();
 
 struct TGuardOptions {
     double timeLimit = 1.0;                     // seconds all workers together get per tick
+    // Seconds of thinking each library may use over one battle (from its
+    // bind: each population binds its libraries again), counted tick by tick
+    // from the post to its answer by this process's clock. A library past
+    // it faults with the cause "time budget".
+    double timeBudget = kDefaultMindBudget;
     uint64_t addressSpace = uint64_t{1} << 30;  // most RLIMIT_AS of one worker
     // What this host's workers may have together. A tournament divides
     // workerMemoryBudget() among the runs that go on at once.
@@ -90,6 +95,10 @@ public:
     // most once until it is bound again.
     std::vector<TMindFault> takeFaults() override;
 
+    // The host's own failures since the last call. After one, binds fail
+    // without a word until it is taken.
+    std::vector<THostFailure> takeHostFailures() override;
+
     // Each library's output since the last call (only those that printed).
     std::vector<TMindOutput> takeOutput() override;
 
@@ -119,6 +128,12 @@ private:
     std::vector<TMindWorker*> active_;                   // the workers of the current tick
     std::vector<int> local_;                             // slots whose minds run in this process
     std::vector<TMindFault> faults_;
+    std::vector<THostFailure> hostFailures_;
+    // finishMinds: when each active worker's answer was seen (0: not yet),
+    // the one awaited now, and what looks at the others meanwhile.
+    std::vector<int64_t> seenAt_;
+    std::size_t awaited_ = 0;
+    std::function<void()> lookAround_;
     std::vector<TMindOutput> finishedOutput_;            // of workers started afresh
     int32_t cycle_ = 0;                                  // the last tick's cycle
     // The tick under way, from startMinds to finishMinds.

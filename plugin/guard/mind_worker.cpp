@@ -20,6 +20,11 @@ namespace {
 // word (killed from outside, or a library that forged the "died" reply) and
 // empties its output pipe.
 constexpr int64_t kLivenessNanos = 10'000'000;
+// How often a host that waits for one worker looks at the others, when it
+// was asked to: each worker's thinking time is the time until its answer
+// was seen, so an answer that came while the host waited for another
+// worker is seen at most this late.
+constexpr int64_t kLookAroundNanos = 1'000'000;
 // At most this much output is read in one go, so that a worker that floods
 // its pipe cannot keep the host reading.
 constexpr std::size_t kDrainPerCall = std::size_t{4} << 20;
@@ -98,11 +103,13 @@ TMindOutput TMindWorker::takeOutput() {
 TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) {
     stop();
     faulted_ = false;
+    thinkingNanos_ = 0;
     gone_ = TExit{};
     TStartResult result;
     if (shared_.memory == nullptr) shared_ = createSharedArea(kAreaBytes);
     if (shared_.memory == nullptr) {
         result.message = std::string("cannot make the memory shared with quarvex-mindhost: ") + std::strerror(errno);
+        result.hostFailed = true;
         return result;
     }
     std::memset(shared_.memory, 0, kAreaBytes);
@@ -118,6 +125,7 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     const TStartedWorker started = startWorker(settings.executable, path_, settings.addressSpace, shared_.fd);
     if (started.pid <= 0) {
         result.message = "cannot start the mind worker " + settings.executable + ": " + std::strerror(started.error);
+        result.hostFailed = true;
         return result;
     }
     pid_ = started.pid;
@@ -129,7 +137,7 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     // later, the library may have written.
     const int64_t readyBy = monotonicNanos() + std::max(settings.bindLimitNanos, kWorkerReadyNanos);
     bool spun = false;
-    TWait how = waitFor(kReadyAnswer, readyBy, 0, kHandOffSpin, settings.whileBinding, spun);
+    TWait how = waitFor(kReadyAnswer, readyBy, 0, kHandOffSpin, settings.whileBinding, spun, kLivenessNanos);
     const TAreaHeader& h = a.header;
     const bool workerAnswer = workerAnswered(h);
     const uint32_t workerVersion = h.workerVersion;
@@ -145,6 +153,7 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
                                    std::to_string(workerVersion) + ", this program's " +
                                    std::to_string(kAreaVersion) + ")"
                              : settings.executable + " is not a Quarvex mind worker (it did not answer the handshake)";
+        result.hostFailed = true;
         return result;
     }
     if (how != TWait::answered) {
@@ -155,12 +164,14 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
                                                        : "stopped (" + exitCause(gone_) + ") before it could load the plug-in";
         stop();
         result.message = settings.executable + " " + why;
+        result.hostFailed = true;
         return result;
     }
     if (ready != kBindReady) {
         stop();
         result.message = ready == kBindNoSandbox ? "the sandbox for the plug-in could not be set up"
                                                  : settings.executable + " did not get ready to load the plug-in";
+        result.hostFailed = true;
         return result;
     }
     // Leave to open the library; the worker waits on `request` for it.
@@ -168,7 +179,7 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     const int64_t deadline = monotonicNanos() + settings.bindLimitNanos;
     a.request.store(kGoRequest);
     futexWake(a.request);
-    how = waitFor(kBindAnswer, deadline, 0, kHandOffSpin, settings.whileBinding, spun);
+    how = waitFor(kBindAnswer, deadline, 0, kHandOffSpin, settings.whileBinding, spun, kLivenessNanos);
     if (how == TWait::answered && a.bind.load() == kBindOk) {
         result.ok = true;
         return result;
@@ -237,7 +248,7 @@ void TMindWorker::wakeIfAsleep() {
 }
 
 TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t spinNanos, THandOff handOff,
-                                        const std::function<void()>& meanwhile, bool& spun) {
+                                        const std::function<void()>& meanwhile, bool& spun, int64_t stepNanos) {
     TMindArea& a = area();
     auto answered = [&] { return a.reply.load(std::memory_order_acquire) == want; };
     if (handOff == kHandOffYield) {
@@ -270,7 +281,7 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
         // A "died" reply only shortens the wait for the exit status; the
         // worker may be lying, and then runs into the time limit.
         byClock = byClock || seen == kWorkerDied;
-        const int64_t step = byClock ? 1'000'000 : kLivenessNanos;
+        const int64_t step = byClock ? std::min<int64_t>(1'000'000, stepNanos) : stepNanos;
         const int64_t wakeAt = std::min(deadline, now + step);
         const timespec until = toTimespec(wakeAt);
         if (byClock) clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
@@ -292,8 +303,9 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
 }
 
 bool TMindWorker::await(int64_t deadline, int64_t spinNanos, THandOff handOff, int32_t cycle, TMindFault& fault,
-                        bool& spun) {
-    const TWait how = waitFor(seq_, deadline, spinNanos, handOff, nullptr, spun);
+                        bool& spun, const std::function<void()>& meanwhile, const char* timedOutCause) {
+    const TWait how = waitFor(seq_, deadline, spinNanos, handOff, meanwhile, spun,
+                              meanwhile ? kLookAroundNanos : kLivenessNanos);
     if (how == TWait::answered) {
         // Output is read every millisecond or so, so that the pipe never
         // fills while the worker runs well.
@@ -304,11 +316,11 @@ bool TMindWorker::await(int64_t deadline, int64_t spinNanos, THandOff handOff, i
         }
         return true;
     }
-    fault = findFault(how, cycle);
+    fault = findFault(how, cycle, timedOutCause);
     return false;
 }
 
-TMindFault TMindWorker::findFault(TWait how, int32_t cycle) {
+TMindFault TMindWorker::findFault(TWait how, int32_t cycle, const char* timedOutCause) {
     faulted_ = true;
     drainOutput();
     const TExit exit = how == TWait::died ? gone_ : endWorker(pid_);
@@ -325,7 +337,7 @@ TMindFault TMindWorker::findFault(TWait how, int32_t cycle) {
     fault.slot = tickSlots.empty() ? -1
                  : progress >= 0 && progress < static_cast<int>(tickSlots.size()) ? tickSlots[progress]
                                                                                : tickSlots.front();
-    fault.cause = how == TWait::timedOut ? "time limit" : exitCause(exit);
+    fault.cause = how == TWait::timedOut ? timedOutCause : exitCause(exit);
     // The refused call is the worker's word: named only when the worker
     // really died of SIGSYS, and kept apart from the cause.
     const int nr = a.syscall.load();

@@ -42,6 +42,9 @@ struct TStartResult {
     std::string message;
     bool faulted = false;
     TMindFault fault;
+    // Not ok before any code of the library ran, through no fault of it:
+    // the worker or the sandbox failed (mind_fault.h's THostFailure).
+    bool hostFailed = false;
 };
 
 class TMindWorker {
@@ -88,9 +91,22 @@ public:
     // monotonic time `deadline` (ns), spinning at most spinNanos first.
     // False when the worker faulted: it has then been ended and `fault`
     // describes why. `spun` tells whether the answer came while spinning.
+    // `meanwhile`, when given, is called at least every millisecond while
+    // the host sleeps (to look at the other workers). A deadline missed is
+    // the fault's cause `timedOutCause`: the per-tick limit, or the budget.
     // With kHandOffYield the host polls with sched_yield instead of
     // spinning (host and worker share a core).
-    bool await(int64_t deadline, int64_t spinNanos, THandOff handOff, int32_t cycle, TMindFault& fault, bool& spun);
+    bool await(int64_t deadline, int64_t spinNanos, THandOff handOff, int32_t cycle, TMindFault& fault, bool& spun,
+               const std::function<void()>& meanwhile = nullptr, const char* timedOutCause = "time limit");
+    // Whether the answer to the last post is in, without waiting.
+    bool answered() const { return area().reply.load(std::memory_order_acquire) == seq_; }
+
+    // Thinking time this worker's library has used since it was started or
+    // last bound,
+    // by the host's clock (ns): what the battle's time budget is kept in.
+    int64_t thinkingNanos() const { return thinkingNanos_; }
+    void addThinking(int64_t nanos) { thinkingNanos_ += nanos; }
+    void resetThinking() { thinkingNanos_ = 0; }
     // Copies the blocks back into the robots of `tickSlots`, every word.
     void collect(TWorld& world);
 
@@ -101,10 +117,10 @@ private:
     enum class TWait { answered, died, timedOut };
     TMindArea& area() const { return *static_cast<TMindArea*>(shared_.memory); }
     TWait waitFor(uint32_t want, int64_t deadline, int64_t spinNanos, THandOff handOff,
-                  const std::function<void()>& meanwhile, bool& spun);
+                  const std::function<void()>& meanwhile, bool& spun, int64_t stepNanos);
     // Ends the worker and finds out why it stopped, from its exit status
     // (`gone`, when it has already been reaped) or the time limit.
-    TMindFault findFault(TWait how, int32_t cycle);
+    TMindFault findFault(TWait how, int32_t cycle, const char* timedOutCause = "time limit");
     void drainOutput();
     void stop();
     // The worker answered the handshake with another layout than this build's.
@@ -122,6 +138,7 @@ private:
     int landlock_ = 0;
     uint32_t seq_ = kBindAnswer;  // the binding's answers are 1 and 2; calls count on from there
     int64_t lastDrain_ = 0;  // monotonic ns of the last read of the output pipe
+    int64_t thinkingNanos_ = 0;
     bool faulted_ = false;
     // What the last collect left equal in the area, word for word: the
     // blocks of the robots in these slots of that world, after that cycle's

@@ -104,5 +104,77 @@ TEST(Standings, RunThatEndedIsRankedAsItsEndSortedIt) {
     EXPECT_EQ(s.ranking.kind[1], "b.so");
 }
 
+// A faulted library's robots stand still, and standing still can outlive
+// every fighter: the fault, not the world, decides where such a kind ranks.
+TEST(Standings, FaultedKindsRankBehindTheRestLaterFaultFirst) {
+    struct TFaultedExpected {
+        std::string kind;
+        int alive;
+        int32_t fault;
+    };
+    const struct {
+        const char* what;
+        std::vector<TKindSetup> kinds;
+        std::vector<TFaultedKind> faulted;
+        std::vector<TFaultedExpected> expected;
+    } cases[] = {
+        {"no fault: the standings as they were",
+         {{"a.so", 100, 0, 0}, {"b.so", 0, 5, 0}},
+         {},
+         {{"b.so", 5, kNoFault}, {"a.so", 0, kNoFault}}},
+        {"the kind with the most robots left faulted: it comes last",
+         {{"still.so", 0, 12, 0}, {"fighter.so", 0, 2, 0}, {"gone.so", 300, 0, 0}},
+         {{"still.so", 20}},
+         {{"fighter.so", 2, kNoFault}, {"gone.so", 0, kNoFault}, {"still.so", 12, 20}}},
+        {"two faulted: the later fault ranks first, whatever their robots",
+         {{"early.so", 0, 9, 0}, {"late.so", 0, 1, 0}, {"honest.so", 40, 0, 0}},
+         {{"early.so", 3}, {"late.so", 700}},
+         {{"honest.so", 0, kNoFault}, {"late.so", 1, 700}, {"early.so", 9, 3}}},
+        {"faults in the same cycle keep the standings' order",
+         {{"x.so", 0, 1, 0}, {"y.so", 0, 4, 0}, {"z.so", 10, 0, 0}},
+         {{"x.so", 5}, {"y.so", 5}},
+         {{"z.so", 0, kNoFault}, {"y.so", 4, 5}, {"x.so", 1, 5}}},
+        {"a fault while loading (cycle 0) is a fault too",
+         {{"broken.so", 0, 3, 0}, {"fine.so", 0, 0, 0}},
+         {{"broken.so", 0}},
+         {{"fine.so", 0, kNoFault}, {"broken.so", 3, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto world = worldOf(c.kinds);
+        const TStandings s = standings(*world, c.faulted);
+        for (std::size_t place = 0; place < c.expected.size(); ++place) {
+            SCOPED_TRACE("place " + std::to_string(place + 1));
+            EXPECT_EQ(s.ranking.kind[place], c.expected[place].kind);
+            EXPECT_EQ(s.alive[place], c.expected[place].alive);
+            EXPECT_EQ(s.faultCycle[place], c.expected[place].fault);
+        }
+        // The free entries still follow every named one.
+        for (int k = static_cast<int>(c.expected.size()); k < kKinds; ++k) {
+            ASSERT_TRUE(s.ranking.kind[k].empty()) << k;
+            ASSERT_EQ(s.faultCycle[k], kNoFault) << k;
+        }
+    }
+}
+
+// The window shows the first eight entries: a faulted kind goes behind the
+// last kind that did not fault, not behind the free entries, even where a
+// free entry holds a cycle left from an earlier run.
+TEST(Standings, FaultedKindStaysAmongTheNamedEntries) {
+    TClassifica ranking;
+    ranking.kind[0] = "faulted.so";
+    ranking.lastdeath[0] = 900;
+    ranking.lastdeath[1] = 500;  // free, left over
+    ranking.kind[2] = "other.so";
+    ranking.lastdeath[2] = 100;
+    const std::vector<int> order = rankFaultsLast(ranking, {{"faulted.so", 50}});
+    EXPECT_EQ(ranking.kind[0], "other.so");
+    EXPECT_EQ(ranking.kind[1], "faulted.so");
+    EXPECT_EQ(ranking.lastdeath[1], 900);
+    EXPECT_TRUE(ranking.kind[2].empty());
+    EXPECT_EQ(ranking.lastdeath[2], 500);
+    EXPECT_EQ((std::vector<int>(order.begin(), order.begin() + 3)), (std::vector<int>{2, 0, 1}));
+}
+
 }  // namespace
 }  // namespace quarvex

@@ -145,8 +145,19 @@ TEST_P(Hostile, EscapesNothingAndFaultsOnlyItself) {
     hostile.traceLines("trace.jsonl", states, faults);
     silent.traceLines("trace.jsonl", silentStates, silentFaults);
     EXPECT_TRUE(silentFaults.empty());
-    EXPECT_EQ(states.size(), 32u);  // after population, after each of 30 ticks, the ranking
-    EXPECT_TRUE(states == silentStates) << "the other kinds moved differently";
+    ASSERT_EQ(states.size(), 32u);  // after population, after each of 30 ticks, the ranking
+    ASSERT_EQ(silentStates.size(), 32u);
+    // The world is the same whatever the library did; only the ranking
+    // counts a fault, as a loss.
+    EXPECT_TRUE(std::equal(states.begin(), states.end() - 1, silentStates.begin())) << "the other kinds moved differently";
+    const json ranking = json::parse(states.back())["ranking"];
+    std::vector<std::string> kinds;
+    for (const json& e : ranking) {
+        if (!e["kind"].get<std::string>().empty()) kinds.push_back(e["kind"]);
+    }
+    ASSERT_EQ(kinds.size(), 3u);
+    if (*h.cause != '\0') EXPECT_EQ(kinds.back(), name) << states.back();
+    else EXPECT_EQ(states.back(), silentStates.back());
 
     if (*h.cause == '\0') {
         EXPECT_TRUE(faults.empty()) << (faults.empty() ? "" : faults[0].dump());
@@ -161,13 +172,15 @@ TEST_P(Hostile, EscapesNothingAndFaultsOnlyItself) {
         EXPECT_NE(single.err.find("quarvex-run: " + name + ": cycle "), std::string::npos) << single.err;
     }
 
-    // A tournament of two runs: each gives the single run of its seed.
+    // A tournament of two seeds, each in every rotation of the roster: the
+    // first rotation of each seed gives the single run of that seed.
     const TRunResult tournament = hostile.run("--runs 2 --jobs 2 --results tournament.json > table.txt");
     EXPECT_EQ(tournament.status, 0) << tournament.err;
     EXPECT_LT(tournament.seconds, kRunBound);
     ASSERT_EQ(hostile.run("--seed 12 --results second.json > summary.txt").status, 0);
     EXPECT_EQ(hostile.runEntry("tournament.json", 0), hostile.runEntry("single.json", 0));
-    EXPECT_EQ(hostile.runEntry("tournament.json", 1), hostile.runEntry("second.json", 0));
+    const int rotations = json::parse(readFile(hostile.dir / "tournament.json")).at("rotations");
+    EXPECT_EQ(hostile.runEntry("tournament.json", rotations), hostile.runEntry("second.json", 0));
     EXPECT_EQ(hostile.runEntry("tournament.json", 0)["status"], "completed");
 
     // Nothing the library started is left, and it left no mark.
@@ -265,28 +278,49 @@ TEST(StandardStreams, ClosedStreamsChangeNothing) {
 
 // The worker program missing, not runnable, not the one this runner was
 // built with, or failing before it opens the plug-in: said as such, naming
-// it, and never as a plug-in that is not one or that faulted.
-TEST(WorkerProgram, ProblemsAreNamed) {
+// it, and never as a plug-in that is not one or that faulted. It is the
+// host's failure: no battle starts, no ranking is reported, and the exit
+// status says it; a league keeps nothing of those battles, so that once the
+// worker is mended the same command plays them and ends as a clean league.
+TEST(WorkerProgram, ProblemsAreNamedAndNoBattleCounts) {
     struct TCase {
         const char* label;
         std::string content;  // the file put where the worker should be; empty: none
         bool executable;
         const char* message;
+        bool league;          // also run a league with it, then mend the worker and resume
     };
     const TCase cases[] = {
-        {"missing", "", false, "cannot start the mind worker .*/quarvex-mindhost: No such file or directory"},
-        {"not executable", "#!/bin/sh\n", false, "cannot start the mind worker .*/quarvex-mindhost: Permission denied"},
-        {"foreign", "#!/bin/sh\nexit 0\n", true, ".*/quarvex-mindhost is not a Quarvex mind worker.*"},
+        {"missing", "", false, "cannot start the mind worker .*/quarvex-mindhost: No such file or directory", true},
+        {"not executable", "#!/bin/sh\n", false, "cannot start the mind worker .*/quarvex-mindhost: Permission denied",
+         true},
+        {"foreign", "#!/bin/sh\nexit 0\n", true, ".*/quarvex-mindhost is not a Quarvex mind worker.*", true},
         {"another version", readFile(STALE_MINDHOST), true,
          ".*/quarvex-mindhost belongs to another version of Quarvex \\(its shared area is version [0-9]+, this "
-         "program's [0-9]+\\)"},
+         "program's [0-9]+\\)",
+         true},
         {"crashes before it is ready", readFile(CRASHING_MINDHOST), true,
-         ".*/quarvex-mindhost stopped \\(SIGSEGV\\) before it could load the plug-in"},
+         ".*/quarvex-mindhost stopped \\(SIGSEGV\\) before it could load the plug-in", false},
         {"never ready", readFile(STUCK_MINDHOST), true,
-         ".*/quarvex-mindhost did not get ready to load the plug-in in time"},
+         ".*/quarvex-mindhost did not get ready to load the plug-in in time", false},
     };
+    // The league as it ends with a sound worker, from the start.
+    const TArena clean("clean", GRELLOX_PATH, "other.so");
+    const json leagueFile = {{"minds", {"grellox.so", "other.so"}}, {"robots_per_kind", 4}, {"width", 400},
+                             {"height", 300}, {"ticks", 150}, {"seed", 3}};
+    std::ofstream(clean.dir / "league.json") << leagueFile.dump();
+    const auto league = [](const fs::path& dir, const std::string& runner, const std::string& db) {
+        const std::string command = "cd '" + dir.string() + "' && " + runner + " league league.json --db " + db +
+                                    " --mind-timeout 0.2 --results " + db + ".json > league.txt 2> league-err.txt";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(league(clean.dir, std::string("'") + QUARVEX_RUN + "'", "clean.db"), 0)
+        << readFile(clean.dir / "league-err.txt");
+    const std::string cleanResults = readFile(clean.dir / "clean.db.json");
     for (const TCase& c : cases) {
         const TArena arena("worker", GRELLOX_PATH, "other.so");
+        std::ofstream(arena.dir / "league.json") << leagueFile.dump();
         // A runner of its own, next to which the worker is looked for.
         fs::copy_file(QUARVEX_RUN, arena.dir / "quarvex-run");
         if (!c.content.empty()) {
@@ -297,12 +331,43 @@ TEST(WorkerProgram, ProblemsAreNamed) {
         // A short time limit: binding may take five times as long.
         const std::string command = "cd '" + arena.dir.string() +
                                     "' && ./quarvex-run scenario.json --ticks 3 --mind-timeout 0.2 > out.txt 2> err.txt";
-        std::system(command.c_str());
+        const int single = std::system(command.c_str());
         const std::string err = readFile(arena.dir / "err.txt");
         EXPECT_THAT(err, ::testing::ContainsRegex(c.message)) << c.label;
+        EXPECT_NE(err.find("the battle did not start"), std::string::npos) << c.label << "\n" << err;
         EXPECT_EQ(err.find("non e' di tipo Quarvex"), std::string::npos) << c.label << "\n" << err;
         // No fault of the plug-in: its robots were never placed.
         EXPECT_EQ(err.find("other.so: cycle"), std::string::npos) << c.label << "\n" << err;
+        // No ranking, and a failure.
+        EXPECT_TRUE(WIFEXITED(single) && WEXITSTATUS(single) == 1) << c.label;
+        EXPECT_EQ(readFile(arena.dir / "out.txt"), "") << c.label;
+
+        // A tournament: every run failed, none counted.
+        const std::string tournament = "cd '" + arena.dir.string() +
+                                       "' && ./quarvex-run scenario.json --runs 2 --ticks 3 --mind-timeout 0.2 "
+                                       "--results t.json > t.txt 2> t-err.txt";
+        const int status = std::system(tournament.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.label;
+        const json results = json::parse(readFile(arena.dir / "t.json"));
+        EXPECT_EQ(results["completed"], 0) << c.label;
+        EXPECT_EQ(results["failed"], results["runs"]) << c.label;
+        for (const json& run : results["run_results"]) {
+            EXPECT_EQ(run["host_failure"], true) << c.label;
+            EXPECT_THAT(run["failure"].get<std::string>(), ::testing::ContainsRegex(c.message)) << c.label;
+        }
+        for (const json& kind : results["kinds"]) EXPECT_EQ(kind["runs"], 0) << c.label;
+
+        if (!c.league) continue;
+        // A league stores nothing of the battles and fails...
+        EXPECT_EQ(league(arena.dir, "./quarvex-run", "league.db"), 1) << c.label;
+        EXPECT_NE(readFile(arena.dir / "league-err.txt").find("did not start"), std::string::npos)
+            << c.label << "\n" << readFile(arena.dir / "league-err.txt");
+        // ...and, the worker mended, plays them all as a clean league would.
+        fs::remove(arena.dir / "quarvex-mindhost");
+        fs::copy_file(QUARVEX_MINDHOST, arena.dir / "quarvex-mindhost");
+        EXPECT_EQ(league(arena.dir, "./quarvex-run", "league.db"), 0)
+            << c.label << "\n" << readFile(arena.dir / "league-err.txt");
+        EXPECT_EQ(readFile(arena.dir / "league.db.json"), cleanResults) << c.label;
     }
 }
 

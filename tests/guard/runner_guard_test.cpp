@@ -124,13 +124,23 @@ TEST_F(RunnerGuard, TournamentRunWithAFaultingMindGoesOn) {
     for (const TCase& c : {TCase{"null_mind.so", "SIGSEGV"}, TCase{"loop_mind.so", "time limit"}}) {
         const json roster = {{{"plugin", "grellox.so"}, {"number", 3}, {"colour", "Rosso"}},
                              {{"plugin", c.plugin}, {"number", 2}, {"colour", "Blu"}}};
-        EXPECT_EQ(tournament(roster, 3, "--mind-timeout 1 --results faults.json"), 0) << readFile(dir / "err.txt");
+        EXPECT_EQ(tournament(roster, 3, "--no-rotate --mind-timeout 1 --results faults.json"), 0)
+            << readFile(dir / "err.txt");
         const json results = json::parse(readFile(dir / "faults.json"));
         EXPECT_EQ(results["completed"], 3);
+        EXPECT_EQ(results["kinds"][1]["kind"], c.plugin);
+        EXPECT_EQ(results["kinds"][1]["faulted_runs"], 3);
+        EXPECT_EQ(results["kinds"][0]["wins"], 3);
         for (const json& run : results["run_results"]) {
             EXPECT_EQ(run["status"], "completed");
             EXPECT_EQ(run["faults"], json::array({{{"plugin", c.plugin}, {"cycle", 1}, {"slot", 3}, {"cause", c.cause}}}))
                 << run.dump();
+            // Its robots stood still and may well have outlived grellox's:
+            // the fault ranks it last all the same.
+            ASSERT_EQ(run["ranking"].size(), 2u);
+            EXPECT_EQ(run["ranking"][1]["kind"], c.plugin);
+            EXPECT_EQ(run["ranking"][1]["fault_cycle"], 1);
+            EXPECT_FALSE(run["ranking"][0].contains("fault_cycle"));
         }
     }
     // Well-behaved minds: the guarded tournament ranks exactly as the unguarded one.

@@ -54,9 +54,13 @@ TEST_F(LeagueTest, RunsEveryBattleIntoTheDatabaseAndRatesTheMinds) {
     EXPECT_NEAR(sum / 4.0, 1500.0, 1e-6);
     // The matrix's shares of each pair add up to 1.
     const json& share = results["win_matrix"]["share_ahead"];
-    for (std::size_t i = 0; i < 4; ++i)
-        for (std::size_t j = 0; j < 4; ++j)
-            if (i != j) EXPECT_DOUBLE_EQ(share[i][j].get<double>() + share[j][i].get<double>(), 1.0);
+    for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            if (i != j) {
+                EXPECT_DOUBLE_EQ(share[i][j].get<double>() + share[j][i].get<double>(), 1.0);
+            }
+        }
+    }
     EXPECT_NE(r.out.find("Rating"), std::string::npos);
     EXPECT_NE(r.out.find("Wins against each other"), std::string::npos);
     EXPECT_NE(readFile(dir / "p.svg").find("<svg"), std::string::npos);
@@ -234,6 +238,36 @@ TEST_F(LeagueTest, BadLeagueFilesAreRefusedWithExitTwo) {
         const TRunResult r = run(row.args);
         EXPECT_EQ(r.exitCode, 2) << row.args[2] << ": " << r.err;
         EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+    }
+}
+
+// Seven row colours: an eighth kind in a battle takes the first row's again.
+TEST_F(LeagueTest, BattlesOfMoreKindsThanColoursAreWarnedOf) {
+    json minds = json::array();
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = "c" + std::to_string(i) + ".so";
+        fs::create_symlink(GRELLOX_PATH, dir.path() / name);
+        minds.push_back(name);
+    }
+    const struct {
+        int kinds;
+        const char* warning;  // null: none
+    } cases[] = {
+        {7, nullptr},
+        {8, "the rows of a battle share colours, 1 and 8 (Rosso): their minds cannot tell each other apart"},
+        {9, "1 and 8 (Rosso), 2 and 9 (Blu)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kinds);
+        const std::string file = league({{"minds", minds}, {"kinds_per_battle", c.kinds}, {"robots_per_kind", 1}},
+                                        "colours" + std::to_string(c.kinds) + ".json");
+        const TRunResult r = run({"league", file, "--check"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (c.warning) {
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+        }
     }
 }
 

@@ -92,8 +92,18 @@ wait "$gui" 2>/dev/null || true
 [[ -f $XDG_DATA_HOME/quarvex/minds/grellox.so ]] || fail "quarvex made no folder of minds"
 
 step "man pages and the menu entry"
-[[ -f /usr/share/man/man1/quarvex-run.1.gz && -f /usr/share/man/man1/quarvex.1.gz ]] || fail "man pages"
+for page in quarvex quarvex-run quarvex-replay; do
+    [[ -f /usr/share/man/man1/$page.1.gz ]] || fail "man page $page.1"
+done
 [[ -f /usr/share/applications/quarvex.desktop ]] || fail "menu entry"
+
+step "the documents and the header as the package installs them"
+for f in README.md rules.md guard.md replay-format.md league.md benchmarks.md; do
+    [[ -f /usr/share/doc/quarvex/$f ]] || fail "/usr/share/doc/quarvex/$f"
+done
+cflags=$(pkg-config --cflags quarvex)
+include=${cflags#-I}
+[[ $(realpath "${include%% *}") == /usr/include/quarvex ]] || fail "pkg-config --cflags said: $cflags"
 
 step "apt-get remove quarvex"
 apt remove quarvex >/dev/null

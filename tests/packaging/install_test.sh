@@ -28,7 +28,7 @@ for f in bin/quarvex bin/quarvex-run bin/quarvex-replay libexec/quarvex/quarvex-
          share/cmake/Quarvex/QuarvexConfig.cmake share/cmake/Quarvex/QuarvexConfigVersion.cmake \
          share/pkgconfig/quarvex.pc share/applications/quarvex.desktop \
          share/icons/hicolor/scalable/apps/quarvex.svg \
-         share/man/man1/quarvex.1.gz share/man/man1/quarvex-run.1.gz; do
+         share/man/man1/quarvex.1.gz share/man/man1/quarvex-run.1.gz share/man/man1/quarvex-replay.1.gz; do
     [[ -f $prefix/$f ]] || fail "not installed: $f"
 done
 # Each PNG is the size its folder says (width and height from the IHDR chunk).
@@ -62,8 +62,24 @@ grep -q "grellox_verde.so" "$tmp/installed.txt" || fail "no ranking: $(cat "$tmp
 diff <(tail -n +2 "$tmp/installed.txt") <(tail -n +2 "$tmp/built.txt") || fail "installed and built runs differ"
 
 step "the man pages"
-for page in quarvex quarvex-run; do
+for page in quarvex quarvex-run quarvex-replay; do
     zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^$page - " || fail "$page.1 has no NAME line"
+done
+# The pages that point at the rules name a document that is installed.
+for page in quarvex quarvex-run; do
+    zcat "$prefix/share/man/man1/$page.1.gz" | sed 's/\\&//g' | grep -q "share/doc/quarvex/rules.md" || fail "$page.1 does not name the rules"
+done
+
+step "the documents, every page of docs/ with its pictures"
+docs=$prefix/share/doc/quarvex
+[[ -f $docs/README.md ]] || fail "README.md not installed"
+source_docs=$(dirname "$0")/../../docs
+for f in "$source_docs"/*.md "$source_docs"/*.png; do
+    cmp -s "$f" "$docs/$(basename "$f")" || fail "$(basename "$f") not installed as it is"
+done
+# Every document a page of docs/ links to is installed beside it.
+for link in $(grep -ohE '\]\([a-z-]+\.md' "$source_docs"/*.md | sed 's/^](//' | sort -u); do
+    [[ -f $docs/$link ]] || fail "a document links to $link, which is not installed"
 done
 
 step "the menu entry starts the program with the user's folder of minds"
@@ -122,16 +138,36 @@ cat > "$tmp/pc_mind.c" <<'MIND'
 #include <quarvex_brain.h>
 QUARVEX_MIND_EXPORT void mind(void *block) { ((QuarvexBrain *)block)->fwd = 1; }
 MIND
-cflags=$(PKG_CONFIG_PATH=$prefix/share/pkgconfig pkg-config --cflags quarvex)
-[[ $cflags == *"-I$prefix/include/quarvex"* ]] || fail "pkg-config --cflags said: $cflags"
-# shellcheck disable=SC2086
-cc -std=c11 -fPIC -shared -fvisibility=hidden $cflags -o "$tmp/pc_mind.so" "$tmp/pc_mind.c"
-"$prefix/bin/quarvex-run" --check-mind "$tmp/pc_mind.so" >/dev/null || fail "the pkg-config mind is not valid"
+# The include folder pkg-config names is the installed header's, under
+# whatever prefix the tree lies (checked again after the move below).
+pc_builds() {
+    local root=$1
+    local cflags dir
+    cflags=$(PKG_CONFIG_PATH=$root/share/pkgconfig pkg-config --cflags quarvex)
+    dir=${cflags#-I}
+    dir=${dir%% *}
+    [[ $(realpath "$dir") == $(realpath "$root/include/quarvex") ]] || fail "pkg-config --cflags under $root said: $cflags"
+    # shellcheck disable=SC2086
+    cc -std=c11 -fPIC -shared -fvisibility=hidden $cflags -o "$tmp/pc_mind.so" "$tmp/pc_mind.c"
+    "$root/bin/quarvex-run" --check-mind "$tmp/pc_mind.so" >/dev/null || fail "the pkg-config mind is not valid"
+}
+pc_builds "$prefix"
 
 step "the programs need not stay under the prefix they were installed to"
 mv "$prefix" "$tmp/moved"
 (cd "$tmp" && "$tmp/moved/bin/quarvex-run" "$tmp/moved/share/quarvex/battle/battle.json" --seed 7 --ticks 400) \
     > "$tmp/moved.txt"
 diff <(tail -n +2 "$tmp/moved.txt") <(tail -n +2 "$tmp/built.txt") || fail "the moved tree's run differs"
+
+step "a moved tree's pkg-config file and CMake package find its header"
+pc_builds "$tmp/moved"
+(
+    cd "$tmp/kit_c"
+    rm -rf build
+    "$cmake" -B build -DCMAKE_PREFIX_PATH="$tmp/moved" >/dev/null
+    "$cmake" --build build >/dev/null
+    grep -q "$tmp/moved/include/quarvex" build/CMakeFiles/kit_c.dir/flags.make ||
+        fail "the kit's build does not take the moved header: $(cat build/CMakeFiles/kit_c.dir/flags.make)"
+)
 
 echo "installed tree works"

@@ -31,6 +31,7 @@ private slots:
     void populationChartSeeksWhereClicked();
     void exportsWriteTheArena();
     void commandLinePngSavesTheTickOrSaysWhatIsWrong();
+    void commandLinePngOfCycleZeroIsTheStartingLayout();
 
 private:
     QTemporaryDir dir_;
@@ -330,6 +331,66 @@ void ReplayViewerTest::commandLinePngSavesTheTickOrSaysWhatIsWrong()
             QVERIFY2(!QFile::exists(out), c.name);
         }
     }
+}
+
+// --png 0: the robots where the population put them, each in its colour,
+// and no robot's colour anywhere else; a recording that does not start
+// with the battle has no layout to draw.
+void ReplayViewerTest::commandLinePngOfCycleZeroIsTheStartingLayout()
+{
+    const auto png = [&](const QString& file, int cycle, const QString& out) {
+        QProcess program;
+        program.start(QStringLiteral(QUARVEX_REPLAY_PATH), {file, QStringLiteral("--png"), QString::number(cycle), out});
+        program.waitForFinished(30000);
+        return std::make_pair(program.exitCode(), QString::fromLocal8Bit(program.readAllStandardError()));
+    };
+    const QString out = dir_.filePath(QStringLiteral("layout.png"));
+    const auto [code, err] = png(plain_, 0, out);
+    QVERIFY2(code == 0, qPrintable(err));
+    const QImage layout = QImage(out).convertToFormat(QImage::Format_RGB32);
+
+    auto world = std::make_unique<TWorld>();
+    test::populateBattle(*world);
+    const auto boxOf = [&](int x, int y) {
+        for (int i = 0; i < robotCount(*world); ++i) {
+            const TRobot& r = world->robots[size_t(i)];
+            if (std::abs(x - int(r.x)) <= 6 && std::abs(y - int(r.y)) <= 6) return i;
+        }
+        return -1;
+    };
+    const auto asColour = [](int32_t bgr) { return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); };
+    std::vector<int> painted(size_t(robotCount(*world)), 0);
+    for (int y = 0; y < layout.height(); ++y) {
+        for (int x = 0; x < layout.width(); ++x) {
+            const QRgb pixel = layout.pixel(x, y) | 0xFF000000u;
+            const bool robotColour = pixel == asColour(test::kRed) || pixel == asColour(test::kGreen) ||
+                                     pixel == asColour(test::kBlue);
+            if (!robotColour) continue;
+            const int robot = boxOf(x, y);
+            QVERIFY2(robot >= 0, qPrintable(QStringLiteral("a robot's colour at (%1, %2), where none was placed").arg(x).arg(y)));
+            if (pixel == asColour(world->robots[size_t(robot)].colour)) ++painted[size_t(robot)];
+        }
+    }
+    for (size_t i = 0; i < painted.size(); ++i)
+        QVERIFY2(painted[i] > 0, qPrintable(QStringLiteral("robot %1 is not drawn where it was placed").arg(i)));
+    // Later ticks have moved the robots: the layout is not just any tick.
+    replay::TReplayForm viewer(plain_);
+    viewer.seek(40);
+    QVERIFY(viewer.picture() != layout);
+
+    // A recording whose first tick is not the battle's first.
+    const QString cut = dir_.filePath(QStringLiteral("cut.qreplay"));
+    QFile::remove(cut);
+    QVERIFY(QFile::copy(plain_, cut));
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(cut.toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "UPDATE ticks SET cycle = cycle + 5", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const QString none = dir_.filePath(QStringLiteral("none.png"));
+    const auto [cutCode, cutErr] = png(cut, 0, none);
+    QCOMPARE(cutCode, 1);
+    QVERIFY2(cutErr.contains(QLatin1String("holds no tick of cycle 0")), qPrintable(cutErr));
+    QVERIFY(!QFile::exists(none));
 }
 
 QTEST_MAIN(ReplayViewerTest)

@@ -122,5 +122,23 @@ TEST(ChildResult, AnythingElseIsRefused) {
                     .ok);
 }
 
+// A child that sends its faulted kind first does not keep it there: the
+// parent ranks by the faults the result names.
+TEST(ChildResult, FaultsDecideTheOrderTheParentKeeps) {
+    const TChildResult r = readChildResult(
+        R"({"cycles": 900, "ended": false, "left": 7,
+            "ranking": [["b.so", 0, 7], ["a.so", 850, 0]], "messages": [],
+            "faults": [{"plugin": "b.so", "cycle": 12, "slot": 0, "cause": "SIGSEGV"}]})",
+        twoKinds());
+    ASSERT_TRUE(r.ok) << r.failure;
+    std::vector<TRankEntry> ranking = r.ranking;
+    rankFaultsLast(ranking, r.faults);
+    EXPECT_EQ(ranking, (std::vector<TRankEntry>{{"a.so", 850, 0, kNoFault}, {"b.so", 0, 7, 12}}));
+    // Ranked again, it stands.
+    const std::vector<TRankEntry> once = ranking;
+    rankFaultsLast(ranking, r.faults);
+    EXPECT_EQ(ranking, once);
+}
+
 }  // namespace
 }  // namespace quarvex

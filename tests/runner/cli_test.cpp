@@ -264,6 +264,11 @@ TEST_F(BadScenario, IsRefusedBeforeAnyTick) {
          {"bad.json", "roster[0]", "\"energy\"", "Carattere invalido!"}},
         {"colour as number", R"({"roster": [{"plugin": "a.so", "colour": 255}]})",
          {"bad.json", "roster[0]", "\"colour\""}},
+        {"colour not one of the eight names", R"({"roster": [)" + ok + R"(, {"plugin": "b.so", "colour": "rosso"}]})",
+         {"bad.json", "roster[1]", "b.so", "\"colour\"", "\"rosso\" is not a colour",
+          "Bianco, Giallo, Rosso, Marrone, Azzurro, Blu, Verde, Viola"}},
+        {"colour empty", R"({"roster": [{"plugin": "a.so", "colour": ""}]})",
+         {"bad.json", "roster[0]", "\"colour\"", "\"\" is not a colour"}},
         {"source as text", R"({"roster": [{"plugin": "a.so", "source": "yes"}]})",
          {"bad.json", "roster[0]", "\"source\""}},
         {"total above 200", R"({"roster": [{"plugin": "a.so", "number": 150}, {"plugin": "b.so", "number": "51"}]})",
@@ -339,23 +344,41 @@ TEST_F(RunnerTest, PluginThatDoesNotBindIsReportedAndTheRunGoesOn) {
     }
 }
 
-// As in the dialog, any colour text is taken and an unknown one paints white;
-// the runner says so.
-TEST_F(RunnerTest, UnknownColourWarnsAndPaintsWhite) {
-    grellox("a.so");
-    grellox("b.so");
+// Thinking kinds of one colour get a warning each group once, naming every
+// entry of it; sources and entries that create nothing are not counted, and
+// an entry without a colour is white.
+TEST_F(RunnerTest, KindsThatShareAColourAreWarnedOf) {
+    for (const char* name : {"a.so", "b.so", "c.so", "d.so", "e.so", "f.so"}) grellox(name);
     const std::string file = scenario({{"ticks", 1},
                                        {"roster",
-                                        {{{"plugin", "a.so"}, {"number", 1}, {"colour", "rosso"}},
-                                         {{"plugin", "b.so"}, {"number", 1}, {"colour", "Bianco"}}}}});
+                                        {{{"plugin", "a.so"}, {"number", 1}, {"colour", "Rosso"}},
+                                         {{"plugin", "b.so"}, {"number", 1}, {"colour", "Blu"}},
+                                         {{"plugin", "c.so"}, {"number", 1}, {"colour", "Rosso"}},
+                                         {{"plugin", "d.so"}, {"number", 1}, {"colour", "Rosso"}, {"source", true}},
+                                         {{"plugin", "e.so"}, {"number", 1}},
+                                         {{"plugin", "f.so"}, {"number", 1}, {"colour", "Bianco"}}}}});
     const TRunResult r = run({file, "--trace", dir / "t.jsonl"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("roster[0] (\"a.so\"): field \"colour\": \"rosso\""), std::string::npos) << r.err;
-    // The real white says nothing.
-    EXPECT_EQ(r.err.find("roster[1]"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("roster[0] (\"a.so\") and roster[2] (\"c.so\") are both Rosso: their robots cannot tell "
+                         "each other apart"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("roster[4] (\"e.so\") and roster[5] (\"f.so\") are both Bianco"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("d.so"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("b.so"), std::string::npos) << r.err;
     const std::vector<json> lines = readLines(dir / "t.jsonl");
-    EXPECT_EQ(lines[0]["robots"][0]["colour"], 0xFFFFFF);
-    EXPECT_EQ(lines[0]["robots"][1]["colour"], 0xFFFFFF);
+    EXPECT_EQ(lines[0]["robots"][4]["colour"], 0xFFFFFF);
+
+    // Kinds of eight different colours: not a word.
+    const std::string apart = scenario({{"ticks", 1},
+                                        {"roster",
+                                         {{{"plugin", "a.so"}, {"number", 1}, {"colour", "Rosso"}},
+                                          {{"plugin", "b.so"}, {"number", 1}, {"colour", "Blu"}},
+                                          {{"plugin", "c.so"}, {"number", 0}, {"colour", "Blu"}}}}},
+                                       "apart.json");
+    const TRunResult quiet = run({apart});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err.find("warning"), std::string::npos) << quiet.err;
 }
 
 #ifndef QUARVEX_SANITIZED

@@ -66,7 +66,9 @@ TEST_F(HostileNames, SingleRunsAndTournamentsPrintOnlyTheirOwnLines) {
         EXPECT_NE(hostile.out.find(kForgedShown), std::string::npos) << hostile.out;
         // The forged row appears only inside the escaped name.
         for (const std::string& line : linesOf(hostile.out)) {
-            if (line.find("forged.so") != std::string::npos) EXPECT_NE(line.find("x\\x0a"), std::string::npos) << line;
+            if (line.find("forged.so") != std::string::npos) {
+                EXPECT_NE(line.find("x\\x0a"), std::string::npos) << line;
+            }
         }
     }
 }

@@ -114,8 +114,12 @@ TEST_F(LostOutput, SignalledTournamentEndsItsRunsAndKeepsEarlierResults) {
 
         // What was completed: nothing, and the table says so.
         EXPECT_NE(r.out.find("Runs completed: 0, failed: 0"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("Runs not finished (the tournament was stopped): 6"), std::string::npos) << r.out;
+        // Six seeds in both row orders.
+        EXPECT_NE(r.out.find("Runs not finished (the tournament was stopped): 12"), std::string::npos) << r.out;
         EXPECT_NE(r.err.find(std::string("stopped by SIG") + sigabbrev_np(sig)), std::string::npos) << r.err;
+        // Its last lines say how far it got, not what it set out to do.
+        EXPECT_NE(r.err.find("quarvex-run: 0 of 12 runs in "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("0 of 12 runs finished"), std::string::npos) << r.err;
         EXPECT_EQ(readFile(results), "earlier results");
         // No temporary file left beside it.
         std::set<std::string> names;
@@ -130,7 +134,7 @@ TEST_F(LostOutput, CompletedTournamentReplacesTheResultsWhole) {
     const TRunResult r = run({file, "--runs", "3", "--results", results});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const json written = json::parse(readFile(results));
-    EXPECT_EQ(written["completed"], 3);
+    EXPECT_EQ(written["completed"], 6);  // three seeds in both row orders
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"a.so", "b.so", "scenario.json", "results.json"}));

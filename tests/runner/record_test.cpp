@@ -58,18 +58,32 @@ TEST_F(Record, ReplayShowsWhatTheTraceHolds) {
     }
 }
 
-TEST_F(Record, TournamentWritesAReplayPerSeed) {
+TEST_F(Record, TournamentWritesAReplayPerRun) {
     const std::string file = battle();
-    const TRunResult r = run({file, "--runs", "3", "--seed", "40", "--jobs", "2", "--record", dir / "replays",
-                              "--results", dir / "results.json"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const json results = json::parse(readFile(dir / "results.json"));
-    for (int k = 0; k < 3; ++k) {
-        const std::string path = dir / ("replays/" + std::to_string(40 + k) + ".qreplay");
-        ASSERT_TRUE(fs::exists(path)) << path;
-        replay::TReplayFile replay(path);
-        EXPECT_EQ(replay.header().seed, uint32_t(40 + k));
-        EXPECT_EQ(replay.tickCount(), results["run_results"][k]["cycles"].get<int>());
+    // Rotated, each seed's runs are told apart by their rotation; in the
+    // roster's order alone, by the seed.
+    for (const bool rotate : {true, false}) {
+        SCOPED_TRACE(rotate ? "rotated" : "not rotated");
+        fs::remove_all(dir / "replays");
+        std::vector<std::string> args = {file, "--runs", "3", "--seed", "40", "--jobs", "2", "--record",
+                                         dir / "replays", "--results", dir / "results.json"};
+        if (!rotate) args.push_back("--no-rotate");
+        const TRunResult r = run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const json results = json::parse(readFile(dir / "results.json"));
+        const int rotations = results["rotations"];
+        EXPECT_EQ(rotations > 1, rotate);
+        ASSERT_EQ(results["run_results"].size(), 3u * rotations);
+        for (const json& run : results["run_results"]) {
+            const int seed = run["seed"], rotation = run["rotation"];
+            const std::string name = rotate ? std::to_string(seed) + "-" + std::to_string(rotation) : std::to_string(seed);
+            const std::string path = dir / ("replays/" + name + ".qreplay");
+            ASSERT_TRUE(fs::exists(path)) << path;
+            replay::TReplayFile replay(path);
+            EXPECT_EQ(replay.header().seed, uint32_t(seed));
+            EXPECT_EQ(replay.tickCount(), run["cycles"].get<int>());
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "replays"), fs::directory_iterator()), 3 * rotations);
     }
 }
 

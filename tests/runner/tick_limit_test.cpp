@@ -57,7 +57,8 @@ TEST_F(TickLimit, SummaryTraceAndResultsRankTheKindsStillFightingFirst) {
         EXPECT_EQ(recorded[place], expected);
         // Place, last death, robots alive, kind; the places in order.
         char line[128];
-        std::snprintf(line, sizeof line, "%5zu  %10d  %5d  %s\n", place + 1, e.lastdeath, e.alive, e.kind.c_str());
+        std::snprintf(line, sizeof line, "%5zu  %10d  %5d  %6s  %s\n", place + 1, e.lastdeath, e.alive, "-",
+                      e.kind.c_str());
         const std::size_t at = r.out.find(line);
         ASSERT_NE(at, std::string::npos) << line << " in:\n" << r.out;
         EXPECT_GT(at, summaryAt);
@@ -73,12 +74,14 @@ TEST_F(TickLimit, TournamentWinsAndPlacesFollowTheRobotsAlive) {
     EXPECT_NE(r.out.find("robots alive first"), std::string::npos) << r.out;
     const json results = json::parse(readFile(dir / "r.json"));
     ASSERT_EQ(results["kinds"].size(), kExpected.size());
+    const int runs = results["runs"];  // four seeds in every row order
+    EXPECT_EQ(runs, 4 * results["rotations"].get<int>());
     for (std::size_t place = 0; place < kExpected.size(); ++place) {
         const json& kind = results["kinds"][place];
         SCOPED_TRACE(kExpected[place].kind);
         EXPECT_EQ(kind["kind"], kExpected[place].kind);
-        EXPECT_EQ(kind["wins"], place == 0 ? 4 : 0);
-        EXPECT_EQ(kind["alive_runs"], kExpected[place].alive > 0 ? 4 : 0);
+        EXPECT_EQ(kind["wins"], place == 0 ? runs : 0);
+        EXPECT_EQ(kind["alive_runs"], kExpected[place].alive > 0 ? runs : 0);
         EXPECT_EQ(kind["mean_place"], static_cast<double>(place + 1));
     }
 }

@@ -1,6 +1,7 @@
 // quarvex-run --runs: runs in worker processes, their statistics, their
 // isolation from one another.
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "runner_fixture.h"
@@ -21,24 +22,28 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 class Tournament : public RunnerTest {
 protected:
-    std::string threeColours() {
+    // Three copies of grellox; with a rotation, the roster turned so that
+    // that entry comes first, in a file of its own.
+    std::string threeColours(int rotation = -1) {
         grellox("red.so");
         grellox("blue.so");
         grellox("green.so");
-        return scenario({{"width", 400},
-                         {"height", 300},
-                         {"ticks", 3000},
-                         {"roster",
-                          {{{"plugin", "red.so"}, {"number", 8}, {"colour", "Rosso"}, {"energy", 300}},
-                           {{"plugin", "blue.so"}, {"number", 8}, {"colour", "Blu"}, {"energy", 300}},
-                           {{"plugin", "green.so"}, {"number", 8}, {"colour", "Verde"}, {"energy", 300}}}}});
+        json roster = {{{"plugin", "red.so"}, {"number", 8}, {"colour", "Rosso"}, {"energy", 300}},
+                       {{"plugin", "blue.so"}, {"number", 8}, {"colour", "Blu"}, {"energy", 300}},
+                       {{"plugin", "green.so"}, {"number", 8}, {"colour", "Verde"}, {"energy", 300}}};
+        json turned = json::array();
+        for (std::size_t k = 0; k < roster.size(); ++k) turned.push_back(roster[(k + std::max(rotation, 0)) % roster.size()]);
+        return scenario({{"width", 400}, {"height", 300}, {"ticks", 3000}, {"roster", turned}},
+                        rotation < 0 ? "scenario.json" : "rotated-" + std::to_string(rotation) + ".json");
     }
 };
 
+// Four seeds, each in the three rotations of the roster: twelve runs,
+// numbered seed by seed.
 TEST_F(Tournament, ResultsDoNotDependOnTheNumberOfJobs) {
     const std::string file = threeColours();
-    const TRunResult one = run({file, "--runs", "12", "--seed", "500", "--jobs", "1", "--results", dir / "one.json"});
-    const TRunResult four = run({file, "--runs", "12", "--seed", "500", "--jobs", "4", "--results", dir / "four.json"});
+    const TRunResult one = run({file, "--runs", "4", "--seed", "500", "--jobs", "1", "--results", dir / "one.json"});
+    const TRunResult four = run({file, "--runs", "4", "--seed", "500", "--jobs", "4", "--results", dir / "four.json"});
     ASSERT_EQ(one.exitCode, 0) << one.err;
     ASSERT_EQ(four.exitCode, 0) << four.err;
     EXPECT_EQ(readFile(dir / "one.json"), readFile(dir / "four.json"));
@@ -46,14 +51,20 @@ TEST_F(Tournament, ResultsDoNotDependOnTheNumberOfJobs) {
 
     const json results = json::parse(readFile(dir / "one.json"));
     EXPECT_EQ(results["first_seed"], 500);
+    EXPECT_EQ(results["seeds"], 4);
+    EXPECT_EQ(results["rotations"], 3);
     EXPECT_EQ(results["completed"], 12);
     ASSERT_EQ(results["run_results"].size(), 12u);
     for (int k = 0; k < 12; ++k) {
         const json& r = results["run_results"][k];
         EXPECT_EQ(r["run"], k);
-        EXPECT_EQ(r["seed"], 500 + k);
+        EXPECT_EQ(r["seed"], 500 + k / 3);
+        EXPECT_EQ(r["rotation"], k % 3);
         EXPECT_EQ(r["ranking"].size(), 3u);
     }
+    EXPECT_NE(one.out.find("12 runs, 4 seeds from 500 to 503 (repeat with --seed 500) in 3 row orders"),
+              std::string::npos)
+        << one.out;
     // Every kind took part in every run; the wins add up to the runs.
     ASSERT_EQ(results["kinds"].size(), 3u);
     int wins = 0;
@@ -70,13 +81,16 @@ TEST_F(Tournament, ResultsDoNotDependOnTheNumberOfJobs) {
     }
     EXPECT_EQ(wins, 12);
 
-    // Run k of the tournament is the single run with seed 500 + k.
-    const TRunResult single = run({file, "--seed", "507", "--trace", dir / "507.jsonl"});
+    // Run 7 (seed 502, rotation 1) is the single run with seed 502 of the
+    // roster that starts with its second entry.
+    const std::string turned = threeColours(1);
+    const TRunResult single = run({turned, "--seed", "502", "--trace", dir / "502.jsonl"});
     ASSERT_EQ(single.exitCode, 0) << single.err;
-    const std::vector<json> trace = readLines(dir / "507.jsonl");
+    const std::vector<json> trace = readLines(dir / "502.jsonl");
     const json& ranking = results["run_results"][7]["ranking"];
     for (std::size_t place = 0; place < 3; ++place) EXPECT_EQ(trace.back()["ranking"][place], ranking[place]);
     EXPECT_EQ(trace[trace.size() - 2]["cycle"], results["run_results"][7]["cycles"]);
+
 
     // Not a terminal: standard error holds the closing line alone.
     const std::vector<std::string> err = linesOf(four.err);
@@ -85,6 +99,56 @@ TEST_F(Tournament, ResultsDoNotDependOnTheNumberOfJobs) {
     EXPECT_NE(err[0].find("12 completed, 0 failed"), std::string::npos);
     // The table names the seeds, so that the tournament can be repeated.
     EXPECT_NE(one.out.find("--seed 500"), std::string::npos) << one.out;
+}
+
+// Two copies of one mind differ only in their starting rows. In the roster's
+// order alone the first row wins almost every run; over every rotation each
+// copy starts in each row equally often, and wins about as often.
+TEST_F(Tournament, RotationMakesIdenticalKindsWinAboutEqually) {
+    grellox("first.so");
+    grellox("second.so");
+    const std::string file = scenario({{"ticks", 3000},
+                                       {"roster",
+                                        {{{"plugin", "first.so"}, {"number", 20}, {"colour", "Rosso"}},
+                                         {{"plugin", "second.so"}, {"number", 20}, {"colour", "Blu"}}}}});
+    const auto winsOf = [](const json& results) {
+        std::map<std::string, int> wins;
+        for (const json& kind : results["kinds"]) wins[kind["kind"]] = kind["wins"];
+        return wins;
+    };
+    const TRunResult rotated = run({file, "--runs", "10", "--seed", "1", "--results", dir / "rotated.json"});
+    ASSERT_EQ(rotated.exitCode, 0) << rotated.err;
+    const json both = json::parse(readFile(dir / "rotated.json"));
+    EXPECT_EQ(both["runs"], 20);
+    std::map<std::string, int> wins = winsOf(both);
+    EXPECT_EQ(wins["first.so"] + wins["second.so"], 20);
+    EXPECT_LE(std::abs(wins["first.so"] - wins["second.so"]), 4) << rotated.out;
+    // Each seed's two runs started each kind in the first row once.
+    for (int k = 0; k < 20; k += 2) {
+        const json& a = both["run_results"][k];
+        const json& b = both["run_results"][k + 1];
+        EXPECT_EQ(a["seed"], b["seed"]);
+        EXPECT_EQ(a["rotation"], 0);
+        EXPECT_EQ(b["rotation"], 1);
+    }
+    EXPECT_NE(rotated.out.find("in 2 row orders"), std::string::npos) << rotated.out;
+
+    // --no-rotate: the runs of old, one per seed, each the single run of its
+    // seed, and the first row's advantage plain to see.
+    const TRunResult plain =
+        run({file, "--runs", "10", "--seed", "1", "--no-rotate", "--results", dir / "plain.json"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const json once = json::parse(readFile(dir / "plain.json"));
+    EXPECT_EQ(once["runs"], 10);
+    EXPECT_EQ(once["rotations"], 1);
+    EXPECT_GE(winsOf(once)["first.so"], 8) << plain.out;
+    EXPECT_NE(plain.out.find("in 1 row order (not rotated)"), std::string::npos) << plain.out;
+    ASSERT_EQ(run({file, "--seed", "4", "--results", dir / "single.json"}).exitCode, 0);
+    json single = json::parse(readFile(dir / "single.json"))["run_results"][0];
+    json fourth = once["run_results"][3];
+    fourth.erase("run");
+    single.erase("run");
+    EXPECT_EQ(fourth, single);
 }
 
 TEST_F(Tournament, RunThatCrashesInAMindFailsAloneWithItsSeed) {
@@ -97,7 +161,7 @@ TEST_F(Tournament, RunThatCrashesInAMindFailsAloneWithItsSeed) {
     constexpr int kRuns = 10;
     constexpr int kFirstSeed = 40;
     // Unguarded: a guarded mind that crashes only stops its own robots.
-    const TRunResult r = run({file, "--unguarded", "--runs", std::to_string(kRuns), "--seed",
+    const TRunResult r = run({file, "--unguarded", "--no-rotate", "--runs", std::to_string(kRuns), "--seed",
                               std::to_string(kFirstSeed), "--jobs", "3", "--results", dir / "results.json"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
 

@@ -154,5 +154,41 @@ TEST_F(BattleSession, ARecordingThatCannotStartLeavesTheBattleUnrecorded) {
     EXPECT_EQ(session.step().cycle, 1);
 }
 
+// The battle's faulted kinds, binding's included, are what every ranking
+// puts last; a new population (cycle 0 again) starts with none.
+TEST_F(BattleSession, KeepsTheBattlesFaultedKindsUntilTheNextBattle) {
+    TScriptedHost host({{0, fault("red.so", 0, "exit 3")}, {7, fault("blue.so", 7, "SIGSEGV")}});
+    TBattleSession session(host);
+    populate(session);
+    session.drainFaults();
+    const auto kindsOf = [&] {
+        std::vector<std::pair<std::string, int32_t>> kinds;
+        for (const TFaultedKind& k : session.faultedKinds()) kinds.emplace_back(k.kind, k.cycle);
+        return kinds;
+    };
+    using TKinds = std::vector<std::pair<std::string, int32_t>>;
+    EXPECT_EQ(kindsOf(), TKinds{}) << "binding's faults belong to the battle its first step begins";
+    session.step();
+    EXPECT_EQ(kindsOf(), (TKinds{{"red.so", 0}}));
+    for (int t = 0; t < 10; ++t) session.step();
+    EXPECT_EQ(kindsOf(), (TKinds{{"red.so", 0}, {"blue.so", 7}}));
+
+    // The standings the runner reports from them.
+    const TStandings ranked = standings(session.world(), session.faultedKinds());
+    int firstFaulted = -1;
+    for (int k = 0; k < kKinds && !ranked.ranking.kind[k].empty(); ++k) {
+        const bool faulted = ranked.ranking.kind[k] == "red.so" || ranked.ranking.kind[k] == "blue.so";
+        if (faulted && firstFaulted < 0) firstFaulted = k;
+        if (firstFaulted >= 0) EXPECT_TRUE(faulted) << ranked.ranking.kind[k] << " ranked behind a faulted kind";
+    }
+    ASSERT_GE(firstFaulted, 0);
+    EXPECT_EQ(ranked.ranking.kind[firstFaulted], "blue.so");  // the later fault first
+    EXPECT_EQ(ranked.faultCycle[firstFaulted], 7);
+
+    populate(session);
+    session.step();
+    EXPECT_EQ(kindsOf(), TKinds{});
+}
+
 }  // namespace
 }  // namespace quarvex::test

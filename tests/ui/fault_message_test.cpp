@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -20,7 +22,102 @@ class FaultMessageTest : public QObject {
 private slots:
     void crashingMindIsReportedOncePerRun();
     void windowLivesWhileALibraryLoads();
+    void faultedKindRanksLastInTheRankingWindow();
+    void missingWorkerRefusesTheBattle();
 };
+
+namespace {
+
+// Picks file in the New dialog with a number of robots, a colour and an
+// energy.
+void choose(TNewDialog* dialog, const QString& file, const QString& number, const QString& colourName,
+            const QString& energy)
+{
+    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
+    const QRect r = list->visualItemRect(list->findItems(file, Qt::MatchExactly).first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("numedit")), number);
+    auto* nrg = dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit"));
+    nrg->clear();
+    QTest::keyClicks(nrg, energy);
+    auto* colour = dialog->findChild<QComboBox*>(QStringLiteral("ComboColor"));
+    colour->setCurrentIndex(colour->findText(colourName));
+}
+
+}  // namespace
+
+// The crashing kind's robots stand still and may well outlive the sample
+// mind's; the ranking window puts it last all the same.
+void FaultMessageTest::faultedKindRanksLastInTheRankingWindow()
+{
+    QTemporaryDir folder;
+    QVERIFY(copyGrellox(folder, QStringLiteral("grellox.so")));
+    QVERIFY(QFile::copy(QStringLiteral(QUARVEX_NULL_MIND_PATH), folder.filePath(QStringLiteral("null_mind.so"))));
+    TMessageRecorder messages;
+    TInitForm form(messages, folder.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("NewButton")), Qt::LeftButton);
+    TNewDialog* dialog = form.newDialog();
+    // Given more energy, the still robots outlive the sample mind's.
+    choose(dialog, QStringLiteral("null_mind.so"), QStringLiteral("3"), QStringLiteral("Blu"), QStringLiteral("100"));
+    choose(dialog, QStringLiteral("grellox.so"), QStringLiteral("3"), QStringLiteral("Rosso"), QStringLiteral("3"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+
+    auto* step = form.findChild<QToolButton*>(QStringLiteral("StepButton"));
+    QWidget* ranking = form.findChild<QWidget*>(QStringLiteral("formclass"));
+    QVERIFY(ranking);
+    for (int t = 0; t < 5000 && !ranking->isVisible(); ++t)
+        QTest::mouseClick(step, Qt::LeftButton);
+    QVERIFY2(ranking->isVisible(), "the run did not end");
+    // By the world's own ranking the still kind won.
+    QCOMPARE(form.world().classifica.kind[0], std::string("null_mind.so"));
+    const auto row = [&](int k) { return ranking->findChild<QLabel*>(QStringLiteral("Label%1").arg(k + 9))->text(); };
+    QCOMPARE(row(0), QStringLiteral("grellox.so"));
+    QCOMPARE(row(1), QStringLiteral("null_mind.so"));
+    QCOMPARE(row(2), QString());
+}
+
+// Without its worker program the host cannot run a library: the message box
+// names what is missing and neither Play nor Step starts the battle. The
+// worker is looked for beside the program, so the test runs a copy of
+// itself from a folder without one.
+void FaultMessageTest::missingWorkerRefusesTheBattle()
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    if (QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/quarvex-mindhost"))) {
+        QTemporaryDir alone;
+        const QString copy = alone.filePath(QStringLiteral("fault_message_test"));
+        QVERIFY(QFile::copy(self, copy));
+        QProcess child;
+        child.start(copy, {QStringLiteral("missingWorkerRefusesTheBattle")});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError())));
+        return;
+    }
+    QTemporaryDir folder;
+    QVERIFY(copyGrellox(folder, QStringLiteral("grellox.so")));
+    TMessageRecorder messages;
+    TInitForm form(messages, folder.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("NewButton")), Qt::LeftButton);
+    TNewDialog* dialog = form.newDialog();
+    choose(dialog, QStringLiteral("grellox.so"), QStringLiteral("4"), QStringLiteral("Rosso"), QStringLiteral("1000"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+    QCOMPARE(messages.messages.size(), std::size_t{1});
+    QVERIFY2(messages.messages[0].text.find("cannot start the mind worker") != std::string::npos,
+             messages.messages[0].text.c_str());
+    QVERIFY(messages.messages[0].text.find("quarvex-mindhost") != std::string::npos);
+    QCOMPARE(messages.messages[0].caption, std::string("grellox.so"));
+
+    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("StepButton")), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("PlayButton")), Qt::LeftButton);
+    QTest::qWait(100);
+    QCOMPARE(form.world().cycle, 0);
+    QVERIFY(!form.findChild<QWidget*>(QStringLiteral("formclass"))->isVisible());
+}
 
 void FaultMessageTest::crashingMindIsReportedOncePerRun()
 {
