@@ -253,7 +253,7 @@ int runLeagueCommand(int argc, char** argv) {
                 if (next >= *total) return std::nullopt;
                 const TScheduledBattle battle = scheduledBattle(league, next);
                 next += shard.n;
-                return TBattleJob{battle.index, battleScenario(league, battle), battle.seed};
+                return TBattleJob{battle.index, battleScenario(league, battle), battle.seed, {}};
             },
             [&](int64_t index, TRunRecord& record) {
                 if (record.hostFailed) {

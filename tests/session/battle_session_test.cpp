@@ -179,7 +179,9 @@ TEST_F(BattleSession, KeepsTheBattlesFaultedKindsUntilTheNextBattle) {
     for (int k = 0; k < kKinds && !ranked.ranking.kind[k].empty(); ++k) {
         const bool faulted = ranked.ranking.kind[k] == "red.so" || ranked.ranking.kind[k] == "blue.so";
         if (faulted && firstFaulted < 0) firstFaulted = k;
-        if (firstFaulted >= 0) EXPECT_TRUE(faulted) << ranked.ranking.kind[k] << " ranked behind a faulted kind";
+        if (firstFaulted >= 0) {
+            EXPECT_TRUE(faulted) << ranked.ranking.kind[k] << " ranked behind a faulted kind";
+        }
     }
     ASSERT_GE(firstFaulted, 0);
     EXPECT_EQ(ranked.ranking.kind[firstFaulted], "blue.so");  // the later fault first
