@@ -254,9 +254,13 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
     if (handOff == kHandOffYield) {
         // A dying worker's last word ends the poll at once: its exit
         // status is looked for below without waiting out the poll.
+        // The others sharing the core answer in between: `meanwhile`
+        // notes when, so that none is charged for the time this one took.
         auto replied = [&] {
             const uint32_t seen = a.reply.load(std::memory_order_acquire);
-            return seen == want || seen == kWorkerDied;
+            if (seen == want || seen == kWorkerDied) return true;
+            if (meanwhile) meanwhile();
+            return false;
         };
         spun = spinNanos > 0 && yieldUntil(replied, std::min(spinNanos, deadline - monotonicNanos())) && answered();
     } else {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "guard_scene.h"
 #include "plugin/bind_mind.h"
@@ -173,6 +174,33 @@ TEST_F(SameCore, AHostWaitingOnAStubbornWorkerSleeps) {
         EXPECT_EQ(faults[0].cause, "time limit");
         EXPECT_LT(used, 0.2 * waited) << "the host used " << used << " s of processor time in " << waited << " s";
     }
+}
+
+// On a shared core the libraries take turns, but each is charged only its
+// own thinking: a slow library awaited first uses up its budget, while the
+// quick one's answers, which come while the host waits for the slow one,
+// never count the slow one's time.
+TEST_F(SameCore, ALibraryIsNotChargedForAnotherOnTheSameCore) {
+    TGuardOptions o = options(1.0);
+    o.timeBudget = 0.3;
+    TGuardedMinds guarded(o);
+    TRecordedMessages messages;
+    const auto slow = guarded.bindMind(mindPath("slow"), "slow_mind.so", messages);
+    const auto quick = guarded.bindMind(freshCopy(mindPath("counter"), "counter_mind.so"), "counter_mind.so", messages);
+    ASSERT_TRUE(slow && quick);
+    auto world = std::make_unique<TWorld>();
+    place(*world, 0, "slow_mind.so", *slow, 0x0000FF);
+    for (int i = 1; i < 4; ++i) place(*world, i, "counter_mind.so", *quick, 0xFF0000);
+    std::vector<TMindFault> faults;
+    for (int tick = 0; tick < 30; ++tick) {
+        world->cycle = tick + 1;
+        guarded.callMinds(*world);
+        for (TMindFault& f : guarded.takeFaults()) faults.push_back(std::move(f));
+    }
+    ASSERT_EQ(faults.size(), 1u) << describeFault(faults.back());
+    EXPECT_EQ(faults[0].plugin, "slow_mind.so");
+    EXPECT_EQ(faults[0].cause, "time budget");
+    EXPECT_EQ(world->robots[1].brain.memory[1].i, 30);
 }
 
 }  // namespace
