@@ -18,4 +18,6 @@ set(QUARVEX_DEB_DEPENDS
   libcairo2
   libfontconfig1
   fonts-liberation2
+  # the toolkit's dialogs (file chooser, buttons) in the programs' Italian
+  qt6-translations-l10n
 )

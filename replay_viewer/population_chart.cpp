@@ -5,19 +5,33 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "replay_viewer/chart_axes.h"
 #include "view/arena_canvas.h"
 
 namespace quarvex::replay {
 
 TPopulationChart::TPopulationChart(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("population"));
-    setMinimumHeight(80);
-    setToolTip(QStringLiteral("Robots alive per kind; click to go to a tick"));
+    setMinimumHeight(130);
+    setToolTip(QStringLiteral("Robot vivi per tipo; clicca per andare a un ciclo"));
 }
+
+void TPopulationChart::setCycles(int32_t first, int32_t last) {
+    firstCycle_ = first;
+    lastCycle_ = last;
+    update();
+}
+
+double TPopulationChart::top() const { return roundedTop(index_ ? index_->maxAlive() : 1); }
 
 void TPopulationChart::setBattle(const TReplayHeader* header, const TBattleIndex* index) {
     header_ = header;
     index_ = index;
+    if (header_) {
+        QString names = QStringLiteral("Robot vivi per tipo; clicca per andare a un ciclo");
+        for (const TReplayKind& kind : header_->kinds) names += u'\n' + QString::fromStdString(kind.name);
+        setToolTip(names);
+    }
     update();
 }
 
@@ -26,7 +40,9 @@ void TPopulationChart::setCurrent(int tick) {
     update();
 }
 
-QRect TPopulationChart::plot() const { return rect().adjusted(4, 4, -4, -4); }
+QRect TPopulationChart::plot() const {
+    return chartPlot(rect().adjusted(4, 4, -4, -4), fontMetrics(), top(), true);
+}
 
 int TPopulationChart::xOf(int tick) const {
     const QRect r = plot();
@@ -47,8 +63,12 @@ void TPopulationChart::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::black);
     if (!header_ || !index_ || index_->tickCount() == 0) return;
     const QRect r = plot();
-    const int top = std::max(index_->maxAlive(), 1);
+    const double top = this->top();
     const int n = index_->tickCount();
+    std::vector<TLegendEntry> legend;
+    for (const TReplayKind& kind : header_->kinds)
+        legend.push_back({QString::fromStdString(kind.name), view::TArenaCanvas::colourOf(kind.colour)});
+    drawChartAxes(p, rect().adjusted(4, 4, -4, -4), r, top, firstCycle_, lastCycle_, legend);
     for (size_t k = 0; k < header_->kinds.size(); ++k) {
         QPainterPath path;
         // One point per pixel column is all the chart can show.

@@ -1,6 +1,9 @@
 #include "replay_viewer/replay_form.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -8,7 +11,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,8 +22,10 @@
 #include <limits>
 
 #include "replay_viewer/animation_export.h"
+#include "replay_viewer/export_folder.h"
 #include "replay_viewer/tick_picture.h"
 #include "engine/figure.h"
+#include "world/world.h"
 
 namespace quarvex::replay {
 
@@ -30,6 +38,19 @@ const char* const kSpeedNames[] = {"¼×", "½×", "1×", "2×", "4×", "8×", "
 constexpr int kOneX = 2;
 // Longest animation exported at once.
 constexpr int kMaxAnimationTicks = 5000;
+
+QString positionText(int32_t cycle, int tick, int ticks, int robots) {
+    return QStringLiteral("Ciclo %1   (%2 di %3)   Robot %4").arg(cycle).arg(tick).arg(ticks).arg(robots);
+}
+
+// The least width at which a window manager shows `title` whole beside its
+// buttons: a bold face a quarter larger than the program's, three buttons.
+int titleWidth(const QString& title) {
+    QFont bold = QGuiApplication::font();
+    bold.setBold(true);
+    const int advance = QFontMetrics(bold).horizontalAdvance(title);
+    return advance + advance / 4 + 3 * 24 + 2 * 12;
+}
 
 QToolButton* button(const char* name, const QString& text, const QString& hint, QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -59,7 +80,8 @@ void TArenaView::paintEvent(QPaintEvent*) {
     if (picture_) p.drawImage(0, 0, *picture_);
     if (!followed_.isEmpty()) {
         // Beside the picture, not in it: the picture stays the live one.
-        p.setPen(QColor(255, 255, 0));
+        // White, as the live window's selection frame.
+        p.setPen(Qt::white);
         p.drawRect(followed_.adjusted(-3, -3, 2, 2));
     }
 }
@@ -72,7 +94,7 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
     : QWidget(parent), file_(std::make_unique<TReplayFile>(path.toStdString())) {
     setObjectName(QStringLiteral("ReplayForm"));
     const TReplayHeader& header = file_->header();
-    setWindowTitle(QStringLiteral("Quarvex replay: %1").arg(QFileInfo(path).fileName()));
+    setWindowTitle(QStringLiteral("Quarvex, registrazione: %1").arg(QFileInfo(path).fileName()));
     index_ = std::make_unique<TBattleIndex>(header, file_->events(), file_->tickCount());
     canvas_.resize(arenaPictureSize(header));
 
@@ -84,27 +106,41 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
     population_->setBattle(&header, index_.get());
     inspector_ = new TInspector(this);
     inspector_->setHeader(&header);
+    if (file_->tickCount() > 0) {
+        population_->setCycles(file_->cycleAt(0), file_->cycleAt(file_->tickCount() - 1));
+        inspector_->setCycles(file_->cycleAt(0), file_->cycleAt(file_->tickCount() - 1));
+    }
     position_ = new QLabel(this);
     position_->setObjectName(QStringLiteral("position"));
 
-    auto* home = button("home", QStringLiteral("|◀◀"), QStringLiteral("First tick (Home)"), this);
-    auto* previousDeathButton = button("previousDeath", QStringLiteral("◀✝"), QStringLiteral("Previous death"), this);
-    auto* back = button("stepBack", QStringLiteral("◀|"), QStringLiteral("One tick back (Left; Shift: 10)"), this);
-    playButton_ = button("play", QStringLiteral("▶"), QStringLiteral("Play / pause (Space)"), this);
-    auto* forward = button("stepForward", QStringLiteral("|▶"), QStringLiteral("One tick on (Right; Shift: 10)"), this);
-    auto* nextDeathButton = button("nextDeath", QStringLiteral("✝▶"), QStringLiteral("Next death"), this);
-    auto* end = button("end", QStringLiteral("▶▶|"), QStringLiteral("Last tick (End)"), this);
-    auto* png = button("savePng", QStringLiteral("PNG"), QStringLiteral("Save this tick as PNG"), this);
-    auto* animation = button("saveAnimation", QStringLiteral("WebP"), QStringLiteral("Save a range of ticks as an animated WebP"), this);
+    auto* home = button("home", QStringLiteral("|◀◀"), QStringLiteral("Primo ciclo (Home)"), this);
+    auto* previousDeathButton = button("previousDeath", QStringLiteral("◀✝"), QStringLiteral("Morte precedente"), this);
+    auto* back = button("stepBack", QStringLiteral("◀|"), QStringLiteral("Un ciclo indietro (Sinistra; Maiusc: 10)"), this);
+    playButton_ = button("play", QStringLiteral("▶"), QStringLiteral("Play / Pausa (Spazio)"), this);
+    auto* forward = button("stepForward", QStringLiteral("|▶"), QStringLiteral("Un ciclo avanti (Destra; Maiusc: 10)"), this);
+    auto* nextDeathButton = button("nextDeath", QStringLiteral("✝▶"), QStringLiteral("Morte successiva"), this);
+    auto* end = button("end", QStringLiteral("▶▶|"), QStringLiteral("Ultimo ciclo (Fine)"), this);
+    auto* png = button("savePng", QStringLiteral("PNG"), QStringLiteral("Salva questo ciclo come PNG"), this);
+    auto* animation = button("saveAnimation", QStringLiteral("WebP"), QStringLiteral("Salva una serie di cicli come WebP animato"), this);
+    auto* goLabel = new QLabel(QStringLiteral("Vai al ciclo"), this);
+    goLabel->setObjectName(QStringLiteral("goToCycleLabel"));
+    cycleBox_ = new QSpinBox(this);
+    cycleBox_->setObjectName(QStringLiteral("goToCycle"));
+    cycleBox_->setToolTip(QStringLiteral("Scrivi un ciclo e premi Invio (Ctrl+G)"));
+    cycleBox_->setKeyboardTracking(false);
+    cycleBox_->setRange(tickCount() > 0 ? file_->cycleAt(0) : 0, tickCount() > 0 ? file_->cycleAt(tickCount() - 1) : 0);
+    cycleBox_->setAccelerated(true);
+    goLabel->setBuddy(cycleBox_);
     speeds_ = new QComboBox(this);
     speeds_->setObjectName(QStringLiteral("speed"));
     speeds_->setFocusPolicy(Qt::NoFocus);
+    speeds_->setToolTip(QStringLiteral("Velocità"));
     for (const char* name : kSpeedNames) speeds_->addItem(QString::fromUtf8(name));
     speeds_->setCurrentIndex(kOneX);
 
     auto* controls = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{home, previousDeathButton, back, playButton_, forward,
-                                                      nextDeathButton, end, speeds_, position_})
+                                                      nextDeathButton, end, speeds_, goLabel, cycleBox_, position_})
         controls->addWidget(w);
     controls->addStretch(1);
     controls->addWidget(png);
@@ -123,7 +159,11 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
         if (value != tick_) seek(value);
     });
     connect(population_, &TPopulationChart::seekRequested, this, &TReplayForm::seek);
-    connect(arena_, &TArenaView::clicked, this, [this](QPoint at) { followAt(at.x(), at.y()); });
+    // A click on empty arena lets go of the robot followed.
+    connect(arena_, &TArenaView::clicked, this, [this](QPoint at) {
+        if (!followAt(at.x(), at.y()) && followed_ >= 0) follow(-1);
+    });
+    connect(cycleBox_, &QSpinBox::valueChanged, this, &TReplayForm::seekCycle);
     connect(home, &QToolButton::clicked, this, [this] { seek(0); });
     connect(end, &QToolButton::clicked, this, [this] { seek(tickCount() - 1); });
     connect(back, &QToolButton::clicked, this, [this] { step(-1); });
@@ -146,6 +186,17 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
     key(QKeySequence(Qt::SHIFT | Qt::Key_Right), [this] { step(10); });
     key(QKeySequence(Qt::Key_Home), [this] { seek(0); });
     key(QKeySequence(Qt::Key_End), [this] { seek(tickCount() - 1); });
+    key(QKeySequence(Qt::Key_Escape), [this] { follow(-1); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
+        cycleBox_->setFocus();
+        cycleBox_->selectAll();
+    });
+
+    // Fixed widths: the read-outs change every tick, the layout must not.
+    const int lastCycle = tickCount() > 0 ? file_->cycleAt(tickCount() - 1) : 0;
+    const QString widest = positionText(lastCycle, tickCount(), tickCount(), kMaxRobots);
+    position_->setFixedWidth(position_->fontMetrics().horizontalAdvance(QString(widest).replace(QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("8"))) + 8);
+    position_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     setSpeedIndex(kOneX);
     if (file_->tickCount() > 0) showTick();
@@ -190,28 +241,39 @@ void TReplayForm::showTick() {
             inspector_->show(robot, std::move(energy));
         }
         arena_->setPicture(&canvas_.image(), followedBox);
-        position_->setText(QStringLiteral("Ciclo %1   tick %2 / %3   Robot %4")
-                               .arg(cycle)
-                               .arg(tick_ + 1)
-                               .arg(tickCount())
-                               .arg(robots));
+        position_->setText(positionText(cycle, tick_ + 1, tickCount(), robots));
         timeline_->setValue(tick_);
+        {
+            const QSignalBlocker quiet(cycleBox_);
+            if (!cycleBox_->hasFocus()) cycleBox_->setValue(cycle);
+        }
         population_->setCurrent(tick_);
     } catch (const TReplayError& e) {
-        failed(QString::fromStdString(e.what()));
+        failed(QStringLiteral("Impossibile leggere la registrazione:\n%1").arg(QString::fromStdString(e.what())));
     }
 }
 
 void TReplayForm::failed(const QString& message) {
     player_.stop();
     playButton_->setText(QStringLiteral("▶"));
-    QMessageBox::warning(this, QStringLiteral("Quarvex replay"), message);
+    QMessageBox::warning(this, QStringLiteral("Quarvex, registrazione"), message);
 }
 
 void TReplayForm::seek(int tick) {
     if (tickCount() == 0) return;
     tick_ = clampTick(tick, tickCount());
     showTick();
+}
+
+void TReplayForm::seekCycle(int cycle) {
+    if (tickCount() == 0) return;
+    // The first tick at or after that cycle; past the last, the last.
+    int lo = 0, hi = tickCount() - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (file_->cycleAt(mid) < cycle) lo = mid + 1; else hi = mid;
+    }
+    seek(lo);
 }
 
 void TReplayForm::step(int delta) { seek(clampTick(int64_t(tick_) + delta, tickCount())); }
@@ -266,7 +328,7 @@ bool TReplayForm::followAt(int x, int y) {
             }
         }
     } catch (const TReplayError& e) {
-        failed(QString::fromStdString(e.what()));
+        failed(QStringLiteral("Impossibile leggere la registrazione:\n%1").arg(QString::fromStdString(e.what())));
     }
     return false;
 }
@@ -298,7 +360,7 @@ QImage TReplayForm::pictureOf(int tick) {
 }
 
 QString TReplayForm::savePng(const QString& path) {
-    if (!canvas_.image().save(path, "PNG")) return QStringLiteral("cannot write %1").arg(path);
+    if (!canvas_.image().save(path, "PNG")) return QStringLiteral("Impossibile scrivere %1").arg(path);
     return {};
 }
 
@@ -315,25 +377,43 @@ QString TReplayForm::saveAnimation(const QString& path, int from, int to) {
 }
 
 void TReplayForm::askPng() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save tick as PNG"),
-                                                      QStringLiteral("tick-%1.png").arg(file_->cycleAt(tick_)),
-                                                      QStringLiteral("PNG (*.png)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Salva il ciclo come PNG"),
+        QDir(exportFolder()).filePath(QStringLiteral("ciclo-%1.png").arg(file_->cycleAt(tick_))),
+        QStringLiteral("Immagini PNG (*.png)"));
     if (path.isEmpty()) return;
-    const QString error = savePng(path);
-    if (!error.isEmpty()) failed(error);
+    saved(path, savePng(path));
 }
 
 void TReplayForm::askAnimation() {
-    bool ok = false;
-    const int count = QInputDialog::getInt(this, QStringLiteral("Animated WebP"),
-                                           QStringLiteral("Ticks from this one:"), 100, 1, kMaxAnimationTicks, 1, &ok);
-    if (!ok) return;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save ticks as animated WebP"),
-                                                      QStringLiteral("ticks-%1.webp").arg(file_->cycleAt(tick_)),
-                                                      QStringLiteral("WebP (*.webp)"));
+    QInputDialog ask(this);
+    ask.setWindowTitle(QStringLiteral("WebP animato"));
+    ask.setLabelText(QStringLiteral("Quanti cicli, da questo in poi:"));
+    ask.setInputMode(QInputDialog::IntInput);
+    ask.setIntRange(1, kMaxAnimationTicks);
+    ask.setIntValue(100);
+    ask.setOkButtonText(QStringLiteral("OK"));
+    ask.setCancelButtonText(QStringLiteral("Annulla"));
+    // Wide enough for its title beside a window manager's buttons.
+    ask.setMinimumWidth(titleWidth(ask.windowTitle()));
+    if (ask.exec() != QDialog::Accepted) return;
+    const int count = ask.intValue();
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Salva i cicli come WebP animato"),
+        QDir(exportFolder()).filePath(QStringLiteral("cicli-%1.webp").arg(file_->cycleAt(tick_))),
+        QStringLiteral("WebP animato (*.webp)"));
     if (path.isEmpty()) return;
-    const QString error = saveAnimation(path, tick_, tick_ + count - 1);
-    if (!error.isEmpty()) failed(error);
+    saved(path, saveAnimation(path, tick_, tick_ + count - 1));
+}
+
+void TReplayForm::saved(const QString& path, const QString& error) {
+    if (!error.isEmpty()) {
+        failed(error);
+        return;
+    }
+    rememberExportFolder(path);
+    lastExport_ = QFileInfo(path).absoluteFilePath();
+    QMessageBox::information(this, QStringLiteral("Salvato"), QStringLiteral("Salvato in %1").arg(lastExport_));
 }
 
 }  // namespace quarvex::replay

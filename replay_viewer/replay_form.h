@@ -16,6 +16,7 @@
 #include "view/arena_canvas.h"
 
 class QComboBox;
+class QSpinBox;
 class QLabel;
 class QToolButton;
 
@@ -58,6 +59,8 @@ public:
     double speed() const;
 
     void seek(int tick);
+    // The first tick of that cycle or after it.
+    void seekCycle(int cycle);
     void step(int delta);
     void nextDeath();
     void previousDeath();
@@ -69,6 +72,8 @@ public:
     // Exports; each returns an error message, empty on success.
     QString savePng(const QString& path);
     QString saveAnimation(const QString& path, int from, int to);
+    // The file the last export from the dialogs went to, empty before one.
+    QString lastExport() const { return lastExport_; }
     // The picture of any tick, without moving the current one.
     QImage pictureOf(int tick);
 
@@ -80,6 +85,8 @@ private:
     void askAnimation();
     std::vector<float> energyOf(int32_t id);
     void failed(const QString& message);
+    // Says where an export went, or why it failed.
+    void saved(const QString& path, const QString& error);
 
     std::unique_ptr<TReplayFile> file_;
     std::unique_ptr<TBattleIndex> index_;
@@ -89,6 +96,7 @@ private:
     std::vector<std::vector<float>> energies_;  // [id][tick], filled at the first follow
     QTimer player_;
     int ticksPerBeat_ = 1;
+    QString lastExport_;
 
     TArenaView* arena_;
     TTimeline* timeline_;
@@ -97,6 +105,7 @@ private:
     QLabel* position_;
     QToolButton* playButton_;
     QComboBox* speeds_;
+    QSpinBox* cycleBox_;
 };
 
 }  // namespace quarvex::replay

@@ -1,15 +1,19 @@
 #include "replay_viewer/robot_panel.h"
 
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QPainterPath>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "replay_viewer/chart_axes.h"
+#include "view/arena_canvas.h"
 
 namespace quarvex::replay {
 
@@ -51,11 +55,15 @@ QString brainWordName(int w) {
     return QStringLiteral("memory[%1]").arg(w - 13);
 }
 
-TEnergyChart::TEnergyChart(QWidget* parent) : QWidget(parent) { setMinimumHeight(60); }
+TEnergyChart::TEnergyChart(QWidget* parent) : QWidget(parent) { setFixedHeight(110); }
 
-void TEnergyChart::setSeries(std::vector<float> energy, int current) {
+void TEnergyChart::setSeries(std::vector<float> energy, int current, QColor colour, int32_t firstCycle,
+                             int32_t lastCycle) {
     energy_ = std::move(energy);
     current_ = current;
+    colour_ = colour;
+    firstCycle_ = firstCycle;
+    lastCycle_ = lastCycle;
     update();
 }
 
@@ -63,10 +71,13 @@ void TEnergyChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     if (energy_.empty()) return;
-    float top = 1.0f;
+    float highest = 1.0f;
     for (float e : energy_)
-        if (std::isfinite(e)) top = std::max(top, e);
-    const QRect r = rect().adjusted(2, 2, -2, -2);
+        if (std::isfinite(e)) highest = std::max(highest, e);
+    const double top = roundedTop(highest);
+    const QRect area = rect().adjusted(2, 2, -2, -2);
+    const QRect r = chartPlot(area, p.fontMetrics(), top, false);
+    drawChartAxes(p, area, r, top, firstCycle_, lastCycle_, {});
     const int n = int(energy_.size());
     QPainterPath path;
     bool drawing = false;
@@ -81,7 +92,7 @@ void TEnergyChart::paintEvent(QPaintEvent*) {
         if (drawing) path.lineTo(x, y); else path.moveTo(x, y);
         drawing = true;
     }
-    p.setPen(QColor(0, 255, 0));
+    p.setPen(colour_);
     p.drawPath(path);
     p.setPen(QPen(Qt::white, 1, Qt::DashLine));
     const int x = r.left() + int(int64_t(r.width() - 1) * std::clamp(current_, 0, n - 1) / std::max(n - 1, 1));
@@ -93,36 +104,66 @@ TInspector::TInspector(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("inspectorTitle"));
+    // Two lines, always: a dead robot's header is longer, and the panel
+    // must not move under the pointer as it changes.
+    title_->setWordWrap(true);
+    title_->setFixedHeight(2 * title_->fontMetrics().lineSpacing() + 4);
+    title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(title_);
-    auto* form = new QFormLayout;
+    // Two columns of read-outs, senses first: the panel fits a laptop's
+    // screen with room left for the brain table.
+    auto* form = new QGridLayout;
     form->setVerticalSpacing(1);
-    for (const TReadout& r : kReadouts) {
+    form->setHorizontalSpacing(6);
+    constexpr int kRows = (int(std::size(kReadouts)) + 1) / 2;
+    for (size_t i = 0; i < std::size(kReadouts); ++i) {
+        const TReadout& r = kReadouts[i];
+        auto* name = new QLabel(QLatin1String(r.name), this);
         auto* value = new QLabel(this);
         value->setObjectName(QLatin1String(r.name));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(QLatin1String(r.name), value);
+        const int row = int(i) % kRows, column = 2 * (int(i) / kRows);
+        form->addWidget(name, row, column);
+        form->addWidget(value, row, column + 1);
         values_.push_back(value);
     }
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
     layout->addLayout(form);
     chart_ = new TEnergyChart(this);
     chart_->setObjectName(QStringLiteral("energyChart"));
-    chart_->setToolTip(QStringLiteral("Energy over the battle"));
+    chart_->setToolTip(QStringLiteral("Energia nel corso della battaglia"));
     layout->addWidget(chart_);
     brain_ = new QTableWidget(kWordsPerBrain, 3, this);
     brain_->setObjectName(QStringLiteral("brainWords"));
-    brain_->setHorizontalHeaderLabels({QStringLiteral("Word"), QStringLiteral("Float"), QStringLiteral("Int")});
+    brain_->setHorizontalHeaderLabels({QStringLiteral("Parola"), QStringLiteral("Reale"), QStringLiteral("Intero")});
+    brain_->setToolTip(QStringLiteral("Le 108 parole del cervello; in giallo quelle cambiate in questo ciclo"));
     brain_->verticalHeader()->setVisible(false);
+    // Rows as tall as the text, so that many words show at once; no
+    // scrolling sideways.
+    brain_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    brain_->verticalHeader()->setDefaultSectionSize(brain_->fontMetrics().height() + 2);
+    brain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    brain_->setWordWrap(false);
+    brain_->setSelectionMode(QAbstractItemView::NoSelection);
     brain_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int w = 0; w < kWordsPerBrain; ++w) {
         brain_->setItem(w, 0, new QTableWidgetItem(QStringLiteral("%1 %2").arg(w).arg(brainWordName(w))));
         brain_->setItem(w, 1, new QTableWidgetItem);
         brain_->setItem(w, 2, new QTableWidgetItem);
     }
-    brain_->resizeColumnToContents(0);
-    brain_->setColumnWidth(1, 110);
-    brain_->setColumnWidth(2, 100);
+    // The widest texts a column can hold: a name, a float to 9 digits, an int.
+    const QFontMetrics metrics = brain_->fontMetrics();
+    const int pad = 14;
+    brain_->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("107 memory[86]")) + pad);
+    brain_->setColumnWidth(1, metrics.horizontalAdvance(QStringLiteral("-8.88888888e-38")) + pad);
+    brain_->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("-2147483648")) + pad);
+    brain_->setMinimumHeight(12 * brain_->verticalHeader()->defaultSectionSize());
     layout->addWidget(brain_, 1);
-    setMinimumWidth(340);
+    const int tableWidth = brain_->columnWidth(0) + brain_->columnWidth(1) + brain_->columnWidth(2) +
+                           brain_->verticalScrollBar()->sizeHint().width() + 2 * brain_->frameWidth() + 4;
+    // Fixed: the panel keeps its place whatever it shows.
+    setFixedWidth(tableWidth + layout->contentsMargins().left() + layout->contentsMargins().right());
     clear();
 }
 
@@ -131,8 +172,13 @@ void TInspector::setHeader(const TReplayHeader* header) {
     brain_->setVisible(header_ && header_->brains);
 }
 
+void TInspector::setCycles(int32_t first, int32_t last) {
+    firstCycle_ = first;
+    lastCycle_ = last;
+}
+
 void TInspector::clear() {
-    title_->setText(QStringLiteral("Click a robot to follow it"));
+    title_->setText(QStringLiteral("Clicca su un robot per seguirlo (Esc: smetti)"));
     for (QLabel* v : values_) v->clear();
     chart_->setSeries({}, 0);
     for (int w = 0; w < kWordsPerBrain; ++w) {
@@ -152,7 +198,10 @@ void TInspector::show(const TInspected& robot, std::vector<float> energy) {
     QString title = QStringLiteral("Robot %1 (%2), ciclo %3").arg(robot.id).arg(kind).arg(robot.cycle);
     if (!robot.brain) title += QStringLiteral(": morto al ciclo %1").arg(robot.diedAt);
     title_->setText(title);
-    chart_->setSeries(std::move(energy), robot.tick);
+    QColor colour = Qt::green;
+    if (header_ && robot.id >= 0 && size_t(robot.id) < header_->robots.size())
+        colour = view::TArenaCanvas::colourOf(header_->robots[size_t(robot.id)].colour);
+    chart_->setSeries(std::move(energy), robot.tick, colour, firstCycle_, lastCycle_);
     for (size_t i = 0; i < std::size(kReadouts); ++i) {
         if (!robot.brain) {
             values_[i]->clear();

@@ -4,6 +4,7 @@
 // integers with those that changed in this tick highlighted.
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 #include <vector>
 
@@ -18,7 +19,9 @@ namespace quarvex::replay {
 class TEnergyChart : public QWidget {
 public:
     explicit TEnergyChart(QWidget* parent = nullptr);
-    void setSeries(std::vector<float> energy, int current);
+    // `colour` is the robot's own; the cycles label the scale below.
+    void setSeries(std::vector<float> energy, int current, QColor colour = Qt::green, int32_t firstCycle = 0,
+                   int32_t lastCycle = 0);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,6 +29,8 @@ protected:
 private:
     std::vector<float> energy_;  // per tick; NaN where the robot was gone
     int current_ = 0;
+    QColor colour_ = Qt::green;
+    int32_t firstCycle_ = 0, lastCycle_ = 0;
 };
 
 struct TInspected {
@@ -43,6 +48,8 @@ public:
     explicit TInspector(QWidget* parent = nullptr);
 
     void setHeader(const TReplayHeader* header);
+    // The cycles of the battle's first and last tick, for the energy chart.
+    void setCycles(int32_t first, int32_t last);
     void show(const TInspected& robot, std::vector<float> energy);
     void clear();
 
@@ -54,6 +61,7 @@ public:
 
 private:
     const TReplayHeader* header_ = nullptr;
+    int32_t firstCycle_ = 0, lastCycle_ = 0;
     QLabel* title_;
     std::vector<QLabel*> values_;
     TEnergyChart* chart_;

@@ -5,6 +5,8 @@ QUARVEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUARVEX_PACKAGES=(g++ cmake make libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
                   qt6-base-dev qt6-qpa-plugins libseccomp-dev fonts-liberation2 pkg-config libsqlite3-dev
                   libzstd-dev libwebp-dev libboost-math-dev libcairo2-dev
+                  # the toolkit's own dialogs in Italian
+                  qt6-translations-l10n
                   # man pages, icon sizes; the install tests' readelf and menu entry check
                   scdoc librsvg2-bin binutils desktop-file-utils)
 JOBS=$(nproc 2>/dev/null || echo 2)

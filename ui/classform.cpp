@@ -1,5 +1,6 @@
 #include "ui/classform.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -18,6 +19,11 @@ QLabel* makeLabel(int number, const QString& text, const QPoint& place, QWidget*
     return label;
 }
 
+// From a row's name to its cycle, less a gap.
+constexpr int kNameLeft = 34;
+constexpr int kCycleLeft = 146;
+constexpr int kNameWidth = kCycleLeft - kNameLeft - 4;
+
 }  // namespace
 
 Tformclass::Tformclass(quarvex::TClassifica& ranking, QWidget* parent)
@@ -33,8 +39,8 @@ Tformclass::Tformclass(quarvex::TClassifica& ranking, QWidget* parent)
     for (int k = 0; k < 8; ++k) {
         const int top = 8 + 17 * k;
         place_[k] = makeLabel(k + 1, QStringLiteral("%1°").arg(k + 1), {10, top}, this);
-        name_[k] = makeLabel(k + 9, QStringLiteral("vuoto"), {34, top}, this);
-        cycle_[k] = makeLabel(k + 17, QStringLiteral("vuoto"), {146, top}, this);
+        name_[k] = makeLabel(k + 9, QStringLiteral("vuoto"), {kNameLeft, top}, this);
+        cycle_[k] = makeLabel(k + 17, QStringLiteral("vuoto"), {kCycleLeft, top}, this);
     }
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -45,23 +51,33 @@ Tformclass::Tformclass(quarvex::TClassifica& ranking, QWidget* parent)
 
 void Tformclass::showRanking(const quarvex::TClassifica& ranking)
 {
+    const QFontMetrics metrics(font());
     for (int k = 0; k < 8; ++k) {
-        name_[k]->setText(QString::fromStdString(ranking.kind[k]));
+        // A long plug-in name stops short of its cycle; the whole name on hover.
+        const QString name = QString::fromStdString(ranking.kind[k]);
+        name_[k]->setText(metrics.elidedText(name, Qt::ElideRight, kNameWidth));
+        name_[k]->setToolTip(name_[k]->text() == name ? QString() : name);
         name_[k]->adjustSize();
     }
     for (int k = 0; k < 8; ++k) {
         cycle_[k]->setText(QString::number(ranking.lastdeath[k]));
         cycle_[k]->adjustSize();
     }
+    showsCurrent_ = true;
     // In front and active: the run is over, and a ranking left behind the
     // main window looks like a program that hangs.
-    show();
-    raise();
-    activateWindow();
+    quarvex::ui::showInFront(*this);
+}
+
+void Tformclass::battleReplaced()
+{
+    showsCurrent_ = false;
 }
 
 void Tformclass::Button1Click()
 {
-    quarvex::clear(ranking_);
+    if (showsCurrent_)
+        quarvex::clear(ranking_);
+    showsCurrent_ = false;
     close();
 }

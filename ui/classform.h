@@ -19,11 +19,16 @@ public:
     // active.
     void showRanking(const quarvex::TClassifica& ranking);
 
-    // Clears the ranking and closes the window.
+    // A new battle was placed: the ranking shown is no longer the world's.
+    void battleReplaced();
+
+    // Clears the ranking it shows, if it is still the world's (never a
+    // battle placed since), and closes the window.
     void Button1Click();
 
 private:
     quarvex::TClassifica& ranking_;
+    bool showsCurrent_ = false;  // the rows are the world's ranking
 
     std::array<QLabel*, 8> place_;  // Label1..Label8
     std::array<QLabel*, 8> name_;   // Label9..Label16

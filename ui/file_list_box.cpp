@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -54,14 +55,27 @@ std::vector<TListedFile> listFiles(const QString& folder, const QString& mask)
 }  // namespace
 
 TFileListBox::TFileListBox(const QString& folder, const QString& mask, QWidget* parent)
-    : QListWidget(parent), folder_(folder)
+    : QListWidget(parent), folder_(folder), mask_(mask)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    for (const TListedFile& file : listFiles(folder, mask)) {
+    reread();
+}
+
+void TFileListBox::reread()
+{
+    const QListWidgetItem* before = selectedItem();
+    const QByteArray kept = before ? before->data(kNameBytesRole).toByteArray() : QByteArray();
+    const QSignalBlocker block(this);
+    clear();
+    for (const TListedFile& file : listFiles(folder_, mask_)) {
         auto* item = new QListWidgetItem(file.shown, this);
         item->setData(kNameBytesRole, file.bytes);
+        // The list is narrower than many names: the whole name on hover.
+        item->setToolTip(file.shown);
         item->setSizeHint(QSize(fontMetrics().horizontalAdvance(file.shown) + 4, 13));
+        if (!kept.isEmpty() && file.bytes == kept)
+            setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
     }
 }
 

@@ -1,5 +1,5 @@
 // The New dialog's list of plug-in files: the files of one folder whose
-// names match a mask, read once at construction, sorted.
+// names match a mask, sorted; read at construction and again by reread().
 #pragma once
 
 #include <QListWidget>
@@ -11,6 +11,9 @@ public:
     TFileListBox(const QString& folder, const QString& mask, QWidget* parent);
 
     QString directory() const { return folder_; }
+    // Lists the folder afresh: files added since appear, removed ones go.
+    // The selected file stays selected when it is still there.
+    void reread();
     // The folder joined with the selected file's name, in the file system's
     // bytes; empty when none is selected.
     std::string fileName() const;
@@ -30,4 +33,5 @@ private:
     QListWidgetItem* selectedItem() const;
 
     QString folder_;
+    QString mask_;
 };

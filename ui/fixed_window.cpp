@@ -34,4 +34,13 @@ void fixWindow(QWidget& window, QSize clientSize)
     window.installEventFilter(new TOwnerRelease(&window));
 }
 
+void showInFront(QWidget& window)
+{
+    if (window.isMinimized())
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 }  // namespace quarvex::ui

@@ -26,4 +26,8 @@ inline constexpr Qt::WindowFlags kFixedWindowFlags = Qt::Dialog | Qt::CustomizeW
 // front whenever the program shows it.
 void fixWindow(QWidget& window, QSize clientSize);
 
+// Shows `window` restored (a window the user minimised comes back: without
+// a task bar there is no other way to it), in front and active.
+void showInFront(QWidget& window);
+
 }  // namespace quarvex::ui

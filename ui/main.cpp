@@ -1,21 +1,26 @@
 // quarvex: the desktop program. Plug-ins are listed from the working
 // directory, or with --user-minds (the menu entry) from the user's folder of
 // minds. Every battle is recorded into the replay folder (see
-// replay/replay_folder.h) unless --no-record is given.
+// replay/replay_folder.h) unless --no-record is given. A scenario file as
+// the argument opens with its battle placed.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "installed/installed_paths.h"
 #include "ui/mainform.h"
 #include "plugin/guard/std_streams.h"
 #include "ui/message_boxes.h"
 #include "replay/replay_folder.h"
+#include "runner/scenario.h"
+#include "view/italian_dialogs.h"
 #include "ui/minds_folder.h"
 
 namespace {
@@ -37,6 +42,10 @@ void describeOptions(QCommandLineParser& parser) {
     parser.addVersionOption();
     parser.addOption(kUserMinds);
     parser.addOption(kNoRecord);
+    parser.addPositionalArgument(QStringLiteral("scenario"),
+                                 QStringLiteral("A scenario file (as quarvex-run takes; Ctrl+S in the New dialog saves "
+                                                "one): opens with its battle placed, ready for Play."),
+                                 QStringLiteral("[SCENARIO.json]"));
 }
 
 bool hasArgument(int argc, char* argv[], std::initializer_list<const char*> names) {
@@ -89,21 +98,35 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QString::fromLatin1(quarvex::quarvexVersion()));
     if (answerHelpOrVersion(argc, argv)) return 0;
     QApplication app(argc, argv);
+    quarvex::view::useItalianDialogs(app);  // the file chooser of Ctrl+S
     QCommandLineParser parser;
     describeOptions(parser);
     parser.process(app);  // an unknown option: a message and exit status 1
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "quarvex: takes no file arguments (see quarvex --help)\n");
+    if (parser.positionalArguments().size() > 1) {
+        std::fprintf(stderr, "quarvex: takes one scenario file at most (see quarvex --help)\n");
         return 2;
+    }
+    std::optional<quarvex::TScenario> scenario;
+    if (!parser.positionalArguments().isEmpty()) {
+        try {
+            scenario = quarvex::readScenario(QFile::encodeName(parser.positionalArguments().front()).toStdString());
+        } catch (const quarvex::TScenarioError& e) {
+            std::fprintf(stderr, "quarvex: %s\n", e.what());
+            QMessageBox::warning(nullptr, QStringLiteral("Quarvex"), QString::fromLocal8Bit(e.what()));
+            return 2;
+        }
     }
     try {
         TMessageBoxes messages;
         // Creates the New dialog, the status window and the ranking window
         // after itself, all hidden.
         TInitForm InitForm(messages, pluginFolder(parser));
+        messages.setConsole([&InitForm] { InitForm.showConsole(); });
         if (!parser.isSet(kNoRecord))
             InitForm.setReplayFolder(QString::fromStdString(quarvex::replay::defaultReplayFolder()));
         InitForm.show();
+        if (scenario)
+            InitForm.openScenario(*scenario);
         app.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Quarvex"), QString::fromLocal8Bit(e.what()));

@@ -1,5 +1,6 @@
 #include "ui/mainform.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
@@ -19,10 +20,14 @@
 #include "engine/fault_rank.h"
 #include "plugin/guard/idle_cores.h"
 #include "replay/replay_folder.h"
+#include "ui/console_window.h"
+#include "ui/fixed_window.h"
 #include "ui/formstat.h"
+#include "ui/keys_help.h"
+#include "ui/layout_font.h"
 #include "ui/newcod.h"
 #include "ui/row_flow.h"
-#include "ui/layout_font.h"
+#include "ui/spin_arrows.h"
 #include "ui/static_text.h"
 
 namespace {
@@ -170,7 +175,15 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     NewDialog = std::make_unique<TNewDialog>(world(), minds_, messages_, pluginFolder, this);
     statusform = std::make_unique<Tstatusform>(world(), this);
     formclass = std::make_unique<Tformclass>(world().classifica, this);
+    console_ = std::make_unique<TConsoleWindow>(this);
 
+    connect(NewDialog.get(), &TNewDialog::placed, formclass.get(), &Tformclass::battleReplaced);
+    // What was printed while the new battle's libraries loaded is still to
+    // be taken: it is the new battle's.
+    connect(NewDialog.get(), &TNewDialog::placed, console_.get(), &TConsoleWindow::clear);
+    outputPoll_.setInterval(100);
+    connect(&outputPoll_, &QTimer::timeout, this, &TInitForm::takeOutput);
+    outputPoll_.start();
     connect(NewButton, &QToolButton::clicked, this, &TInitForm::NewButtonClick);
     connect(PlayButton, &QToolButton::clicked, this, &TInitForm::PlayButtonClick);
     connect(PauseButton, &QToolButton::clicked, this, &TInitForm::PauseButtonClick);
@@ -181,6 +194,7 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     connect(&heldCopy_, &QTimer::timeout, this, &TInitForm::showPicture);
     connect(upArrow, &QToolButton::clicked, this, [this] { UpDown1Click(UpDownButton::Up); });
     connect(downArrow, &QToolButton::clicked, this, [this] { UpDown1Click(UpDownButton::Down); });
+    quarvex::ui::makeSpinArrows(upArrow, downArrow, {UpDown1, timestat});
 
     // A library may take seconds to load: the windows keep painting
     // meanwhile. Clicks wait, and so does the clock, since the arena is
@@ -193,6 +207,13 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
 
     auto* replayKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     connect(replayKey, &QShortcut::activated, this, &TInitForm::openReplay);
+    // The keys work wherever the program has the focus, in any of its windows.
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setContext(Qt::ApplicationShortcut);
+    connect(helpKey, &QShortcut::activated, this, [this] { quarvex::ui::showKeysHelp(this); });
+    auto* consoleKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    consoleKey->setContext(Qt::ApplicationShortcut);
+    connect(consoleKey, &QShortcut::activated, this, &TInitForm::showConsole);
 
     FormResize();
 }
@@ -261,9 +282,7 @@ bool TInitForm::battleRefused() const
 
 void TInitForm::NewButtonClick()
 {
-    NewDialog->show();
-    NewDialog->raise();
-    NewDialog->activateWindow();
+    quarvex::ui::showInFront(*NewDialog);
 }
 
 void TInitForm::PlayButtonClick()
@@ -379,6 +398,26 @@ void TInitForm::openReplay()
     QProcess::startDetached(viewer, arguments);
 }
 
+void TInitForm::takeOutput()
+{
+    // Not while a library loads: its worker is not ready to be read.
+    if (!binding_)
+        console_->add(minds_.takeOutput());
+}
+
+bool TInitForm::openScenario(const quarvex::TScenario& scenario)
+{
+    resize(scenario.width, scenario.height);
+    FormResize();  // the placement grid follows the arena's width now, shown or not
+    return NewDialog->placeScenario(scenario);
+}
+
+void TInitForm::showConsole()
+{
+    takeOutput();
+    quarvex::ui::showInFront(*console_);
+}
+
 void TInitForm::UpDown1Click(UpDownButton button)
 {
     int interval = clock.interval();
@@ -408,9 +447,7 @@ void TInitForm::FormMouseDown(int X, int Y)
     clock.stop();
     world().selected = quarvex::ui::robotAtClick(world(), X, Y, world().selected);
     if (world().selected != -1) {
-        statusform->show();
-        statusform->raise();
-        statusform->activateWindow();
+        quarvex::ui::showInFront(*statusform);
     }
     if (running)
         clock.start();  // the interval starts afresh
@@ -457,6 +494,18 @@ void TInitForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FormResize();
+}
+
+void TInitForm::closeEvent(QCloseEvent* event)
+{
+    // The program ends with its main window, whichever others are open: a
+    // battle left running in a hidden process would go on recording.
+    QWidget::closeEvent(event);
+    for (QWidget* other : {static_cast<QWidget*>(NewDialog.get()), static_cast<QWidget*>(statusform.get()),
+                           static_cast<QWidget*>(formclass.get()), static_cast<QWidget*>(console_.get())})
+        other->hide();
+    clock.stop();
+    QCoreApplication::quit();
 }
 
 void TInitForm::changeEvent(QEvent* event)

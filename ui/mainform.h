@@ -11,6 +11,7 @@
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "plugin/guard/guarded_minds.h"
+#include "runner/scenario.h"
 #include "session/battle_session.h"
 #include "view/frame_picture.h"
 
@@ -18,6 +19,7 @@ class QFrame;
 class QLabel;
 class QToolButton;
 class TNewDialog;
+class TConsoleWindow;
 class TStaticText;
 class Tformclass;
 class Tstatusform;
@@ -32,9 +34,17 @@ public:
 
     quarvex::TWorld& world() { return session_.world(); }
     quarvex::TMindCaller& minds() { return minds_; }
+    const quarvex::TGuardedMinds& guardedMinds() const { return minds_; }
     TNewDialog* newDialog() const { return NewDialog.get(); }
     Tstatusform* statusForm() const { return statusform.get(); }
     Tformclass* formClass() const { return formclass.get(); }
+    TConsoleWindow* console() const { return console_.get(); }
+    // `quarvex SCENARIO.json`: the arena at the scenario's size, its roster
+    // in the New dialog and its battle placed, ready for Play. False when
+    // the dialog refused an entry (it said why) or placed nothing.
+    bool openScenario(const quarvex::TScenario& scenario);
+    // Ctrl+L: the Console in front, with what the libraries printed so far.
+    void showConsole();
     QTimer* timer() { return &clock; }
     const QImage& arenaImage() const { return arenaPicture_.image(); }
 
@@ -79,6 +89,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Ends the program.
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -131,4 +143,9 @@ private:
     std::unique_ptr<TNewDialog> NewDialog;
     std::unique_ptr<Tstatusform> statusform;
     std::unique_ptr<Tformclass> formclass;
+    std::unique_ptr<TConsoleWindow> console_;
+    // The libraries' output is taken this often, whether the Console is
+    // open or not, so that it holds the whole battle when opened.
+    QTimer outputPoll_;
+    void takeOutput();
 };

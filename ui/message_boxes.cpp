@@ -4,10 +4,12 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
 #include <algorithm>
 
+#include "plugin/mind_fault.h"
 #include "world/shown_name.h"
 
 namespace {
@@ -19,8 +21,14 @@ constexpr int kTitleBarButtons = 3 * 24 + 2 * 12;
 
 void TMessageBoxes::showMessage(const std::string& text, const std::string& caption)
 {
-    quarvex::ui::makeMessageBox(QString::fromStdString(text), QString::fromStdString(quarvex::shownName(caption)))
-        ->exec();
+    const std::unique_ptr<QMessageBox> box = quarvex::ui::makeMessageBox(
+        QString::fromStdString(text), QString::fromStdString(quarvex::shownName(caption)));
+    QPushButton* console = nullptr;
+    if (openConsole_ && text.rfind(quarvex::kMindFaultMessage, 0) == 0)
+        console = box->addButton(QStringLiteral("Console"), QMessageBox::ActionRole);
+    box->exec();
+    if (console && box->clickedButton() == console)
+        openConsole_();
 }
 
 namespace quarvex::ui {

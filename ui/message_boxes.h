@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "world/messages.h"
@@ -10,8 +11,15 @@ class QMessageBox;
 
 class TMessageBoxes : public quarvex::TMessages {
 public:
-    // One OK button, no icon; returns when the box was acknowledged.
+    // One OK button, no icon; returns when the box was acknowledged. A
+    // library's fault also offers the Console, once one is set.
     void showMessage(const std::string& text, const std::string& caption) override;
+
+    // What the fault box's "Console" button opens.
+    void setConsole(std::function<void()> open) { openConsole_ = std::move(open); }
+
+private:
+    std::function<void()> openConsole_;
 };
 
 namespace quarvex::ui {

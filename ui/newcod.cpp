@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +16,7 @@
 #include "ui/layout_font.h"
 #include "setup/colours.h"
 #include "setup/populate.h"
+#include "ui/roster_scenario.h"
 
 namespace {
 
@@ -35,7 +39,8 @@ TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
       world_(world),
       minds_(minds),
       messages_(messages),
-      roster_(*this, messages, world)
+      counted_(messages),
+      roster_(*this, counted_, world)
 {
     setObjectName(QStringLiteral("NewDialog"));
     setWindowTitle(QStringLiteral("New"));
@@ -75,6 +80,7 @@ TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(136, 144, 75, 25);
     OKButton->setAutoDefault(false);
+    OKButton->setDefault(true);  // Enter presses it from any control
 
     srccheckbox = new QCheckBox(QStringLiteral("Sorgente di energia"), this);
     srccheckbox->setObjectName(QStringLiteral("srccheckbox"));
@@ -82,6 +88,12 @@ TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
     srccheckbox->resize(srccheckbox->size().expandedTo(srccheckbox->sizeHint()));
 
     enableEditing(false);
+    // The fields in the order they are shown, not created.
+    setTabOrder(DllList, numedit);
+    setTabOrder(numedit, ComboColor);
+    setTabOrder(ComboColor, nrgedit);
+    setTabOrder(nrgedit, srccheckbox);
+    setTabOrder(srccheckbox, OKButton);
 
     // Change events come from the user or from outside this class; the
     // roster's own writes go through the setters, which block them.
@@ -91,10 +103,11 @@ TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
     connect(ComboColor, &QComboBox::currentTextChanged, this, &TNewDialog::ComboColorChange);
     connect(srccheckbox, &QCheckBox::toggled, this, &TNewDialog::srccheckboxClick);
     connect(OKButton, &QPushButton::clicked, this, &TNewDialog::OKButtonClick);
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, &TNewDialog::saveScenario);
 }
 
-std::string TNewDialog::currentFileName() const { return DllList->fileName(); }
-std::string TNewDialog::selectedItemText() const { return DllList->itemText(); }
+std::string TNewDialog::currentFileName() const { return typing_ ? typing_->dllpath : DllList->fileName(); }
+std::string TNewDialog::selectedItemText() const { return typing_ ? typing_->dllname : DllList->itemText(); }
 std::string TNewDialog::numText() const { return numedit->text().toStdString(); }
 std::string TNewDialog::nrgText() const { return nrgedit->text().toStdString(); }
 std::string TNewDialog::colourText() const { return ComboColor->currentText().toStdString(); }
@@ -141,10 +154,75 @@ void TNewDialog::srccheckboxClick() { roster_.srccheckboxClick(); }
 
 void TNewDialog::OKButtonClick()
 {
-    const unsigned seed = unsigned(std::time(nullptr));
-    if (quarvex::populateArena(world_, roster_.head(), minds_, messages_,
-                               quarvex::clientSize(world_).width, seed))
-        enableEditing(false);
-    battleRefused_ = !minds_.takeHostFailures().empty();
+    place(unsigned(std::time(nullptr)));
     close();
+}
+
+bool TNewDialog::place(unsigned seed)
+{
+    const bool populated = quarvex::populateArena(world_, roster_.head(), minds_, messages_,
+                                                  quarvex::clientSize(world_).width, seed);
+    battleRefused_ = !minds_.takeHostFailures().empty();
+    if (!populated)
+        return false;
+    enableEditing(false);
+    emit placed();
+    return !battleRefused_;
+}
+
+bool TNewDialog::placeScenario(const quarvex::TScenario& scenario)
+{
+    const int shownBefore = counted_.count;
+    for (const quarvex::TScenarioEntry& entry : scenario.roster) {
+        typing_ = &entry;
+        roster_.DllListClick();
+        // In the order a user fills the dialog in; only a change raises
+        // the handler, as typing does.
+        if (numedit->text().toStdString() != entry.numtext) {
+            setNumText(entry.numtext);
+            roster_.numeditChange();
+        }
+        if (ComboColor->currentText().toStdString() != entry.coltext) {
+            setColourText(entry.coltext);
+            roster_.ComboColorChange();
+        }
+        if (nrgedit->text().toStdString() != entry.nrgtext) {
+            setNrgText(entry.nrgtext);
+            roster_.nrgeditChange();
+        }
+        if (srccheckbox->isChecked() != entry.source) {
+            setSourceChecked(entry.source);
+            roster_.srccheckboxClick();
+        }
+        typing_ = nullptr;
+        // The dialog said why it refused the entry: nothing is placed.
+        if (counted_.count != shownBefore)
+            return false;
+    }
+    return place(scenario.seed ? *scenario.seed : unsigned(std::time(nullptr)));
+}
+
+std::string TNewDialog::saveScenarioTo(const std::string& path) const
+{
+    const quarvex::TSize size = quarvex::clientSize(world_);
+    return quarvex::ui::saveRosterScenario(path, roster_.head(), size.width, size.height);
+}
+
+void TNewDialog::saveScenario()
+{
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Salva scenario"), DllList->directory() + QStringLiteral("/scenario.json"),
+        QStringLiteral("Scenario (*.json)"));
+    if (path.isEmpty())
+        return;
+    const std::string error = saveScenarioTo(QFile::encodeName(path).toStdString());
+    if (!error.empty())
+        messages_.showMessage(error, "Salva scenario");
+}
+
+void TNewDialog::showEvent(QShowEvent* event)
+{
+    // A mind built while the program runs is listed the next time.
+    DllList->reread();
+    QDialog::showEvent(event);
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "plugin/mind_host.h"
+#include "runner/scenario.h"
 #include "setup/roster.h"
 
 class QCheckBox;
@@ -25,6 +26,16 @@ public:
                const QString& folder, QWidget* parent);
 
     const quarvex::TRoster& roster() const { return roster_; }
+
+    // Fills the roster with the scenario's entries, each as if picked and
+    // typed in, showing what the dialog would refuse, and places the
+    // battle with the scenario's seed (the time when it has none). Returns
+    // whether a battle was placed.
+    bool placeScenario(const quarvex::TScenario& scenario);
+    // Ctrl+S: asks where, and saves the roster as a scenario file.
+    void saveScenario();
+    // Saves without asking; returns an error message, empty on success.
+    std::string saveScenarioTo(const std::string& path) const;
 
     // TRosterDialog
     std::string currentFileName() const override;
@@ -50,12 +61,34 @@ public:
     // message box has said why): that battle must not start.
     bool battleRefused() const { return battleRefused_; }
 
+signals:
+    // OK placed a new battle in the world.
+    void placed();
+
+protected:
+    // Each opening lists the folder afresh.
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool battleRefused_ = false;
     quarvex::TWorld& world_;
     quarvex::TMindHost& minds_;
     quarvex::TMessages& messages_;
+    // The roster's messages, counted on their way to the user.
+    struct TCountedMessages : quarvex::TMessages {
+        explicit TCountedMessages(quarvex::TMessages& to) : to(to) {}
+        void showMessage(const std::string& text, const std::string& caption) override
+        {
+            ++count;
+            to.showMessage(text, caption);
+        }
+        quarvex::TMessages& to;
+        int count = 0;
+    } counted_;
     quarvex::TRoster roster_;
+    // While a scenario is typed in: the entry the list "selects".
+    const quarvex::TScenarioEntry* typing_ = nullptr;
+    bool place(unsigned seed);
 
     QLabel* Label1;
     QLabel* Label2;

@@ -21,7 +21,8 @@
  *     a population first binds it;
  *   - later populations in the same program keep the loaded copy (its
  *     variables live on), but a library that faulted gets a new worker,
- *     which loads it afresh;
+ *     which loads it afresh, and so does one whose file changed since it
+ *     was loaded (a rebuild: edit, build and press OK again);
  *   - every run of a tournament is a process of its own: the library is
  *     loaded afresh, with fresh variables, for each run.
  *

@@ -104,13 +104,16 @@ std::optional<TBinding> TGuardedMinds::bindMind(const std::string& dllpath, cons
             break;
         }
     }
-    if (worker != nullptr && worker->running()) {
+    // A library rebuilt since its worker loaded it is loaded afresh, so that
+    // its author sees the new build at the next battle without a restart.
+    if (worker != nullptr && worker->running() && worker->loadedStamp() == fileStamp(path)) {
         worker->setName(dllname);
         // A new battle: its budget starts afresh, though the library lives on.
         worker->resetThinking();
         return TBinding{worker, nullptr};
     }
-    // A new library, or one whose worker faulted or never bound: start afresh.
+    // A new library, a rebuilt one, or one whose worker faulted or never
+    // bound: start afresh.
     std::unique_ptr<TMindWorker> fresh;
     if (worker == nullptr) {
         fresh = std::make_unique<TMindWorker>(path, dllname);

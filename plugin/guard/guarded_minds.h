@@ -64,7 +64,8 @@ public:
     // The first bind of a library starts its worker, which loads it and
     // looks up `mind`; later binds of the same file return the same binding
     // and keep the worker, so the library's variables live on. A faulted
-    // library gets a fresh worker. The binding's lib is this host's record
+    // library gets a fresh worker, and so does one whose file changed since
+    // its worker loaded it (a rebuilt plug-in). The binding's lib is this host's record
     // of the worker and its mindfn is null. A library whose own code stops
     // its worker while it loads (a constructor that crashes, is refused or
     // never returns) is a fault: it is shown and kept for takeFaults(), and

@@ -105,6 +105,8 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     faulted_ = false;
     thinkingNanos_ = 0;
     gone_ = TExit{};
+    // Before the worker opens it: a build that lands meanwhile is seen as a change.
+    loadedStamp_ = fileStamp(path_);
     TStartResult result;
     if (shared_.memory == nullptr) shared_ = createSharedArea(kAreaBytes);
     if (shared_.memory == nullptr) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/guard/file_stamp.h"
 #include "plugin/guard/mind_area.h"
 #include "plugin/mind_fault.h"
 #include "plugin/mind_host.h"
@@ -67,6 +68,8 @@ public:
     pid_t pid() const { return pid_; }
     bool faulted() const { return faulted_; }
     const std::string& path() const { return path_; }
+    // The library file as it was when the last start loaded it.
+    const TFileStamp& loadedStamp() const { return loadedStamp_; }
     const std::string& name() const { return dllname_; }
     void setName(const std::string& dllname) { dllname_ = dllname; }
     uint64_t addressSpace() const { return pid_ > 0 ? addressSpace_ : 0; }
@@ -128,6 +131,7 @@ private:
 
     std::string path_;
     std::string dllname_;
+    TFileStamp loadedStamp_;
     TSharedArea shared_;
     pid_t pid_ = -1;
     int output_ = -1;

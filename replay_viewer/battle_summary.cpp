@@ -1,0 +1,39 @@
+#include "replay_viewer/battle_summary.h"
+
+#include <QStringList>
+
+#include "replay/replay_error.h"
+#include "replay/replay_file.h"
+
+namespace quarvex::replay {
+
+TBattleSummary summarise(const QString& path) {
+    TBattleSummary summary;
+    try {
+        const TReplayFile file(path.toStdString());
+        QStringList names;
+        for (const TReplayKind& kind : file.header().kinds) names << QString::fromStdString(kind.name);
+        summary.kinds = names.join(QStringLiteral(", "));
+        summary.ticks = file.tickCount();
+        summary.lastCycle = summary.ticks > 0 ? file.cycleAt(summary.ticks - 1) : 0;
+        bool ended = false;
+        for (const TReplayEvent& e : file.events()) ended = ended || e.type == TEventType::End;
+        summary.recording = !ended;
+        if (ended && !file.ranking().empty()) summary.winner = QString::fromStdString(file.ranking().front().kind);
+    } catch (const TReplayError& e) {
+        summary.problem = QString::fromStdString(e.what());
+    }
+    return summary;
+}
+
+QString summaryLine(const QString& fileName, const TBattleSummary& summary) {
+    if (!summary.problem.isEmpty()) return QStringLiteral("%1   (illeggibile: %2)").arg(fileName, summary.problem);
+    QString line = QStringLiteral("%1\n    %2   ·   %3 cicli").arg(fileName, summary.kinds).arg(summary.lastCycle);
+    if (summary.recording)
+        line += QStringLiteral("   ·   ● in registrazione");
+    else if (!summary.winner.isEmpty())
+        line += QStringLiteral("   ·   vince %1").arg(summary.winner);
+    return line;
+}
+
+}  // namespace quarvex::replay
