@@ -1,6 +1,7 @@
 #include "runner/core_slots.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -22,15 +23,20 @@ std::vector<int> allowedCores() {
 
 }  // namespace
 
-TCoreSlots::TCoreSlots() : TCoreSlots(allowedCores()) {}
+TCoreSlots::TCoreSlots() : TCoreSlots(allowedCores(), static_cast<std::size_t>(getpid())) {}
 
-TCoreSlots::TCoreSlots(std::vector<int> cores) : cores_(std::move(cores)), users_(cores_.size(), 0) {}
+TCoreSlots::TCoreSlots(std::vector<int> cores, std::size_t first)
+    : cores_(std::move(cores)), users_(cores_.size(), 0), first_(cores_.empty() ? 0 : first % cores_.size()) {}
 
 int TCoreSlots::take() {
     if (cores_.empty()) return -1;
-    const auto least = std::min_element(users_.begin(), users_.end());
-    ++*least;
-    return cores_[static_cast<std::size_t>(least - users_.begin())];
+    std::size_t best = first_;
+    for (std::size_t n = 1; n < cores_.size(); ++n) {
+        const std::size_t k = (first_ + n) % cores_.size();
+        if (users_[k] < users_[best]) best = k;
+    }
+    ++users_[best];
+    return cores_[best];
 }
 
 void TCoreSlots::give(int core) {

@@ -70,7 +70,7 @@ constexpr int kHostFailureExit = 5;
                            const std::string& replayName, int jobs, int core, const TSourceLibraries& sources,
                            int fd) {
     // Before any worker starts: they and their threads inherit the core.
-    const bool pinned = pinToCore(core);
+    const bool pinned = core >= 0 && pinToCore(core);
     // A faulting mind should not leave a core file per run behind.
     const struct rlimit noCore {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -271,6 +271,10 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
     const TStopSignals stopSignals;
     const pid_t parent = getpid();
     TCoreSlots cores;
+    // A core of its own for each run once the runs keep every core busy
+    // (two processes each, a host and a worker): fewer runs spin on free
+    // cores, which the kernel may move them between, as single runs do.
+    const bool pinRuns = 2 * static_cast<long>(jobs) > static_cast<long>(cores.cores().size());
     // Compiled here once rather than in every run.
     if (!options.unguarded) workerFilters();
     // Found out here, once, and handed to every run by the fork.
@@ -288,7 +292,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
             if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
             // Nothing buffered may be written twice, once by each process.
             std::fflush(nullptr);
-            const int core = cores.take();
+            const int core = pinRuns ? cores.take() : -1;
             const pid_t pid = fork();
             if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
             if (pid == 0) {
@@ -344,7 +348,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
             }
             progress.update(done, failed);
             const int64_t id = w.id;
-            cores.give(w.core);
+            if (w.core >= 0) cores.give(w.core);
             workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(i));
             finished(id, record);
         }

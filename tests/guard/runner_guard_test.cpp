@@ -3,6 +3,7 @@
 // guarded run writes the same trace as an unguarded one.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -152,9 +153,10 @@ TEST_F(RunnerGuard, TournamentRunWithAFaultingMindGoesOn) {
     EXPECT_EQ(readFile(dir / "guarded.json"), readFile(dir / "unguarded.json"));
 }
 
-// Each run of a tournament keeps its workers on one core of its own, and a
-// library of energy sources binds in every run as it would in a worker of
-// its own: the results are the unguarded ones, whatever the jobs.
+// Each run of a tournament with enough jobs to fill the machine keeps its
+// workers on one core of its own, and a library of energy sources binds in
+// every run as it would in a worker of its own: the results are the
+// unguarded ones, whatever the jobs.
 TEST_F(RunnerGuard, TournamentRunsArePinnedAndMatchUnguardedAtAnyJobs) {
     fs::copy_file(std::string(GUARD_MINDS_DIR) + "/cores_mind.so", dir / "cores_mind.so");
     fs::copy_file(GRELLOX_PATH, dir / "food.so");
@@ -184,6 +186,13 @@ TEST_F(RunnerGuard, TournamentRunsArePinnedAndMatchUnguardedAtAnyJobs) {
         fs::remove_all(dir / "output");
         EXPECT_EQ(tournament(std::string(jobs) + " --mind-output output", "guarded.json"), unguarded);
         EXPECT_NE(readFile(dir / "err.txt").find(refused), std::string::npos);
+        // With 40 jobs all 20 runs (5 seeds, 4 rotations) go at once: pinned
+        // when that is more than half of this machine's cores. Fewer runs
+        // are free to move.
+        cpu_set_t mine;
+        CPU_ZERO(&mine);
+        ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+        if (std::string(jobs) != "--jobs 40" || 2 * 20 <= CPU_COUNT(&mine)) continue;
         for (int run = 0; run < 5; ++run) {
             EXPECT_EQ(readFile(dir / "output" / ("cores_mind.so.run" + std::to_string(run) + ".txt")), "cores 1\n")
                 << "run " << run;

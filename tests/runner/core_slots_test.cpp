@@ -29,7 +29,7 @@ TEST(CoreSlots, RunsSpreadOverTheCoresAndShareThemEvenlyBeyond) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TCoreSlots slots(c.cores);
+        TCoreSlots slots(c.cores, 0);
         for (const TStep& s : c.steps) {
             if (s.give >= 0) {
                 slots.give(s.give);
@@ -38,6 +38,16 @@ TEST(CoreSlots, RunsSpreadOverTheCoresAndShareThemEvenlyBeyond) {
             EXPECT_EQ(slots.take(), s.expected);
         }
     }
+}
+
+// Taking starts where it is told and goes round the end: tournaments
+// started side by side begin on different cores.
+TEST(CoreSlots, TakingStartsAtTheGivenPlaceAndGoesRound) {
+    TCoreSlots slots({4, 5, 6, 7}, 6);  // 6 mod 4: the third core
+    const std::vector<int> expected = {6, 7, 4, 5, 6, 7};
+    for (int core : expected) EXPECT_EQ(slots.take(), core);
+    slots.give(4);
+    EXPECT_EQ(slots.take(), 4);
 }
 
 TEST(CoreSlots, NoCoresKnownTakesNone) {
