@@ -3,6 +3,7 @@
 // The tick itself never calls a window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -42,6 +43,8 @@ struct TFrame {
     // The brain words to fill `brainWords` with; empty for none. Copying a
     // few words costs far less than copying whole blocks.
     std::span<const int> wantsBrainWords;
+    // Fill `minds`: what each mind was given and what it wrote (the trace).
+    bool wantsMinds = false;
 
     int32_t cycle = 0;
     TRect arena;                        // cleared at the start of the tick
@@ -61,19 +64,25 @@ struct TFrame {
     // of the robot in slot i is brainWords[i * wantsBrainWords.size() + k].
     // Robot by robot, the tick copies each block's runs of words whole.
     std::vector<uint32_t> brainWords;
-    // Where the tick writes the brain words instead, when the consumer set
-    // it for this tick (a recording, into its own memory): room for `room`
-    // words, written with stores that bypass the cache, so that neither
-    // a copy of the words nor the words themselves take the tick's cache.
-    // `written` says how many it holds after the tick; 0 when they did not
-    // fit, and then they are in brainWords as ever. brainWords is empty
-    // when they went here.
-    struct TWordSink {
-        uint32_t* at = nullptr;
-        size_t room = 0;
-        size_t written = 0;
+    // Room the consumer gave for this tick's brain words instead (a
+    // recording gives the memory it keeps the tick in, which spares it a
+    // copy): the tick writes them there when all of them fit, with stores
+    // that bypass the cache (the room is another thread's to read),
+    // brainWords then being empty, and brainWordsKept says how many it
+    // wrote; 0 when they did not fit, and then they are in brainWords as
+    // ever.
+    std::span<uint32_t> brainWordsRoom;
+    size_t brainWordsKept = 0;
+    // What one mind saw and did in this tick: its senses (words 0 to 12)
+    // right before the minds were called, and its commands (words 100 to
+    // 107) right after, before the host carried them out and cleared them.
+    struct TMindWords {
+        std::array<uint32_t, 13> senses{};
+        std::array<uint32_t, 8> wrote{};
     };
-    TWordSink brainWordsSink;
+    // One per robot in table order, sources included (their words are left
+    // as upkeep and vision made them); filled when wantsMinds.
+    std::vector<TMindWords> minds;
     bool ended = false;                 // no thinking robot was met
     TClassifica ranking;                // sorted; filled when the run ended
 
@@ -82,9 +91,19 @@ struct TFrame {
     void clear();
 };
 
-// Fills frame.brainWords (or its sink) from the robots in the table, as the
-// tick does right after the minds were called. A word outside the block
-// reads as 0.
+// Writes the words named by `wanted` of every robot in the table into out,
+// robot by robot, as the tick does right after the minds were called; a
+// word outside the block reads as 0. Returns how many it wrote (robots
+// times wanted.size()), or 0, writing nothing, when out has no room for
+// them all.
+size_t keepBrainWords(const TWorld& world, std::span<const int> wanted, std::span<uint32_t> out);
+// The frame's words: into its brainWordsRoom when they fit, else into
+// brainWords.
 void keepBrainWords(const TWorld& world, TFrame& frame);
+
+// Fills frame.minds' senses (before the minds are called) or its commands
+// (after), robot by robot, as the tick does when wantsMinds.
+void keepMindSenses(const TWorld& world, TFrame& frame);
+void keepMindCommands(const TWorld& world, TFrame& frame);
 
 }  // namespace quarvex

@@ -52,6 +52,7 @@ void statusRefresh(const TWorld& world, TFrame& frame) {
 }
 
 bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds, TFrame* frame) {
+    if (frame && frame->wantsMinds) keepMindSenses(world, *frame);
     minds.startMinds(world);
     // Built while the minds think: the index holds the robots' places,
     // which no mind writes.
@@ -62,6 +63,7 @@ bool mindsAndActions(TWorld& world, TSize client, TMindCaller& minds, TFrame* fr
         for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) frame->brains.push_back(world.robots[i].brain);
     }
     if (frame && !frame->wantsBrainWords.empty()) keepBrainWords(world, *frame);
+    if (frame && frame->wantsMinds) keepMindCommands(world, *frame);
     TTurnAhead turns[kSlots];
     turnsAhead(world, turns);
     bool acted = false;

@@ -22,8 +22,16 @@ std::string programFolder();
 // it was looked for last). installedFolder is relative to programFolder().
 std::string findBesideOrInstalled(const std::string& name, const std::string& installedFolder);
 
-// The sample mind, grellox.so.
-std::string sampleMindPath();
+// A sample mind that comes with Quarvex: grellox.so, or NAME.so for one of
+// kSampleMinds.
+std::string sampleMindPath(const std::string& name = "grellox");
+
+// The sample minds beside grellox, each with its source in samples/.
+inline constexpr const char* kSampleMinds[] = {"sentry", "scavenger", "packhunter", "warden"};
+
+// The installed quarvex_brain.h (not in the build tree: there it is
+// world/quarvex_brain.h of the sources).
+std::string brainHeaderPath();
 
 // The folder of the sample battle: battle.json and its three copies of
 // grellox.

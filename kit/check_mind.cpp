@@ -65,6 +65,34 @@ std::string commandsWritten(const QuarvexBrain& before, const QuarvexBrain& afte
     return line.empty() ? "nothing" : line;
 }
 
+// What the trial call printed, line by line after "| ", with its control
+// characters (but the line ends) escaped as a name's are.
+void addPrinted(std::vector<std::string>& details, const TTrialCall& trial) {
+    if (trial.printed.empty() && trial.dropped == 0) {
+        details.push_back("what it printed: nothing");
+        return;
+    }
+    details.push_back("what it printed:");
+    std::size_t at = 0;
+    while (at < trial.printed.size()) {
+        std::size_t end = trial.printed.find('\n', at);
+        if (end == std::string::npos) end = trial.printed.size();
+        std::string line;
+        for (const unsigned char c : trial.printed.substr(at, end - at)) {
+            if (c >= 0x20 && c != 0x7f) {
+                line += static_cast<char>(c);
+            } else {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+                line += escaped;
+            }
+        }
+        details.push_back("| " + line);
+        at = end + 1;
+    }
+    if (trial.dropped != 0) details.push_back("| [" + std::to_string(trial.dropped) + " more bytes dropped]");
+}
+
 void report(std::FILE* out, const std::string& file, const std::vector<std::string>& problems,
             const std::vector<std::string>& details) {
     const std::string path = shownName(file);
@@ -110,14 +138,21 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
 
     // Calls that end the mind make it invalid; calls that merely fail under
     // the guard are told, since the mind must cope with their errors.
-    std::string endsLine, failsLine;
+    // A Rust library imports a few refused calls for its standard library's
+    // own use: not the mind's doing, and told apart.
+    const bool rust = builtByRustc(symbols);
+    std::string endsLine, failsLine, stdLine;
     for (const TRefusedCall& call : refusedCalls(symbols.undefined)) {
-        std::string& line = call.ends ? endsLine : failsLine;
+        std::string& line = rust && linkedInByRustStd(call.name) ? stdLine : call.ends ? endsLine : failsLine;
         line += (line.empty() ? "" : ", ") + shownName(call.name) + " (" + call.what + ")";
     }
+    if (rust) details.push_back("built by: rustc (its standard library is linked in)");
     if (!endsLine.empty()) problems.push_back("it calls what the guard ends a mind for: " + endsLine);
     details.push_back("calls the guard ends it for: " + (endsLine.empty() ? std::string("none found") : endsLine));
     details.push_back("calls that fail under the guard: " + (failsLine.empty() ? std::string("none found") : failsLine));
+    if (!stdLine.empty())
+        details.push_back("calls Rust's standard library links in for itself: " + stdLine +
+                          "; they fail under the guard, which matters only if the mind itself uses files");
 
     if (!hasMind) {
         details.push_back("guarded call: not made, there is no mind to call");
@@ -135,6 +170,7 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
             details.push_back("guarded call on a sample block: " + std::string(timing) + ", wrote " +
                               commandsWritten(trial.before, trial.after));
         }
+        if (trial.bound) addPrinted(details, trial);
     }
     report(out, path, problems, details);
     // A verdict nobody could read is no verdict (a full disk, a closed pipe).

@@ -150,6 +150,53 @@ void sortUnique(std::vector<std::string>& names) {
     names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
+// The NUL-separated strings of the section named .comment, when the section
+// names can be read; a library whose names cannot is read without them.
+void readComments(const TBytes& bytes, const Elf64_Ehdr& eh, TElfSymbols& out) {
+    constexpr std::uint64_t kMostBytes = 1 << 16;
+    const auto names = section(bytes, eh, eh.e_shstrndx);
+    if (!names || names->sh_type != SHT_STRTAB) return;
+    for (std::uint64_t i = 0; i < eh.e_shnum; ++i) {
+        const auto sh = section(bytes, eh, i);
+        if (!sh || sh->sh_type != SHT_PROGBITS) continue;
+        if (bytes.string(names->sh_offset, names->sh_size, sh->sh_name, kMaxNameBytes) != std::string(".comment"))
+            continue;
+        const std::uint64_t size = std::min(sh->sh_size, kMostBytes);
+        for (std::uint64_t at = 0; at < size;) {
+            const auto text = bytes.string(sh->sh_offset, size, at, size);
+            if (!text) break;
+            if (!text->empty()) out.comments.push_back(*text);
+            at += text->size() + 1;
+        }
+    }
+}
+
+// Whether the full symbol table (when the library still has one) names
+// parts of Rust's runtime: its standard library's functions, its allocator
+// shims, or the demangler its backtraces link in.
+bool hasRustSymbols(const TBytes& bytes, const Elf64_Ehdr& eh) {
+    constexpr std::uint64_t kMostSymbols = 1 << 20;
+    for (std::uint64_t i = 0; i < eh.e_shnum; ++i) {
+        const auto sh = section(bytes, eh, i);
+        if (!sh || sh->sh_type != SHT_SYMTAB || !bytes.holds(sh->sh_offset, sh->sh_size)) continue;
+        const auto strings = linkedStrings(bytes, eh, *sh);
+        if (!strings) continue;
+        const std::uint64_t count = std::min(sh->sh_size / sizeof(Elf64_Sym), kMostSymbols);
+        std::uint64_t scanned = 0;  // bytes of names read: bounded, as for the dynamic symbols
+        for (std::uint64_t k = 1; k < count && scanned < kMaxTotalNameBytes; ++k) {
+            const auto sym = bytes.read<Elf64_Sym>(sh->sh_offset + k * sizeof(Elf64_Sym));
+            if (!sym) break;
+            const auto name = bytes.string(strings->sh_offset, strings->sh_size, sym->st_name, kMaxNameBytes);
+            if (!name) continue;
+            scanned += name->size() + 1;
+            if (name->rfind("_ZN3std", 0) == 0 || name->rfind("__rust_", 0) == 0 ||
+                name->rfind("rust_begin_unwind", 0) == 0 || name->find("rustc_demangle") != std::string::npos)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 TElfSymbols readElfSymbols(const std::vector<unsigned char>& file) {
@@ -189,9 +236,17 @@ TElfSymbols readElfSymbols(const std::vector<unsigned char>& file) {
         }
     }
     if (!haveSymbols) return failed("a shared library without dynamic symbols");
+    readComments(bytes, *eh, out);
+    out.rustSymbols = hasRustSymbols(bytes, *eh);
     sortUnique(out.exported);
     sortUnique(out.undefined);
     return out;
+}
+
+bool builtByRustc(const TElfSymbols& symbols) {
+    return symbols.rustSymbols ||
+           std::any_of(symbols.comments.begin(), symbols.comments.end(),
+                       [](const std::string& c) { return c.rfind("rustc version ", 0) == 0; });
 }
 
 TElfSymbols readElfSymbolsFile(const std::string& path, std::uint64_t maxBytes) {

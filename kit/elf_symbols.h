@@ -18,7 +18,20 @@ struct TElfSymbols {
     std::vector<std::string> exported;  // defined global and weak symbols others can bind to
     std::vector<std::string> undefined; // symbols the library needs from elsewhere (weak ones are optional: left out)
     std::vector<std::string> needed;    // the libraries it names (DT_NEEDED)
+    // The strings of its .comment section: the compilers and linkers that
+    // made it, "GCC: (Debian 12.2.0-14) 12.2.0", "rustc version 1.63.0".
+    // Empty when it has none (a stripped library may not).
+    std::vector<std::string> comments;
+    // Its full symbol table names parts of Rust's runtime (false when it
+    // has no such table: a stripped library).
+    bool rustSymbols = false;
 };
+
+// Whether rustc built it, as its .comment or its symbol table says (newer
+// rustc writes its version into .comment; Debian 12's 1.63 does not, and
+// then only an unstripped library tells). Its imports then include what
+// Rust's standard library links in for its own use.
+bool builtByRustc(const TElfSymbols& symbols);
 
 // Reads a 64-bit little-endian shared object of this machine's architecture.
 TElfSymbols readElfSymbols(const std::vector<unsigned char>& file);

@@ -1,9 +1,12 @@
 #include "kit/new_mind.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <vector>
 
 #include "installed/installed_paths.h"
 #include "kit/templates.h"
@@ -32,18 +35,25 @@ bool writeFile(const fs::path& path, const std::string& text) {
 
 int newMind(const std::string& name, const std::string& lang, const std::string& parent, std::FILE* out,
             std::FILE* err) {
-    // The name becomes a file name, a CMake target and a kind name.
+    // The name becomes a file name, a build target (a CMake target or a
+    // Cargo package) and a kind name.
     if (!std::regex_match(name, std::regex("[A-Za-z_][A-Za-z0-9_]{0,63}"))) {
         std::fprintf(err, "quarvex-run: --new-mind %s: a mind's name is a letter or _ followed by letters, "
                           "digits or _ (64 at most)\n", name.c_str());
         return 1;
     }
-    if (name == "grellox") {
-        std::fprintf(err, "quarvex-run: --new-mind grellox: that is the sample mind it fights; pick another name\n");
+    std::vector<std::string> samples = {"grellox"};
+    samples.insert(samples.end(), std::begin(kSampleMinds), std::end(kSampleMinds));
+    if (std::find(samples.begin(), samples.end(), name) != samples.end()) {
+        std::fprintf(err, "quarvex-run: --new-mind %s: that is a sample mind it fights; pick another name\n",
+                     name.c_str());
         return 1;
     }
     const bool cxx = lang == "c++";
-    const std::string source = name + (cxx ? ".cpp" : ".c");
+    const bool rust = lang == "rust";
+    const std::string source = rust ? "src/lib.rs" : name + (cxx ? ".cpp" : ".c");
+    // Cargo names a cdylib lib<package>.so.
+    const std::string library = rust ? "target/release/lib" + name + ".so" : "build/" + name + ".so";
     const fs::path folder = parent == "." ? fs::path(name) : fs::path(parent) / name;
     std::error_code ec;
     if (fs::exists(folder, ec) || ec) {
@@ -51,25 +61,41 @@ int newMind(const std::string& name, const std::string& lang, const std::string&
                      folder.c_str());
         return 1;
     }
-    const std::string grellox = sampleMindPath();
-    if (!fs::exists(grellox, ec)) {
-        std::fprintf(err, "quarvex-run: --new-mind: the sample mind is missing (looked for %s)\n",
-                     grellox.c_str());
-        return 1;
+    std::vector<std::pair<std::string, std::string>> samplePaths;
+    for (const std::string& sample : samples) {
+        const std::string path = sampleMindPath(sample);
+        if (!fs::exists(path, ec)) {
+            std::fprintf(err, "quarvex-run: --new-mind: the sample mind %s is missing (looked for %s)\n",
+                         sample.c_str(), path.c_str());
+            return 1;
+        }
+        samplePaths.emplace_back(sample, path);
     }
 
     auto fill = [&](const unsigned char* text) {
         std::string s = replaced(reinterpret_cast<const char*>(text), "@NAME@", name);
         s = replaced(s, "@SOURCE@", source);
         s = replaced(s, "@LANGUAGE@", cxx ? "CXX" : "C");
-        return replaced(s, "@GRELLOX@", nlohmann::json(grellox).dump());
+        s = replaced(s, "@MIND_LIBRARY@", library);
+        s = replaced(s, "@HEADER@", nlohmann::json(brainHeaderPath()).dump());
+        for (const auto& [sample, path] : samplePaths) {
+            std::string placeholder = "@" + sample + "@";
+            std::transform(placeholder.begin(), placeholder.end(), placeholder.begin(), ::toupper);
+            s = replaced(s, placeholder, nlohmann::json(path).dump());
+        }
+        return s;
     };
-    const std::pair<std::string, std::string> files[] = {
-        {source, fill(cxx ? kTemplate_mind_cpp : kTemplate_mind_c)},
-        {"CMakeLists.txt", fill(kTemplate_CMakeLists_txt)},
-        {"battle.json", fill(kTemplate_battle_json)},
-    };
-    if (!fs::create_directories(folder, ec)) {
+    std::vector<std::pair<std::string, std::string>> files;
+    if (rust) {
+        files = {{"Cargo.toml", fill(kTemplate_Cargo_toml)},
+                 {"build.rs", fill(kTemplate_build_rs)},
+                 {source, fill(kTemplate_lib_rs)}};
+    } else {
+        files = {{source, fill(cxx ? kTemplate_mind_cpp : kTemplate_mind_c)},
+                 {"CMakeLists.txt", fill(kTemplate_CMakeLists_txt)}};
+    }
+    files.emplace_back("battle.json", fill(kTemplate_battle_json));
+    if (!fs::create_directories(folder / (rust ? "src" : ""), ec)) {
         std::fprintf(err, "quarvex-run: --new-mind: cannot create %s: %s\n", folder.c_str(),
                      ec.message().c_str());
         return 1;
@@ -80,13 +106,16 @@ int newMind(const std::string& name, const std::string& lang, const std::string&
             return 1;
         }
     }
+    std::string written;
+    for (const auto& [file, text] : files) written += (written.empty() ? "" : ", ") + file;
     std::fprintf(out,
-                 "Wrote %s/: %s, CMakeLists.txt and battle.json (%s against grellox).\n"
+                 "Wrote %s/: %s (%s against grellox and the sample minds).\n"
                  "Build it and let it fight:\n"
-                 "    cd %s && cmake -B build && cmake --build build && quarvex-run battle.json\n"
+                 "    cd %s && %s && quarvex-run battle.json\n"
                  "Then learn which is better, each mind starting in each row equally often:\n"
                  "    quarvex-run battle.json --runs 50\n",
-                 folder.c_str(), source.c_str(), name.c_str(), folder.c_str());
+                 folder.c_str(), written.c_str(), name.c_str(), folder.c_str(),
+                 rust ? "cargo build --release" : "cmake -B build && cmake --build build");
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(err, "quarvex-run: --new-mind: %s was written, but writing so failed\n", folder.c_str());
         return 1;

@@ -51,4 +51,12 @@ std::vector<TRefusedCall> refusedCalls(const std::vector<std::string>& undefined
     return found;
 }
 
+bool linkedInByRustStd(const std::string& name) {
+    static const std::initializer_list<std::string_view> kStdOwn = {"open64", "readlink", "stat64"};
+    for (std::string_view own : kStdOwn) {
+        if (name == own) return true;
+    }
+    return false;
+}
+
 }  // namespace quarvex

@@ -19,4 +19,11 @@ struct TRefusedCall {
 // The imports among `undefined` that the guard refuses, in their order.
 std::vector<TRefusedCall> refusedCalls(const std::vector<std::string>& undefined);
 
+// Whether Rust's standard library imports this refused call for its own
+// use, whatever the mind does: printing a panic's backtrace reads the
+// library's own file. Measured on minds built with Debian 12's rustc 1.63
+// and with rustc 1.95, each importing open64, readlink and stat64 as soon
+// as it prints or allocates (a mind that does neither may import none).
+bool linkedInByRustStd(const std::string& name);
+
 }  // namespace quarvex

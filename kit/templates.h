@@ -9,5 +9,8 @@ extern const unsigned char kTemplate_mind_c[];
 extern const unsigned char kTemplate_mind_cpp[];
 extern const unsigned char kTemplate_CMakeLists_txt[];
 extern const unsigned char kTemplate_battle_json[];
+extern const unsigned char kTemplate_Cargo_toml[];
+extern const unsigned char kTemplate_build_rs[];
+extern const unsigned char kTemplate_lib_rs[];
 
 }  // namespace quarvex

@@ -72,6 +72,10 @@ TTrialCall guardedTrialCall(const std::string& path, double timeLimit) {
     trial.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::memcpy(&trial.after, &world.robots[0].brain, sizeof trial.after);
 
+    for (const TMindOutput& out : minds.takeOutput()) {
+        trial.printed += out.text;
+        trial.dropped += out.dropped;
+    }
     const auto faults = minds.takeFaults();
     if (!faults.empty()) {
         trial.faulted = true;

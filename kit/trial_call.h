@@ -2,6 +2,7 @@
 // robot with nothing in sight gets in its first tick.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "world/quarvex_brain.h"
@@ -16,6 +17,8 @@ struct TTrialCall {
     double seconds = 0.0;   // the call, the round trip to the worker included
     QuarvexBrain before{};  // the block handed to the mind
     QuarvexBrain after{};   // and as it came back (unchanged when it faulted)
+    std::string printed;    // what the library wrote to its standard output and error, loading and in the call
+    uint64_t dropped = 0;   // bytes it wrote past the capture's limit
 };
 
 // Binds the library at path in a guarded worker and calls its mind once,

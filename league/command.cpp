@@ -155,6 +155,7 @@ int runLeagueCommand(int argc, char** argv) {
     app.name("league");
     std::string file, dbPath, shardText;
     TOptions options;  // what the workers need of a tournament's options
+    options.noteUnsavedOutput = false;  // a league keeps no mind output to point to
     TOutputs out;
     bool yes = false, checkOnly = false;
     app.add_option("league", file, "League file (JSON)")->required();

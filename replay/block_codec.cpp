@@ -1,6 +1,15 @@
+// [SECTION] A tick's shape: where its parts start (tick_layout.h)
+// [SECTION] Sections and leftovers: what a guessed word leaves
+// [SECTION] Who was where: survivors, brain word order
+// [SECTION] The walk: every word of a block guessed from those before it
+// [SECTION] Byte planes and the two coders, packing and unpacking
+// [SECTION] Bounds and the block's own words
+// [SECTION] Packing a block
+// [SECTION] Unpacking a block
 #include "replay/block_codec.h"
 
 #include "replay/block_guesses.h"
+#include "replay/tick_layout.h"
 #include "replay/zstd_frame.h"
 
 #include <zstd.h>
@@ -16,10 +25,14 @@ namespace quarvex::replay {
 
 namespace {
 
+// [SECTION] A tick's shape: where its parts start (tick_layout.h)
 
-// Where the parts of a tick's words start; see frameWords.
-constexpr size_t kHeaderWords = 19;
-constexpr size_t kDrawnColumns = 8;
+using tick_layout::kHeaderWords;
+using tick_layout::kDrawnColumns;
+// The drawn columns, in the layout's order.
+using tick_layout::kX, tick_layout::kY, tick_layout::kHeading, tick_layout::kColour, tick_layout::kAct,
+    tick_layout::kHasTarget, tick_layout::kTargetX, tick_layout::kTargetY;
+
 struct TShape {
     size_t deaths = 0, drawn = 0, robots = 0;
     size_t drawnAt = 0, idsAt = 0, brainAt = 0, words = 0;
@@ -27,20 +40,20 @@ struct TShape {
 
 TShape shapeOf(const TWords& header, size_t wordsPerBrain) {
     TShape s;
-    s.drawn = header[16];
-    s.deaths = header[17];
-    s.robots = header[18];
+    s.drawn = header[tick_layout::kDrawnCount];
+    s.deaths = header[tick_layout::kDeathCount];
+    s.robots = header[tick_layout::kIdCount];
     if (s.drawn > size_t(kSlots) || s.deaths > size_t(kSlots) || s.robots > size_t(kSlots))
         corrupt("a tick counts more robots than the table holds");
-    s.drawnAt = kHeaderWords + s.deaths;
-    s.idsAt = s.drawnAt + kDrawnColumns * s.drawn;
-    s.brainAt = s.idsAt + s.robots;
-    s.words = s.brainAt + s.robots * wordsPerBrain;
+    const tick_layout::TTickParts parts = tick_layout::partsOf(s.deaths, s.drawn, s.robots, wordsPerBrain);
+    s.drawnAt = parts.drawnAt;
+    s.idsAt = parts.idsAt;
+    s.brainAt = parts.brainAt;
+    s.words = parts.words;
     return s;
 }
 
-// The drawn columns, in frameWords' order.
-enum TDrawnColumn { kX, kY, kHeading, kColour, kAct, kHasTarget, kTargetX, kTargetY };
+// [SECTION] Sections and leftovers: what a guessed word leaves
 
 // The groups of leftovers, each over all the block's ticks. The raw
 // targets come last: how many there are is known only once the target
@@ -86,6 +99,8 @@ uint32_t wordOf(uint32_t left, uint32_t guess, TLeft how) {
 }
 
 
+// [SECTION] Who was where: survivors, brain word order
+
 // For each slot after the removal, the slot it had before: the deaths are
 // taken out in order, the table closing up after each. True when no robot
 // was taken out, every slot keeping its own.
@@ -126,6 +141,8 @@ size_t positionOf(std::span<const int> kept, int word) {
 // for the header of a block's first tick.
 constexpr std::array<uint32_t, kSlots> kZeros{};
 static_assert(kHeaderWords <= kZeros.size());
+
+// [SECTION] The walk: every word of a block guessed from those before it
 
 // Walks the ticks of a block word by word, guessing each word from those
 // before it, for packing and unpacking alike: the same walk both ways is
@@ -518,6 +535,8 @@ template <TLeft kHow>
     }
 }
 
+// [SECTION] Byte planes and the two coders, packing and unpacking
+
 // The leftovers of count words, byte b of word i to planes[b * stride + i].
 // Built for wider vectors too, picked at run time (whole numbers only: the
 // same bytes either way).
@@ -597,11 +616,20 @@ struct TUnpackingCoder {
     }
 };
 
+// [SECTION] Bounds and the block's own words
+
 // The largest block there can be: every tick with a header, 201 deaths,
-// 201 drawn robots with a raw target, 201 identities and whole brains;
-// plus the block's own counts.
+// 201 drawn robots with a target reference and a raw target (two words),
+// 201 identities and whole brains; plus room for the block's own counts
+// (its tick count and each section's word count).
+constexpr size_t kTargetWords = 1 + 2;
+constexpr size_t kBlockCountsRoom = 2 + 200;
 constexpr size_t kMaxBlockWords =
-    size_t(kBlockTicks) * (kHeaderWords + size_t(kSlots) * (1 + kDrawnColumns + 1 + 2 + 1 + 108)) + 2 + 200;
+    size_t(kBlockTicks) * (tick_layout::kMaxTickWords + size_t(kSlots) * kTargetWords) + kBlockCountsRoom;
+static_assert(kMaxBlockWords == 32 * (19 + 201 * (1 + 8 + 1 + 2 + 1 + 108)) + 2 + 200,
+              "the bound unpacking checks a block against is part of the format");
+static_assert(kBlockCountsRoom >= 1 + kBrainSections + size_t(kWordsPerBrain) + 1,
+              "a block's counts fit in the room kept for them");
 
 void putWord(unsigned char* out, uint32_t u) {
     for (int b = 0; b < 4; ++b) out[b] = static_cast<unsigned char>(u >> (8 * b));
@@ -622,6 +650,8 @@ uint32_t getWord(const unsigned char* in) {
 }
 
 }  // namespace
+
+// [SECTION] Packing a block
 
 TBlockPacker::TBlockPacker(int level) : context_(ZSTD_createCCtx()) {
     auto* cctx = static_cast<ZSTD_CCtx*>(context_);
@@ -708,6 +738,8 @@ const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TTickCounts
     out_.assign(compressed, compressed + size);
     return out_;
 }
+
+// [SECTION] Unpacking a block
 
 std::vector<TWords> unpackBlock(const void* data, size_t size, int wordsPerBrain, int expectedTicks) {
     if (wordsPerBrain != kInspectorWordCount && wordsPerBrain != kWordsPerBrain)

@@ -42,7 +42,8 @@ inline constexpr int kBlockTicks = kKeyframeInterval;
 // planes' literals, which need Huffman coding (negative levels store them
 // as they are, a third larger); finding matches matters less. Levels from
 // -3 to 1 pack at the same speed (the guesses take most of the time), 1 the
-// smallest; 3 takes 40% longer for nothing.
+// smallest; higher levels take longer for nothing (docs/benchmarks.md,
+// "Recording").
 inline constexpr int kBlockLevel = 1;
 
 // Where the packer writes a section's leftovers: its four byte planes of

@@ -3,11 +3,11 @@
 //
 // A recording touches megabytes of new memory in its first milliseconds
 // (its batches, each packer's block buffers), and a page's first touch is
-// a fault, on a virtual machine a dear one (about 3 ms a megabyte): in a
-// battle of a few thousand ticks the tick's thread spent a quarter of its
-// time waiting for packers still faulting their buffers in. A huge page
-// takes one fault per 2 MB; where the system has none to give, making a
-// range resident at once still costs half as much as touching its pages.
+// a fault, on a virtual machine a dear one: in a battle of a few thousand
+// ticks the tick's thread waited for packers still faulting their buffers
+// in. A huge page takes one fault per 2 MB; where the system has none to
+// give, making a range resident at once still costs less than touching
+// its pages (docs/benchmarks.md, "Recording").
 #pragma once
 
 #include <cstddef>

@@ -50,13 +50,34 @@ std::vector<std::string> listReplays(const std::string& folder) {
     return paths;
 }
 
-void keepNewestReplays(const std::string& folder, int keep) {
+void keepNewestReplays(const std::string& folder, int keep, uint64_t totalBytes, uint64_t newestGrowsTo) {
     std::vector<std::string> paths = listReplays(folder);
     // By name, which is the start time: a replay still being written is
     // never the oldest.
     std::sort(paths.begin(), paths.end(), std::greater<>());
     std::error_code error;
-    for (size_t i = size_t(std::max(keep, 0)); i < paths.size(); ++i) {
+    // A replay with what SQLite keeps beside it while it is written.
+    const auto bytesOf = [&](const std::string& path) {
+        uint64_t bytes = 0;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const uintmax_t size = fs::file_size(path + suffix, error);
+            if (!error) bytes += uint64_t(size);
+        }
+        return bytes;
+    };
+    // Kept newest first while they fit; the first that does not goes, and
+    // every older one with it, so that the oldest always go first.
+    uint64_t total = 0;
+    bool full = false;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!full && i < size_t(std::max(keep, 0))) {
+            const uint64_t bytes = i == 0 ? std::max(bytesOf(paths[i]), newestGrowsTo) : bytesOf(paths[i]);
+            full = i > 0 && bytes > totalBytes - std::min(total, totalBytes);
+            if (!full) {
+                total += bytes;
+                continue;
+            }
+        }
         fs::remove(paths[i], error);
         fs::remove(paths[i] + "-wal", error);
         fs::remove(paths[i] + "-shm", error);

@@ -1,4 +1,5 @@
 #include "replay/tick_codec.h"
+#include "replay/tick_layout.h"
 #include "replay/zstd_frame.h"
 
 #include <zstd.h>
@@ -11,10 +12,7 @@ namespace quarvex::replay {
 
 namespace {
 
-constexpr size_t kHeaderWords = 19;
-// No tick can hold more: a header, 201 deaths, 201 drawn robots of 8 words,
-// 201 identities and 201 whole brain blocks.
-constexpr size_t kMaxTickWords = kHeaderWords + kSlots * (1 + 8 + 1 + kWordsPerBrain);
+using namespace tick_layout;
 
 uint32_t bitsOf(float f) {
     uint32_t u;
@@ -71,20 +69,34 @@ std::span<const uint32_t> brainWordsOf(const TKeptFrame& f) {
 template <typename TFrameLike>
 void layOut(const TFrameLike& f, std::span<const int32_t> ids, int wordsPerBrain, TWords& w) {
     const size_t deaths = f.deaths.size(), d = f.drawn.size(), n = ids.size();
-    const size_t base = kHeaderWords + deaths + 8 * d + n;
+    const size_t base = partsOf(deaths, d, n, 0).words;
     // Every word is written below: a buffer of the same size as the last
     // tick's (the packer lays out tick after tick into the same two) is
     // neither cleared nor grown.
     w.resize(base + n * size_t(wordsPerBrain));
     uint32_t* out = w.data();
-    const uint32_t flags = (f.statusClosed ? 1u : 0u) | (f.hasStatus ? 2u : 0u) | (f.ended ? 4u : 0u);
-    const uint32_t header[kHeaderWords] = {
-        uint32_t(f.cycle), uint32_t(f.arena.left), uint32_t(f.arena.top), uint32_t(f.arena.right),
-        uint32_t(f.arena.bottom), uint32_t(f.robotCount), flags, uint32_t(f.status.slot),
-        bitsOf(f.status.energy), bitsOf(f.status.sendist), bitsOf(f.status.vel), bitsOf(f.status.ear),
-        uint32_t(f.selectionFrame.left), uint32_t(f.selectionFrame.top),
-        uint32_t(f.selectionFrame.right), uint32_t(f.selectionFrame.bottom),
-        uint32_t(d), uint32_t(deaths), uint32_t(n)};
+    const uint32_t flags = (f.statusClosed ? kStatusClosedFlag : 0u) | (f.hasStatus ? kHasStatusFlag : 0u) |
+                           (f.ended ? kEndedFlag : 0u);
+    uint32_t header[kHeaderWords];
+    header[kCycle] = uint32_t(f.cycle);
+    header[kArena + 0] = uint32_t(f.arena.left);
+    header[kArena + 1] = uint32_t(f.arena.top);
+    header[kArena + 2] = uint32_t(f.arena.right);
+    header[kArena + 3] = uint32_t(f.arena.bottom);
+    header[kRobotCount] = uint32_t(f.robotCount);
+    header[kFlags] = flags;
+    header[kStatusSlot] = uint32_t(f.status.slot);
+    header[kStatusReadouts + 0] = bitsOf(f.status.energy);
+    header[kStatusReadouts + 1] = bitsOf(f.status.sendist);
+    header[kStatusReadouts + 2] = bitsOf(f.status.vel);
+    header[kStatusReadouts + 3] = bitsOf(f.status.ear);
+    header[kSelectionFrame + 0] = uint32_t(f.selectionFrame.left);
+    header[kSelectionFrame + 1] = uint32_t(f.selectionFrame.top);
+    header[kSelectionFrame + 2] = uint32_t(f.selectionFrame.right);
+    header[kSelectionFrame + 3] = uint32_t(f.selectionFrame.bottom);
+    header[kDrawnCount] = uint32_t(d);
+    header[kDeathCount] = uint32_t(deaths);
+    header[kIdCount] = uint32_t(n);
     std::memcpy(out, header, sizeof header);
     out += kHeaderWords;
     for (size_t j = 0; j < deaths; ++j) out[j] = uint32_t(f.deaths[j]);
@@ -92,16 +104,16 @@ void layOut(const TFrameLike& f, std::span<const int32_t> ids, int wordsPerBrain
     // The pictures column by column, in one pass over them.
     for (size_t i = 0; i < d; ++i) {
         const TDrawnRobot& r = f.drawn[i];
-        out[i] = bitsOf(r.x);
-        out[d + i] = bitsOf(r.y);
-        out[2 * d + i] = bitsOf(r.heading);
-        out[3 * d + i] = uint32_t(r.colour);
-        out[4 * d + i] = uint32_t(r.act);
-        out[5 * d + i] = r.hasTarget ? 1u : 0u;
-        out[6 * d + i] = bitsOf(r.targetX);
-        out[7 * d + i] = bitsOf(r.targetY);
+        out[kX * d + i] = bitsOf(r.x);
+        out[kY * d + i] = bitsOf(r.y);
+        out[kHeading * d + i] = bitsOf(r.heading);
+        out[kColour * d + i] = uint32_t(r.colour);
+        out[kAct * d + i] = uint32_t(r.act);
+        out[kHasTarget * d + i] = r.hasTarget ? 1u : 0u;
+        out[kTargetX * d + i] = bitsOf(r.targetX);
+        out[kTargetY * d + i] = bitsOf(r.targetY);
     }
-    out += 8 * d;
+    out += kDrawnColumns * d;
     for (size_t i = 0; i < n; ++i) out[i] = uint32_t(ids[i]);
     out += n;
     const std::span<const int> kept = keptBrainWords(wordsPerBrain);
@@ -140,24 +152,28 @@ TTickRecord tickFromWords(const TWords& w, int wordsPerBrain) {
     if (wordsPerBrain != kInspectorWordCount && wordsPerBrain != kWordsPerBrain)
         corrupt("it keeps " + std::to_string(wordsPerBrain) + " brain words per robot");
     if (w.size() < kHeaderWords) corrupt("a tick is too short");
-    const uint32_t drawn = w[16], deaths = w[17], robots = w[18];
+    const uint32_t drawn = w[kDrawnCount], deaths = w[kDeathCount], robots = w[kIdCount];
     if (drawn > uint32_t(kSlots) || deaths > uint32_t(kSlots) || robots > uint32_t(kSlots))
         corrupt("a tick counts more robots than the table holds");
-    if (w[5] != robots) corrupt("a tick's robot count does not match its robots");
-    if (w[6] > 7u) corrupt("a tick has unknown flags");
-    const size_t expected = kHeaderWords + deaths + 8 * size_t(drawn) + size_t(robots) * (1 + size_t(wordsPerBrain));
+    if (w[kRobotCount] != robots) corrupt("a tick's robot count does not match its robots");
+    if ((w[kFlags] & ~kAllFlags) != 0) corrupt("a tick has unknown flags");
+    const size_t expected = partsOf(deaths, drawn, robots, size_t(wordsPerBrain)).words;
     if (w.size() != expected) corrupt("a tick's length does not match its counts");
 
     TTickRecord t;
     TFrame& f = t.frame;
-    f.cycle = int32_t(w[0]);
-    f.arena = {int32_t(w[1]), int32_t(w[2]), int32_t(w[3]), int32_t(w[4])};
-    f.robotCount = int32_t(w[5]);
-    f.statusClosed = (w[6] & 1u) != 0;
-    f.hasStatus = (w[6] & 2u) != 0;
-    f.ended = (w[6] & 4u) != 0;
-    f.status = {int32_t(w[7]), floatOf(w[8]), floatOf(w[9]), floatOf(w[10]), floatOf(w[11])};
-    f.selectionFrame = {int32_t(w[12]), int32_t(w[13]), int32_t(w[14]), int32_t(w[15])};
+    const auto at4 = [&](size_t first) {
+        return TRect{int32_t(w[first]), int32_t(w[first + 1]), int32_t(w[first + 2]), int32_t(w[first + 3])};
+    };
+    f.cycle = int32_t(w[kCycle]);
+    f.arena = at4(kArena);
+    f.robotCount = int32_t(w[kRobotCount]);
+    f.statusClosed = (w[kFlags] & kStatusClosedFlag) != 0;
+    f.hasStatus = (w[kFlags] & kHasStatusFlag) != 0;
+    f.ended = (w[kFlags] & kEndedFlag) != 0;
+    f.status = {int32_t(w[kStatusSlot]), floatOf(w[kStatusReadouts]), floatOf(w[kStatusReadouts + 1]),
+                floatOf(w[kStatusReadouts + 2]), floatOf(w[kStatusReadouts + 3])};
+    f.selectionFrame = at4(kSelectionFrame);
     size_t at = kHeaderWords;
     for (uint32_t i = 0; i < deaths; ++i) {
         if (w[at] >= uint32_t(kSlots)) corrupt("a death names no slot");

@@ -54,7 +54,7 @@ struct TKeptFrame {
     std::vector<TBrain> brains;
     std::span<const int> wantsBrainWords;
     // Room for the kept brain words, of which the first brainWordCount are
-    // the tick's: the tick may write them there itself (TFrame's sink).
+    // the tick's: the tick may write them there itself (TFrame::brainWordsRoom).
     std::pmr::vector<uint32_t> brainWords;
     size_t brainWordCount = 0;
     bool ended = false;

@@ -1,14 +1,19 @@
 #include "runner/battle.h"
+#include "runner/options.h"
 
 #include <cstdio>
 #include <utility>
 
 #include "engine/standings.h"
+#include "replay/replay_writer.h"
 #include "runner/scenario_roster.h"
 #include "session/battle_session.h"
 #include "setup/populate.h"
 
 namespace quarvex {
+
+static_assert(TRecording{}.limit == replay::kRecordLimit && TOptions{}.recordLimit == replay::kRecordLimit,
+              "a run records up to the recorder's default limit unless told otherwise");
 
 TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTicks, TMindHost& minds,
                          TMessages& messages, TTrace* trace, const TRecording* recording) {
@@ -23,7 +28,10 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
     if (!outcome.hostFailures.empty()) return outcome;
 
     world.arena = {0, kArenaTop, scenario.width, scenario.height};
-    if (recording) session.startRecording(recording->path, scenario.file, seed, recording->brains);
+    if (recording)
+        session.startRecording(recording->path, scenario.file, seed, recording->brains, recording->limit);
+    // What each mind was given and wrote, for the trace.
+    session.frame().wantsMinds = trace != nullptr;
     // A plug-in that stopped working (while it loaded, or in a tick): its
     // robots go on without a mind.
     auto noteFaults = [&](const std::vector<TMindFault>& faults) {
@@ -36,9 +44,10 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
     noteFaults(session.drainFaults());
     if (trace) trace->writeState(world, false);
     for (int64_t tick = 0; tick < maxTicks && !outcome.ended; ++tick) {
-        outcome.ended = session.step().ended;
+        const TFrame& frame = session.step();
+        outcome.ended = frame.ended;
         noteFaults(session.faults());
-        if (trace) trace->writeState(world, outcome.ended);
+        if (trace) trace->writeState(world, outcome.ended, &frame);
     }
 
     outcome.cycles = world.cycle;

@@ -19,6 +19,7 @@ namespace quarvex {
 struct TRecording {
     std::string path;
     bool brains = false;  // every robot's whole brain block after each mind call
+    uint64_t limit = uint64_t(1) << 30;  // bytes the file may grow to (the recorder's default)
 };
 
 struct TBattleOutcome {

@@ -90,6 +90,19 @@ TChildResult readChildResult(const std::string& output, const TScenario& scenari
                 result.faults.push_back(std::move(*fault));
             }
         }
+        const auto printed = root.find("printed");
+        if (printed != root.end()) {
+            std::set<std::string> kinds;
+            for (const TScenarioEntry& e : scenario.roster) kinds.insert(e.dllname);
+            if (!printed->is_array() || printed->size() > kinds.size())
+                throw TRefused("\"printed\" is not a list of at most one entry per plug-in");
+            for (const json& p : *printed) {
+                if (!p.is_array() || p.size() != 2 || !p[0].is_string() || kinds.count(p[0].get<std::string>()) == 0)
+                    throw TRefused("a \"printed\" entry of no kind of the roster");
+                const auto lines = static_cast<uint64_t>(whole(p[1], 0, int64_t{1} << 40, "lines printed"));
+                addPrintedLines(result.printed, {{p[0].get<std::string>(), lines}});
+            }
+        }
     } catch (const TRefused& e) {
         result = {};
         result.failure = std::string("its result could not be read: ") + e.what();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/mind_output.h"
 #include "runner/run_record.h"
 #include "runner/scenario.h"
 
@@ -24,11 +25,13 @@ struct TChildResult {
     std::vector<TRankEntry> ranking;
     std::vector<std::string> messages;  // what plug-ins had the program say
     std::vector<TMindFault> faults;     // plug-ins that stopped working in the run
+    TPrintedLines printed;              // lines each plug-in printed that nothing saved
 };
 
 // {"cycles": C, "ended": E, "left": N, "ranking": [[kind, lastdeath, alive], ...],
 //  "messages": [text, ...], "faults": [fault, ...]}; "faults" (run_record.h's
-// faultJson, at most one per roster entry) may be left out when there are none.
+// faultJson, at most one per roster entry) may be left out when there are none;
+// so may "printed": [[kind, lines], ...], what each kind's library printed.
 TChildResult readChildResult(const std::string& output, const TScenario& scenario);
 
 }  // namespace quarvex

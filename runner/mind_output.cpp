@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -11,8 +11,43 @@
 
 namespace quarvex {
 
+namespace {
+
+// Each line after "NAME: "; a last line without its newline gets one.
+bool writePrefixed(std::FILE* to, const TMindOutput& out) {
+    bool ok = true;
+    std::size_t at = 0;
+    while (at < out.text.size()) {
+        std::size_t end = out.text.find('\n', at);
+        if (end == std::string::npos) end = out.text.size();
+        ok = std::fprintf(to, "%s: %.*s\n", out.plugin.c_str(), static_cast<int>(end - at), out.text.data() + at) > 0 &&
+             ok;
+        at = end + 1;
+    }
+    if (out.dropped != 0)
+        ok = std::fprintf(to, "%s: [quarvex-run: %llu more bytes dropped]\n", out.plugin.c_str(),
+                          static_cast<unsigned long long>(out.dropped)) > 0 &&
+             ok;
+    return ok;
+}
+
+uint64_t linesOf(const TMindOutput& out) {
+    uint64_t lines = static_cast<uint64_t>(std::count(out.text.begin(), out.text.end(), '\n'));
+    if (!out.text.empty() && out.text.back() != '\n') ++lines;
+    // At least one more line lies in what was dropped.
+    if (out.dropped != 0) ++lines;
+    return lines;
+}
+
+}  // namespace
+
 bool saveMindOutput(const std::string& dir, int run, const std::vector<TMindOutput>& outputs) {
     if (dir.empty() || outputs.empty()) return true;
+    if (dir == "-") {
+        bool ok = true;
+        for (const TMindOutput& out : outputs) ok = writePrefixed(stderr, out) && ok;
+        return ok;
+    }
     if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "quarvex-run: %s: cannot make the folder for mind output: %s\n", dir.c_str(),
                      std::strerror(errno));
@@ -34,6 +69,30 @@ bool saveMindOutput(const std::string& dir, int run, const std::vector<TMindOutp
         }
     }
     return ok;
+}
+
+TPrintedLines printedLines(const std::vector<TMindOutput>& outputs) {
+    TPrintedLines printed;
+    for (const TMindOutput& out : outputs) addPrintedLines(printed, {{out.plugin, linesOf(out)}});
+    return printed;
+}
+
+void addPrintedLines(TPrintedLines& into, const TPrintedLines& more) {
+    for (const auto& [plugin, lines] : more) {
+        if (lines == 0) continue;
+        const auto it = std::find_if(into.begin(), into.end(), [&](const auto& p) { return p.first == plugin; });
+        if (it == into.end())
+            into.emplace_back(plugin, lines);
+        else
+            it->second += lines;
+    }
+}
+
+void noteUnsavedMindOutput(std::FILE* err, const TPrintedLines& printed) {
+    for (const auto& [plugin, lines] : printed) {
+        std::fprintf(err, "quarvex-run: %s printed %llu line%s; use --mind-output to see them\n", plugin.c_str(),
+                     static_cast<unsigned long long>(lines), lines == 1 ? "" : "s");
+    }
 }
 
 }  // namespace quarvex

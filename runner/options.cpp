@@ -47,14 +47,14 @@ TParsedOptions parseOptions(int argc, char** argv) {
                    "Seconds of thinking a guarded plug-in may use over one battle, by the host's clock "
                    "(default 60); past it the plug-in faults with the cause \"time budget\"");
     app.add_option("--mind-output", o.mindOutput,
-                   "Save what each guarded plug-in prints, per run, in folder DIR (default: dropped)");
+                   "Save what each guarded plug-in prints, per run, in folder DIR, or with - write it to standard error, each line after the plug-in's name (default: dropped, and counted at the end)");
     auto* newMind = app.add_option("--new-mind", o.newMind,
-                                   "Write the folder NAME: a mind to start from, its CMakeLists.txt and a battle "
-                                   "against grellox")
+                                   "Write the folder NAME: a mind to start from, its build (CMake, or Cargo for Rust) and a battle "
+                                   "against grellox and the sample minds")
                         ->option_text("NAME")
                         ->excludes(scenario);
-    app.add_option("--lang", o.lang, "Language of --new-mind's source: c (default) or c++")
-        ->check(CLI::IsMember({"c", "c++"}))
+    app.add_option("--lang", o.lang, "Language of --new-mind's source: c (default), c++ or rust")
+        ->check(CLI::IsMember({"c", "c++", "rust"}))
         ->needs(newMind);
     app.add_option("--check-mind", o.checkMind,
                    "Say whether FILE.so is a mind Quarvex can use (exit status 0) or not (1), and why")
@@ -64,12 +64,20 @@ TParsedOptions parseOptions(int argc, char** argv) {
 
     app.add_option("--record", o.record, "Record the run into replay FILE; with --runs, one file per run in folder DIR, named by its seed");
     app.add_flag("--record-brains", o.recordBrains, "With --record: every robot's whole brain block after each mind call");
+    // Signed: an unsigned option would take "-5" as a huge limit.
+    int64_t recordLimit = 0;
+    app.add_option("--record-limit", recordLimit,
+                   "With --record: a replay stops growing at BYTES (default 1 GiB); the recording ends there, the run goes on")
+        ->option_text("BYTES")
+        ->check(CLI::Range(int64_t(1), std::numeric_limits<int64_t>::max()));
 
     try {
         app.parse(argc, argv);
         if (o.scenario.empty() && o.newMind.empty() && o.checkMind.empty())
             throw CLI::RequiredError("a scenario file (or --new-mind, or --check-mind)");
         if (o.recordBrains && o.record.empty()) throw CLI::ValidationError("--record-brains", "needs --record");
+        if (app.count("--record-limit") && o.record.empty()) throw CLI::ValidationError("--record-limit", "needs --record");
+        if (app.count("--record-limit")) o.recordLimit = uint64_t(recordLimit);
         o.rotate = !noRotate;
         if (app.count("--ticks")) o.ticks = ticks;
         if (app.count("--seed")) o.seed = static_cast<uint32_t>(seed);

@@ -47,7 +47,7 @@ int runSingle(const TOptions& options, const TScenario& scenario) {
 
     TStderrMessages messages;
     const auto minds = makeMindHost(options, scenario);
-    const TRecording recording{options.record, options.recordBrains};
+    const TRecording recording{options.record, options.recordBrains, options.recordLimit};
     const TBattleOutcome outcome = runBattle(scenario, *scenario.seed, scenario.ticks, *minds, messages, trace.get(),
                                              options.record.empty() ? nullptr : &recording);
 
@@ -79,7 +79,11 @@ int runSingle(const TOptions& options, const TScenario& scenario) {
         status = 1;
     }
     const std::vector<TRunRecord> records = {recordOf(0, *scenario.seed, outcome)};
-    if (!saveMindOutput(options.mindOutput, 0, minds->takeOutput())) status = 1;
+    const std::vector<TMindOutput> printed = minds->takeOutput();
+    if (options.mindOutput.empty())
+        noteUnsavedMindOutput(stderr, printedLines(printed));
+    else if (!saveMindOutput(options.mindOutput, 0, printed))
+        status = 1;
     if (!results.write(resultsJson(scenario, records, statisticsOf(records)))) status = 1;
     return status;
 }

@@ -1,5 +1,7 @@
 #include "runner/trace.h"
 
+#include <cstring>
+
 #include "runner/json_text.h"
 
 namespace quarvex {
@@ -8,7 +10,33 @@ namespace {
 
 constexpr int kRankingShown = 8;
 
-void appendRobot(std::string& out, int slot, const TRobot& r) {
+float asFloat(uint32_t word) {
+    float f;
+    std::memcpy(&f, &word, 4);
+    return f;
+}
+
+// "received": the 13 senses as floats; "wrote": fwd, back, strafep and
+// strafem as ints, turnp and turnm as floats, newcol and act as ints.
+void appendMindWords(std::string& out, const TFrame::TMindWords& words) {
+    out += ",\"received\":[";
+    for (size_t w = 0; w < words.senses.size(); ++w) {
+        if (w) out += ',';
+        appendFloat(out, asFloat(words.senses[w]));
+    }
+    out += "],\"wrote\":[";
+    for (size_t w = 0; w < words.wrote.size(); ++w) {
+        if (w) out += ',';
+        const bool isFloat = w == 4 || w == 5;
+        if (isFloat)
+            appendFloat(out, asFloat(words.wrote[w]));
+        else
+            appendInt(out, static_cast<int32_t>(words.wrote[w]));
+    }
+    out += ']';
+}
+
+void appendRobot(std::string& out, int slot, const TRobot& r, const TFrame::TMindWords* mind) {
     const TBrain& b = r.brain;
     out += "{\"slot\":";
     appendInt(out, slot);
@@ -55,12 +83,14 @@ void appendRobot(std::string& out, int slot, const TRobot& r) {
     appendInt(out, b.newcol);
     out += ',';
     appendInt(out, b.act);
-    out += "]}";
+    out += ']';
+    if (mind) appendMindWords(out, *mind);
+    out += '}';
 }
 
 }  // namespace
 
-void TTrace::writeState(const TWorld& world, bool ended) {
+void TTrace::writeState(const TWorld& world, bool ended, const TFrame* tick) {
     line_.clear();
     const int count = robotCount(world);
     line_ += "{\"cycle\":";
@@ -72,7 +102,10 @@ void TTrace::writeState(const TWorld& world, bool ended) {
     line_ += ",\"robots\":[";
     for (int i = 0; i < count; ++i) {
         if (i) line_ += ',';
-        appendRobot(line_, i, world.robots[i]);
+        const TRobot& r = world.robots[i];
+        // Nobody is removed after the minds: the tick's slots are the table's.
+        const bool thought = tick && !r.src && size_t(i) < tick->minds.size();
+        appendRobot(line_, i, r, thought ? &tick->minds[size_t(i)] : nullptr);
     }
     line_ += "]}\n";
     flushLine();

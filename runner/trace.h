@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/frame.h"
 #include "plugin/mind_fault.h"
 #include "world/world.h"
 
@@ -17,8 +18,10 @@ public:
     explicit TTrace(std::FILE* out) : out_(out) { line_.reserve(1 << 16); }
 
     // {"cycle": C, "count": N, "ended": E, "robots": [...]}, one object per
-    // occupied slot in slot order.
-    void writeState(const TWorld& world, bool ended);
+    // occupied slot in slot order. With the frame of the tick just run (it
+    // asked for wantsMinds), each thinking robot's object also holds what
+    // its mind was given and what it wrote: "received" and "wrote".
+    void writeState(const TWorld& world, bool ended, const TFrame* tick = nullptr);
     // {"ranking": [{"kind": K, "lastdeath": D, "alive": N}, ...]}: the
     // first eight entries of a ranking, with the thinking robots each kind
     // had left.

@@ -82,7 +82,8 @@ constexpr int kHostFailureExit = 5;
         std::unique_ptr<TMindHost> minds = makeMindHost(options, scenario, jobs, pinned, &sources);
         // One replay per run, named by its seed (and rotation).
         const std::string name = replayName.empty() ? std::to_string(seed) : replayName;
-        const TRecording recording{options.record + "/" + name + ".qreplay", options.recordBrains};
+        const TRecording recording{options.record + "/" + name + ".qreplay", options.recordBrains,
+                                   options.recordLimit};
         const TBattleOutcome outcome = runBattle(scenario, seed, scenario.ticks, *minds, messages, nullptr,
                                                  options.record.empty() ? nullptr : &recording);
         if (!outcome.hostFailures.empty()) {
@@ -92,7 +93,9 @@ constexpr int kHostFailureExit = 5;
         }
         if (!outcome.recordError.empty())
             std::fprintf(stderr, "quarvex-run: run with seed %u: recording failed: %s\n", seed, outcome.recordError.c_str());
-        if (!options.mindOutput.empty()) saveMindOutput(options.mindOutput, run, minds->takeOutput());
+        // Saved here, or counted for the parent's note at the end.
+        const std::vector<TMindOutput> printedOutput = minds->takeOutput();
+        if (!options.mindOutput.empty()) saveMindOutput(options.mindOutput, run, printedOutput);
         // Workers end here, before the result is out.
         minds.reset();
         json result = {{"cycles", outcome.cycles}, {"ended", outcome.ended}, {"left", outcome.robotsLeft}};
@@ -102,6 +105,10 @@ constexpr int kHostFailureExit = 5;
         for (const auto& m : messages.shown) shown.push_back(shownName(m.caption) + ": " + m.text);
         json& faults = result["faults"] = json::array();
         for (const TMindFault& f : outcome.faults) faults.push_back(faultJson(f));
+        if (options.mindOutput.empty() && options.noteUnsavedOutput) {
+            json& printed = result["printed"] = json::array();
+            for (const auto& [plugin, lines] : printedLines(printedOutput)) printed.push_back({plugin, lines});
+        }
         writeAll(fd, result.dump());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quarvex-run: run with seed %u: %s\n", seed, shownName(e.what()).c_str());
@@ -113,7 +120,7 @@ constexpr int kHostFailureExit = 5;
 // A run counts only when the child exited cleanly and said everything, and
 // what it said is a sound result of this scenario.
 void finishRecord(TRunRecord& record, int status, const std::string& output, const TScenario& scenario,
-                  std::set<std::string>& seen, TProgress& progress) {
+                  std::set<std::string>& seen, TPrintedLines& printed, TProgress& progress) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == kHostFailureExit) {
         // The run's word that it never started: it can only cost its own
         // result, so it is taken, the text made safe for a terminal.
@@ -145,6 +152,7 @@ void finishRecord(TRunRecord& record, int status, const std::string& output, con
     // The parent ranks by the faults itself rather than take the order.
     rankFaultsLast(record.ranking, record.faults);
     record.messages = result.messages;
+    addPrintedLines(printed, result.printed);
     for (const std::string& m : result.messages) {
         const std::string line = "quarvex-run: " + m;
         if (seen.insert(line).second) progress.note(line);
@@ -261,6 +269,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
     TRunningWorkers running;
     std::vector<TWorker>& workers = running.list;
     std::set<std::string> seen;
+    TPrintedLines printed;  // what the runs' libraries printed, when nothing saved it
     bool more = true;
     int done = 0, failed = 0;
     // A child's pipe must not outlive the parent's interest in it.
@@ -339,7 +348,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
             TRunRecord record;
             record.seed = w.seed;
             record.finished = true;
-            finishRecord(record, status, w.output, w.scenario, seen, progress);
+            finishRecord(record, status, w.output, w.scenario, seen, printed, progress);
             ++done;
             if (!record.ok) {
                 ++failed;
@@ -353,6 +362,9 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
             finished(id, record);
         }
     }
+    for (const auto& [plugin, lines] : printed)
+        progress.note("quarvex-run: " + plugin + " printed " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+                      "; use --mind-output to see them");
     return gStopSignal;
 }
 

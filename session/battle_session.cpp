@@ -7,14 +7,16 @@
 
 namespace quarvex {
 
+static_assert(uint64_t(1) << 30 == replay::kRecordLimit, "a session records up to the recorder's default limit");
+
 TBattleSession::TBattleSession(TMindHost& minds) : minds_(minds), world_(std::make_unique<TWorld>()) {}
 
 TBattleSession::~TBattleSession() = default;
 
 void TBattleSession::startRecording(const std::string& path, const std::string& scenario, uint32_t seed,
-                                    bool brains) {
+                                    bool brains, uint64_t sizeLimit) {
     recorder_.reset();
-    recorder_ = std::make_unique<replay::TReplayRecorder>(path, *world_, scenario, seed, brains);
+    recorder_ = std::make_unique<replay::TReplayRecorder>(path, *world_, scenario, seed, brains, sizeLimit);
     recorder_->prepare(frame_);
 }
 

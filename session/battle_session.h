@@ -42,8 +42,11 @@ public:
     // Records every tick from the next step on into a new replay file at
     // path, starting from the world as it is now. A recording still under
     // way is dropped unfinished first. Throws replay::TReplayError when the
-    // file cannot be made; the battle then goes on unrecorded.
-    void startRecording(const std::string& path, const std::string& scenario, uint32_t seed, bool brains);
+    // file cannot be made; the battle then goes on unrecorded. The file
+    // grows to sizeLimit bytes at most (by default the recorder's own,
+    // replay::kRecordLimit).
+    void startRecording(const std::string& path, const std::string& scenario, uint32_t seed, bool brains,
+                        uint64_t sizeLimit = uint64_t(1) << 30);
     bool recording() const { return recorder_ != nullptr; }
     // Everything recorded so far is in the file (a viewer may open it).
     void flushRecording();

@@ -85,6 +85,19 @@ TEST_F(ElfSymbols, MindLibrariesShowTheirExportsImportsAndLibraries) {
     EXPECT_TRUE(contains(opens.needed, "libc.so.6")) << ::testing::PrintToString(opens.needed);
 }
 
+TEST_F(ElfSymbols, TheCommentSectionTellsWhichCompilerMadeIt) {
+    const TElfSymbols g = readElfSymbols(grellox);
+    EXPECT_TRUE(std::any_of(g.comments.begin(), g.comments.end(),
+                            [](const std::string& c) { return c.rfind("GCC: ", 0) == 0; }))
+        << ::testing::PrintToString(g.comments);
+    EXPECT_FALSE(builtByRustc(g));
+
+    const TElfSymbols rust = readElfSymbolsFile(RUSTLIKE_MIND);
+    EXPECT_EQ(rust.problem, "");
+    EXPECT_TRUE(builtByRustc(rust)) << ::testing::PrintToString(rust.comments);
+    EXPECT_FALSE(rust.rustSymbols) << "only its .comment says so";
+}
+
 TEST_F(ElfSymbols, FilesThatAreNoLibraryOfThisMachineAreNamedAsSuch) {
     auto header = [&](auto change) {
         Bytes file = grellox;

@@ -52,6 +52,12 @@ TEST_F(CheckMind, EachLibraryGetsItsVerdictAndTheReasons) {
           "wrote its memory"}},
         {"opens a file when attacked", RARELY_OPENS_MIND, 0,
          {": a valid mind\n", "calls that fail under the guard: open (opens files)", "wrote fwd 2"}},
+        // Built by rustc: what its standard library imports is told apart
+        // from what the mind itself calls.
+        {"built by rustc", RUSTLIKE_MIND, 0,
+         {": a valid mind\n", "built by: rustc", "calls that fail under the guard: open (opens files)\n",
+          "calls Rust's standard library links in for itself: open64 (opens files), readlink (changes or looks "
+          "at files), stat64 (changes or looks at files); they fail under the guard"}},
         {"starts a process", FORK_MIND, 1,
          {"problem: it calls what the guard ends a mind for: fork (starts processes or programs)",
           "problem: its mind faulted on a sample block: SIGSYS"}},
@@ -96,27 +102,51 @@ protected:
     TRunResult run(const std::vector<std::string>& args) { return runProgram(QUARVEX_RUN, args, dir.path().string()); }
 };
 
-TEST_F(NewMind, WritesTheSourceTheBuildAndABattleAgainstGrellox) {
-    for (const auto& [lang, source] : {std::pair{"c", "robo.c"}, std::pair{"c++", "robo_cpp.cpp"}}) {
-        const std::string name = fs::path(source).stem().string();
-        const TRunResult r = run({"--new-mind", name, "--lang", lang});
+TEST_F(NewMind, WritesTheSourceTheBuildAndABattleAgainstTheSampleMinds) {
+    const struct {
+        const char* lang;
+        const char* name;
+        const char* source;
+        const char* build;
+        const char* library;
+    } cases[] = {
+        {"c", "robo", "robo.c", "CMakeLists.txt", "build/robo.so"},
+        {"c++", "robo_cpp", "robo_cpp.cpp", "CMakeLists.txt", "build/robo_cpp.so"},
+        {"rust", "robo_rs", "src/lib.rs", "Cargo.toml", "target/release/librobo_rs.so"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        const TRunResult r = run({"--new-mind", c.name, "--lang", c.lang});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_TRUE(has(r.out, "cd " + name + " && cmake -B build")) << r.out;
-        const fs::path folder = dir.path() / name;
-        const std::string code = readFile((folder / source).string());
-        EXPECT_TRUE(has(code, "#include <quarvex_brain.h>"));
-        EXPECT_TRUE(has(code, "QUARVEX_MIND_EXPORT void mind("));
-        EXPECT_TRUE(has(code, "QUARVEX_ACT_ATTACK")) << "it attacks";
-        EXPECT_FALSE(has(code, "@NAME@"));
-        const std::string cmake = readFile((folder / "CMakeLists.txt").string());
-        EXPECT_TRUE(has(cmake, "find_package(Quarvex REQUIRED)"));
-        EXPECT_TRUE(has(cmake, "add_library(" + name + " MODULE " + source + ")"));
-        EXPECT_TRUE(has(cmake, "Quarvex::brain"));
+        const fs::path folder = dir.path() / c.name;
+        const std::string code = readFile((folder / c.source).string());
+        const std::string build = readFile((folder / c.build).string());
+        EXPECT_TRUE(has(code, "ACT_ATTACK")) << "it attacks";
+        for (const std::string& text : {code, build}) EXPECT_FALSE(has(text, "@")) << "a placeholder is left";
+        if (std::string(c.lang) == "rust") {
+            EXPECT_TRUE(has(r.out, "cd robo_rs && cargo build --release")) << r.out;
+            EXPECT_TRUE(has(build, "crate-type = [\"cdylib\"]"));
+            EXPECT_TRUE(has(build, "[dependencies]\n\n")) << "no crates from outside";
+            EXPECT_TRUE(has(code, "#[repr(C)]\npub struct Brain"));
+            EXPECT_TRUE(has(code, "pub unsafe extern \"C\" fn mind("));
+            EXPECT_TRUE(has(readFile((folder / "build.rs").string()), "quarvex_brain.h"));
+        } else {
+            EXPECT_TRUE(has(r.out, std::string("cd ") + c.name + " && cmake -B build")) << r.out;
+            EXPECT_TRUE(has(code, "#include <quarvex_brain.h>"));
+            EXPECT_TRUE(has(code, "QUARVEX_MIND_EXPORT void mind("));
+            EXPECT_TRUE(has(build, "find_package(Quarvex REQUIRED)"));
+            EXPECT_TRUE(has(build, std::string("add_library(") + c.name + " MODULE " + c.source + ")"));
+            EXPECT_TRUE(has(build, "Quarvex::brain"));
+        }
         const auto battle = nlohmann::json::parse(readFile((folder / "battle.json").string()));
-        ASSERT_EQ(battle["roster"].size(), 2u);
-        EXPECT_EQ(battle["roster"][0]["plugin"], "build/" + name + ".so");
-        // grellox by a path that works from any folder: this build's own.
-        EXPECT_EQ(fs::canonical(battle["roster"][1]["plugin"].get<std::string>()), fs::canonical(GRELLOX_PATH));
+        ASSERT_EQ(battle["roster"].size(), 6u);
+        EXPECT_EQ(battle["roster"][0]["plugin"], c.library);
+        // The sample minds by paths that work from any folder: this build's own.
+        const fs::path samples = fs::path(GRELLOX_PATH).parent_path();
+        const char* names[] = {"grellox", "sentry", "scavenger", "packhunter", "warden"};
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(fs::canonical(battle["roster"][i + 1]["plugin"].get<std::string>()),
+                      fs::canonical(samples / (std::string(names[i]) + ".so")));
     }
 }
 
@@ -130,9 +160,10 @@ TEST_F(NewMind, RefusesWhatWouldNotBuildOrWouldOverwrite) {
         {{"--new-mind", "9lives"}, 1, "a mind's name is a letter or _"},
         {{"--new-mind", "../escape"}, 1, "a mind's name is a letter or _"},
         {{"--new-mind", "has space"}, 1, "a mind's name is a letter or _"},
-        {{"--new-mind", "grellox"}, 1, "that is the sample mind it fights"},
+        {{"--new-mind", "grellox"}, 1, "that is a sample mind it fights"},
+        {{"--new-mind", "warden"}, 1, "that is a sample mind it fights"},
         {{"--new-mind", "taken"}, 1, "taken is already there; nothing written"},
-        {{"--new-mind", "ok", "--lang", "rust"}, 2, "--lang"},
+        {{"--new-mind", "ok", "--lang", "pascal"}, 2, "--lang"},
         {{"--lang", "c++"}, 2, "--lang requires --new-mind"},
         {{"--new-mind", "ok", "scenario.json"}, 2, "excludes"},
     };

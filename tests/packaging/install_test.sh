@@ -25,6 +25,9 @@ for f in bin/quarvex bin/quarvex-run bin/quarvex-replay libexec/quarvex/quarvex-
          share/quarvex/grellox.so share/quarvex/battle/battle.json \
          share/quarvex/battle/grellox_rosso.so share/quarvex/battle/grellox_blu.so \
          share/quarvex/battle/grellox_verde.so include/quarvex/quarvex_brain.h \
+         share/quarvex/sentry.so share/quarvex/scavenger.so share/quarvex/packhunter.so share/quarvex/warden.so \
+         share/quarvex/samples/sentry.c share/quarvex/samples/scavenger.c share/quarvex/samples/packhunter.c \
+         share/quarvex/samples/warden.c share/quarvex/samples/mind.map share/quarvex/samples/league.json \
          share/cmake/Quarvex/QuarvexConfig.cmake share/cmake/Quarvex/QuarvexConfigVersion.cmake \
          share/pkgconfig/quarvex.pc share/applications/quarvex.desktop \
          share/icons/hicolor/scalable/apps/quarvex.svg \
@@ -132,6 +135,26 @@ for lang in c c++; do
         grep -q "other exports: none" check.txt || fail "$name exports more than mind: $(cat check.txt)"
     )
 done
+
+step "the league of the sample minds checks out where they are installed"
+(cd "$tmp" && "$prefix/bin/quarvex-run" league "$prefix/share/quarvex/samples/league.json" --check) > "$tmp/league.txt" ||
+    fail "the sample league does not check out: $(cat "$tmp/league.txt")"
+
+if command -v cargo >/dev/null; then
+    step "a new mind in Rust builds offline against the installed header and fights"
+    (cd "$tmp" && "$prefix/bin/quarvex-run" --new-mind kit_rust --lang rust) >/dev/null
+    (
+        cd "$tmp/kit_rust"
+        cargo build --release --offline --quiet || fail "the Rust mind does not build"
+        "$prefix/bin/quarvex-run" battle.json --seed 3 --ticks 500 > run.txt
+        grep -q " libkit_rust.so\$" run.txt || fail "the Rust mind is not in the ranking: $(cat run.txt)"
+        grep -q " sentry.so\$" run.txt || fail "sentry is not in the ranking: $(cat run.txt)"
+        "$prefix/bin/quarvex-run" --check-mind target/release/libkit_rust.so > check.txt ||
+            fail "the Rust mind is not valid: $(cat check.txt)"
+    )
+else
+    echo "cargo is not installed: the Rust mind is not built"
+fi
 
 step "pkg-config gives the header"
 cat > "$tmp/pc_mind.c" <<'MIND'

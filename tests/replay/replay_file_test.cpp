@@ -339,7 +339,7 @@ TEST_F(ReplayFile, AFlushBetweenOpenTickAndAddTickStopsTheRecording) {
         runTick(*world, frame, minds);
         recorder.flush();
         recorder.addTick(frame);
-        EXPECT_EQ(frame.brainWordsSink.at, nullptr);
+        EXPECT_EQ(frame.brainWordsRoom.data(), nullptr);
         EXPECT_NE(recorder.error().find("brain words"), std::string::npos) << recorder.error();
     }
     replay::TReplayFile replay(path);
@@ -466,7 +466,7 @@ TEST(KeptBrainWords, AreTheAskedWordsOfEveryRobotInOrder) {
     };
     const size_t n = size_t(robotCount(*world));
     ASSERT_NE(n % 16, 0u);  // the sink's last piece of robots is a short one
-    // Into the frame, or into a sink the tick streams them to: one with
+    // Into the frame, or into a room the frame gives the tick: one with
     // room to spare, one with just enough on a word that starts no line,
     // and one a word short, which leaves them in the frame.
     const struct {
@@ -492,19 +492,19 @@ TEST(KeptBrainWords, AreTheAskedWordsOfEveryRobotInOrder) {
         frame.wantsBrainWords = ask;
         frame.brainWords.assign(3, 7u);  // the last tick's, left over
         const size_t room = size_t(ptrdiff_t(needed) + target.spare);
-        if (target.sink) frame.brainWordsSink = {memory + target.offset, room, 0};
+        if (target.sink) frame.brainWordsRoom = {memory + target.offset, room};
         keepBrainWords(*world, frame);
         const bool sunk = target.sink && room >= needed;
         const uint32_t* words = sunk ? memory + target.offset : frame.brainWords.data();
         if (sunk) {
-            EXPECT_EQ(frame.brainWordsSink.written, needed);
+            EXPECT_EQ(frame.brainWordsKept, needed);
             EXPECT_TRUE(frame.brainWords.empty());
             // Nothing past the words, nor before the sink.
             for (size_t w = 0; w < target.offset; ++w) EXPECT_EQ(memory[w], kUntouched);
             for (size_t w = target.offset + needed; w < std::size(memory); ++w)
                 ASSERT_EQ(memory[w], kUntouched) << "word " << w;
         } else {
-            EXPECT_EQ(frame.brainWordsSink.written, 0u);
+            EXPECT_EQ(frame.brainWordsKept, 0u);
             ASSERT_EQ(frame.brainWords.size(), needed);
             EXPECT_EQ(memory[target.offset], kUntouched);
         }
@@ -727,6 +727,125 @@ TEST_F(ReplayFile, FolderKeepsTheNewestTwenty) {
     const std::string next = replay::newReplayPath(folder);
     EXPECT_FALSE(fs::exists(next));
     EXPECT_EQ(next.rfind(folder + "/", 0), 0u);
+}
+
+// The test battle with minds that never attack, for `ticks` ticks, with
+// whole brains recorded into `path` (when not empty) up to `limit` bytes.
+struct TLimitedRun {
+    std::vector<replay::TTickRecord> records;  // what the file should hold
+    std::vector<uint64_t> hashes;              // the table after each tick
+    std::string error;                         // the recording's
+};
+TLimitedRun runPeaceful(const std::string& path, uint64_t limit, int ticks) {
+    const auto mind = [](int slot, TBrain& b) {
+        busyMind(slot, b);
+        b.act = 0;
+    };
+    auto world = makeWorld();
+    populateBattle(*world);
+    // Enough energy to live through the run.
+    for (int i = 0; i < kSlots && world->robots[size_t(i)].colour != 0; ++i) world->robots[size_t(i)].energy = 1.0e6f;
+    TTwin twin(*world);
+    twin.minds.fn = mind;
+    FnMinds minds(mind);
+    TFrame frame;
+    std::unique_ptr<replay::TReplayRecorder> recorder;
+    if (!path.empty()) {
+        recorder = std::make_unique<replay::TReplayRecorder>(path, *world, "test", 5u, true, limit);
+        recorder->prepare(frame);
+    }
+    TLimitedRun run;
+    for (int t = 0; t < ticks; ++t) {
+        if (recorder) recorder->openTick(frame);
+        const bool ended = runTick(*world, frame, minds);
+        if (recorder) recorder->addTick(frame);
+        run.records.push_back(twin.tick(true));
+        run.hashes.push_back(hashTable(*world));
+        if (ended) break;
+    }
+    if (recorder) {
+        recorder->finish(world->classifica);
+        run.error = recorder->error();
+    }
+    return run;
+}
+
+// A recording that reaches its size limit ends as one on a full disk does:
+// with its message, the battle going on unchanged, and a file that reads
+// back every tick it kept, on a block boundary or within a block.
+TEST_F(ReplayFile, ARecordingStopsAtItsSizeLimitAndStaysReadable) {
+    constexpr int kTicks = 3000;
+    const TLimitedRun unrecorded = runPeaceful("", 0, kTicks);
+    ASSERT_EQ(unrecorded.records.size(), size_t(kTicks));
+    const std::string whole = file("whole.qreplay");
+    EXPECT_EQ(runPeaceful(whole, replay::kRecordLimit, kTicks).error, "");
+    const uint64_t wholeSize = fs::file_size(whole);
+    for (const uint64_t limit : {wholeSize / 2, wholeSize / 4, wholeSize - 1}) {
+        SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(wholeSize));
+        const std::string path = file("limited.qreplay");
+        const TLimitedRun run = runPeaceful(path, limit, kTicks);
+        EXPECT_EQ(run.error, path + ": " + replay::limitReached(limit));
+        EXPECT_EQ(run.hashes, unrecorded.hashes);  // the battle went on, as unrecorded
+        EXPECT_LE(fs::file_size(path), limit);
+        EXPECT_FALSE(fs::exists(path + "-wal"));
+        replay::TReplayFile replay(path);
+        ASSERT_GT(replay.tickCount(), 0);
+        ASSERT_LT(replay.tickCount(), kTicks);
+        // Stopped near the limit, not far short of it: more than half the
+        // ticks its share of the whole file holds.
+        EXPECT_GT(uint64_t(replay.tickCount()) * wholeSize * 2, uint64_t(kTicks) * limit);
+        for (int t = 0; t < replay.tickCount(); ++t)
+            ASSERT_TRUE(replay::sameTicks(replay.tick(t), unrecorded.records[size_t(t)])) << "tick " << t;
+        for (const replay::TReplayEvent& e : replay.events()) EXPECT_LT(e.tick, replay.tickCount());
+        EXPECT_TRUE(replay.ranking().empty());
+    }
+    // Below what the file's header takes alone, no tick is recorded (the
+    // header is in the file by then).
+    const std::string tiny = file("tiny.qreplay");
+    EXPECT_EQ(runPeaceful(tiny, 1024, 100).error, tiny + ": " + replay::limitReached(1024));
+    EXPECT_EQ(replay::TReplayFile(tiny).tickCount(), 0);
+}
+
+TEST_F(ReplayFile, FolderKeepsItsTotalUnderTheLimitOldestFirst) {
+    // Sizes of the replays, oldest first; what is left of them, by index.
+    const struct {
+        const char* name;
+        std::vector<size_t> sizes;
+        int keep;
+        uint64_t total, newestGrowsTo;
+        std::vector<int> left;
+    } cases[] = {
+        {"all fit", {100, 100, 100}, 20, 1000, 0, {0, 1, 2}},
+        {"the oldest go first", {100, 100, 100, 100}, 20, 350, 0, {1, 2, 3}},
+        {"an older small one goes with the larger one after it", {10, 300, 100, 100}, 20, 350, 0, {2, 3}},
+        {"the newest counts at what it may grow to", {100, 100, 100}, 20, 350, 200, {1, 2}},
+        {"the newest is kept even past the limit", {100, 500}, 20, 300, 0, {1}},
+        {"the count still holds", {1, 1, 1}, 2, 1000, 0, {1, 2}},
+        {"the log beside a replay counts", {100, 100, 100}, 20, 300, 0, {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = file("replays");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::vector<std::string> made;
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/2026-01-01_00-00-%02zu.qreplay", i);
+            writeBytes(folder + name, std::string(c.sizes[i], 'x'));
+            made.push_back(folder + name);
+        }
+        if (std::string(c.name) == "the log beside a replay counts") writeBytes(made[1] + "-wal", std::string(150, 'w'));
+        replay::keepNewestReplays(folder, c.keep, c.total, c.newestGrowsTo);
+        std::vector<std::string> expected;
+        for (auto it = c.left.rbegin(); it != c.left.rend(); ++it) expected.push_back(made[size_t(*it)]);
+        EXPECT_EQ(replay::listReplays(folder), expected);
+        for (size_t i = 0; i < made.size(); ++i) {
+            if (std::find(c.left.begin(), c.left.end(), int(i)) == c.left.end()) {
+                EXPECT_FALSE(fs::exists(made[i] + "-wal")) << made[i];
+            }
+        }
+    }
 }
 
 // The desktop program's replays sit in the same user data folder as its

@@ -3,6 +3,8 @@
 // inspector across the table's compaction, exports.
 #include <sqlite3.h>
 
+#include <filesystem>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -32,6 +34,7 @@ private slots:
     void exportsWriteTheArena();
     void commandLinePngSavesTheTickOrSaysWhatIsWrong();
     void commandLinePngOfCycleZeroIsTheStartingLayout();
+    void aRecordingStoppedAtItsLimitShowsWhatItKept();
 
 private:
     QTemporaryDir dir_;
@@ -391,6 +394,57 @@ void ReplayViewerTest::commandLinePngOfCycleZeroIsTheStartingLayout()
     QCOMPARE(cutCode, 1);
     QVERIFY2(cutErr.contains(QLatin1String("holds no tick of cycle 0")), qPrintable(cutErr));
     QVERIFY(!QFile::exists(none));
+}
+
+namespace {
+
+// The test battle without attacks and with long lives, whole brains
+// recorded into path up to limit bytes; the recording's error.
+std::string recordPeaceful(const std::string& path, uint64_t limit, int ticks)
+{
+    auto world = test::makeWorld();
+    test::populateBattle(*world);
+    for (int i = 0; i < kSlots && world->robots[size_t(i)].colour != 0; ++i)
+        world->robots[size_t(i)].energy = 1.0e6f;
+    test::FnMinds minds([](int slot, TBrain& b) {
+        test::busyMind(slot, b);
+        b.act = 0;
+    });
+    TFrame frame;
+    replay::TReplayRecorder recorder(path, *world, "test", 5u, true, limit);
+    recorder.prepare(frame);
+    for (int t = 0; t < ticks; ++t) {
+        recorder.openTick(frame);
+        runTick(*world, frame, minds);
+        recorder.addTick(frame);
+    }
+    recorder.finish(world->classifica);
+    return recorder.error();
+}
+
+}  // namespace
+
+void ReplayViewerTest::aRecordingStoppedAtItsLimitShowsWhatItKept()
+{
+    const std::string whole = dir_.filePath(QStringLiteral("whole.qreplay")).toStdString();
+    const std::string limited = dir_.filePath(QStringLiteral("limited.qreplay")).toStdString();
+    QCOMPARE(recordPeaceful(whole, replay::kRecordLimit, 1500), std::string());
+    const uint64_t limit = std::filesystem::file_size(whole) / 2;
+    QCOMPARE(recordPeaceful(limited, limit, 1500), limited + ": " + replay::limitReached(limit));
+    replay::TReplayForm full(QString::fromStdString(whole));
+    replay::TReplayForm cut(QString::fromStdString(limited));
+    QVERIFY(cut.tickCount() > 0);
+    QVERIFY(cut.tickCount() < full.tickCount());
+    // Its last tick, and one within its last block, as the whole file shows them.
+    for (const int t : {cut.tickCount() - 1, cut.tickCount() / 2, 0}) {
+        full.seek(t);
+        cut.seek(t);
+        QCOMPARE(cut.tick(), t);
+        QCOMPARE(cut.picture(), full.picture());
+    }
+    // Seeking past its end stays on its last tick.
+    cut.seek(1 << 30);
+    QCOMPARE(cut.tick(), cut.tickCount() - 1);
 }
 
 QTEST_MAIN(ReplayViewerTest)

@@ -41,6 +41,14 @@ TEST(ChildResult, HonestResultIsTaken) {
         twoKinds());
     ASSERT_TRUE(f.ok) << f.failure;
     EXPECT_EQ(f.faults, (std::vector<TMindFault>{{"a.so", 3, 1, "SIGSYS", "clone"}}));
+
+    // What its libraries printed, for the note at the end of the tournament.
+    const TChildResult p = readChildResult(
+        R"({"cycles": 900, "ended": false, "left": 7, "ranking": [["b.so", 0, 7], ["a.so", 850, 0]], "messages": [],
+            "printed": [["b.so", 12], ["a.so", 0]]})",
+        twoKinds());
+    ASSERT_TRUE(p.ok) << p.failure;
+    EXPECT_EQ(p.printed, (TPrintedLines{{"b.so", 12}}));
 }
 
 // Messages reach the user's terminal: escapes and line breaks are defused,
@@ -102,6 +110,13 @@ TEST(ChildResult, AnythingElseIsRefused) {
         {"a fault with a field of its own",
          R"({"cycles": 10, "ended": false, "left": 1, )" + ranking +
              R"(, "faults": [{"plugin": "a.so", "cycle": 1, "slot": 0, "cause": "x", "ok": true}]})"},
+        {"printed by no kind of the roster",
+         R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "printed": [["c.so", 3]]})"},
+        {"printed lines that are no count",
+         R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "printed": [["a.so", -1]]})"},
+        {"printed, more entries than plug-ins",
+         R"({"cycles": 10, "ended": false, "left": 1, )" + ranking +
+             R"(, "printed": [["a.so", 1], ["a.so", 1], ["a.so", 1]]})"},
         {"too long", R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + ", \"pad\": \"" +
                          std::string(kMaxChildResultBytes, 'x') + "\"}"},
     };

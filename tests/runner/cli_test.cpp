@@ -94,7 +94,11 @@ TEST_F(SingleRun, TraceHasOneLinePerTickThenTheRanking) {
         }
         int slot = 0;
         for (const json& robot : line["robots"]) {
-            ASSERT_EQ(keysOf(robot), kRobotKeys);
+            // A thinking robot after a tick also tells what its mind was
+            // given and wrote (trace_test.cpp checks their values).
+            std::set<std::string> keys = kRobotKeys;
+            if (i > 0 && robot["src"] == 0) keys.insert({"received", "wrote"});
+            ASSERT_EQ(keysOf(robot), keys);
             ASSERT_EQ(robot["slot"], slot++);
             ASSERT_TRUE(robot["colour"].is_number_integer());
             ASSERT_TRUE(robot["recharging"].is_number_integer());

@@ -27,6 +27,27 @@ uint64_t fnv1a64(const std::string& bytes) {
     return hash;
 }
 
+// The trace without the fields that tell what each mind was given and
+// wrote ("received", "wrote"): they came after these constants were pinned,
+// and leaving them out shows that every field before them, and so every
+// tick's result, is as it was. Their own values are checked in trace_test.
+std::string withoutMindWords(const std::string& trace) {
+    std::string out;
+    out.reserve(trace.size());
+    for (std::size_t at = 0; at < trace.size();) {
+        const std::size_t field = trace.find(",\"received\":[", at);
+        if (field == std::string::npos) {
+            out.append(trace, at, std::string::npos);
+            break;
+        }
+        out.append(trace, at, field - at);
+        // Two arrays of numbers: "received" and "wrote".
+        const std::size_t wrote = trace.find(",\"wrote\":[", field);
+        at = trace.find(']', wrote) + 1;
+    }
+    return out;
+}
+
 std::string hex(uint64_t value) {
     char text[19];
     std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
@@ -63,7 +84,9 @@ TEST(PinnedBattle, BundledBattleGivesTheTraceAndRankingKeptHere) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const TRunResult r = runProgram(QUARVEX_RUN, args, BATTLE_DIR);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        const std::string trace = readFile(dir / "trace.jsonl");
+        const std::string whole = readFile(dir / "trace.jsonl");
+        ASSERT_NE(whole.find("\"wrote\":["), std::string::npos);
+        const std::string trace = withoutMindWords(whole);
 
         std::size_t lines = 0;
         for (const char ch : trace) lines += ch == '\n';

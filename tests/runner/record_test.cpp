@@ -97,6 +97,74 @@ TEST_F(Record, FlagsAreChecked) {
     EXPECT_NE(unwritable.err.find("cannot open"), std::string::npos) << unwritable.err;
 }
 
+// --record-limit: the replay stops growing there, the run ends with the
+// recording's message as on a full disk, and the run itself is unchanged.
+TEST_F(Record, ALimitedRecordingStopsWithItsMessageAndTheRunGoesOn) {
+    // Long lives, so that the ticks take most of the file.
+    grellox("red.so");
+    grellox("blue.so");
+    const std::string file =
+        scenario({{"width", 400},
+                  {"height", 300},
+                  {"ticks", 3000},
+                  {"roster",
+                   {{{"plugin", "red.so"}, {"number", 8}, {"colour", "Rosso"}, {"energy", 100000}},
+                    {{"plugin", "blue.so"}, {"number", 8}, {"colour", "Blu"}, {"energy", 100000}}}}});
+    const TRunResult plain = run({file, "--seed", "3"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const std::string whole = dir / "whole.qreplay";
+    ASSERT_EQ(run({file, "--seed", "3", "--record", whole, "--record-brains"}).exitCode, 0);
+    // Half way between the file's header and its whole.
+    const std::string header = dir / "header.qreplay";
+    ASSERT_EQ(run({file, "--seed", "3", "--ticks", "1", "--record", header, "--record-brains"}).exitCode, 0);
+    const uint64_t limit = (fs::file_size(whole) + fs::file_size(header)) / 2;
+    const std::string path = dir / "limited.qreplay";
+    const TRunResult limited = run({file, "--seed", "3", "--record", path, "--record-brains", "--record-limit", std::to_string(limit)});
+    EXPECT_EQ(limited.exitCode, 1);
+    EXPECT_NE(limited.err.find("recording failed: " + path + ": the replay reached its size limit of " +
+                               std::to_string(limit) + " bytes"),
+              std::string::npos)
+        << limited.err;
+    EXPECT_EQ(limited.out, plain.out);  // the same summary, the same result
+    EXPECT_LE(fs::file_size(path), limit);
+    const replay::TReplayFile replay(path);
+    const replay::TReplayFile full(whole);
+    EXPECT_GT(replay.tickCount(), 0);
+    EXPECT_LT(replay.tickCount(), full.tickCount());
+    // A tournament's runs each stop at the limit and go on.
+    const TRunResult tournament = run({file, "--runs", "2", "--seed", "3", "--jobs", "2", "--record", dir / "replays", "--record-brains",
+                                       "--record-limit", std::to_string(limit)});
+    EXPECT_EQ(tournament.exitCode, 0) << tournament.err;
+    EXPECT_NE(tournament.err.find("run with seed 3: recording failed"), std::string::npos) << tournament.err;
+    int replays = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "replays")) {
+        EXPECT_LE(e.file_size(), limit) << e.path();
+        ++replays;
+    }
+    EXPECT_GE(replays, 2);  // every run of the tournament recorded
+}
+
+TEST_F(Record, TheLimitIsChecked) {
+    const std::string file = battle();
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"--record-limit", "100000"}, "needs --record"},
+        {{"--record", "run.qreplay", "--record-limit", "0"}, "--record-limit"},
+        {{"--record", "run.qreplay", "--record-limit", "-5"}, "--record-limit"},
+        {{"--record", "run.qreplay", "--record-limit", "lots"}, "--record-limit"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {file};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const TRunResult r = run(args);
+        EXPECT_EQ(r.exitCode, 2) << c.args.back() << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    EXPECT_NE(run({"--help"}).out.find("--record-limit"), std::string::npos);
+}
+
 // Short of memory (a cap on the process's address space, from too small for
 // a thread up to plenty), a recorded run ends as a failed run does, with a
 // message and exit status 1, or with its whole recording: never with an

@@ -1,0 +1,81 @@
+/*
+ * scavenger - a sample mind that flees and feeds.
+ *
+ * It never picks a fair fight. It feeds on energy sources and on robots
+ * that are nearly spent, and runs from every other robot it meets.
+ *
+ * What it shows an author:
+ *   - an attack on a robot with 6 energy or less (as sensed, `sennrg`)
+ *     takes all the energy the robot has, so the weak are the best meal;
+ *   - a source gains 1 energy a tick and never fights back: 6 energy per
+ *     attack, for as long as it has them;
+ *   - fleeing costs: a sidestep of n pixels costs n / 2 energy, like any
+ *     move, and a move is refused when it would overlap another robot or
+ *     leave the arena (the energy is spent all the same).
+ */
+#include "quarvex_brain.h"
+
+/* Memory words. */
+#define FLEEING 0  /* ticks of flight left */
+
+/* How far a robot's energy must be below ours for us to take it on. */
+#define WEAK_SHARE 0.25f
+#define FLIGHT_TICKS 6
+#define WALK 1
+#define RUN 5
+
+QUARVEX_MIND_EXPORT void mind(void *block)
+{
+    QuarvexBrain *b = (QuarvexBrain *)block;
+
+    if (b->sendist < QUARVEX_NOTHING_SIGHTED) {
+        /* Cornered: the robot in sight bit us last tick (hitby is its
+         * slot), or we were bitten and it wears our colour, which any mind
+         * can copy. Running would not shake it off; bite back. */
+        int bitten = b->hitby >= 0.0f;
+        if (bitten && b->sensrc == 0.0f && (b->senid == b->hitby || b->sencol == b->col)) {
+            b->act = QUARVEX_ACT_ATTACK;
+            return;
+        }
+        int source = b->sensrc != 0.0f;
+        int spent = b->sennrg > 0.0f && b->sennrg <= 6.0f;
+        int weak = b->sennrg > 0.0f && b->sennrg < WEAK_SHARE * b->nrg;
+        if (source || spent || weak) {
+            b->act = QUARVEX_ACT_ATTACK;
+            return;
+        }
+        /* Our own kind never bites: walk on past it. */
+        if (b->sencol == b->col) {
+            b->fwd = WALK;
+            if (b->vel == 0.0f)
+                b->turnp = 0.9f;
+            return;
+        }
+        /* Any other robot that thinks is a threat: turn away from it
+         * (senang > 0: it is on our right) and run. */
+        b->memory[FLEEING].i = FLIGHT_TICKS;
+        if (b->senang > 0.0f)
+            b->turnm = 1.2f;
+        else
+            b->turnp = 1.2f;
+        b->fwd = RUN;
+        return;
+    }
+
+    if (b->hit != 0.0f) {
+        /* Bitten by something we cannot see: run, and sidestep to break
+         * its line of sight. */
+        b->memory[FLEEING].i = FLIGHT_TICKS;
+        b->strafep = RUN;
+    }
+    if (b->memory[FLEEING].i > 0) {
+        --b->memory[FLEEING].i;
+        b->fwd = RUN;
+    } else {
+        b->fwd = WALK;
+    }
+    /* vel is the length of last tick's move: 0 means it was refused (a
+     * wall or a robot in the way). */
+    if (b->vel == 0.0f)
+        b->turnp = 0.9f;
+}
