@@ -25,6 +25,15 @@ inline constexpr uint32_t kAreaMagic = 0x51564D41;  // "QVMA"
 // host asleep on `reply` wakes at once instead of at the time limit.
 inline constexpr uint32_t kWorkerDied = 0xFFFFFFFFu;
 
+// How a waiting side stays awake before it sleeps on its futex: spinning
+// on its own core, or polling with sched_yield on a core it shares with the
+// other side (each poll lets the other side run at once, for about a
+// microsecond a switch, where a futex wake from another core costs tens).
+enum THandOff : uint32_t {
+    kHandOffSpin = 0,
+    kHandOffYield = 1,
+};
+
 // Binding takes two answers. The first (reply 1) comes before the library
 // is opened, while only the worker's own code has run: its header, its
 // Landlock ABI and either kBindReady or why it cannot go on. The host reads
@@ -112,7 +121,8 @@ struct TMindArea {
     alignas(64) std::atomic<uint32_t> request;
     std::atomic<uint32_t> workerSleeps;
     uint32_t count;         // blocks in use for this request
-    uint32_t spinNanos;     // how long the worker may spin for the next request
+    uint32_t spinNanos;     // how long the worker may wait awake for the next request
+    uint32_t handOff;       // how it waits awake: a THandOff
 
     // Written by the worker: `reply` takes the request's number when every
     // mind has returned; the host sleeps on it.

@@ -840,9 +840,11 @@ TEST_F(ReplayFile, FolderKeepsItsTotalUnderTheLimitOldestFirst) {
         std::vector<std::string> expected;
         for (auto it = c.left.rbegin(); it != c.left.rend(); ++it) expected.push_back(made[size_t(*it)]);
         EXPECT_EQ(replay::listReplays(folder), expected);
-        for (size_t i = 0; i < made.size(); ++i)
-            if (std::find(c.left.begin(), c.left.end(), int(i)) == c.left.end())
+        for (size_t i = 0; i < made.size(); ++i) {
+            if (std::find(c.left.begin(), c.left.end(), int(i)) == c.left.end()) {
                 EXPECT_FALSE(fs::exists(made[i] + "-wal")) << made[i];
+            }
+        }
     }
 }
 
