@@ -18,7 +18,7 @@ namespace quarvex {
 inline constexpr int kAreaBlocks = 200;  // one library can drive every robot of the table
 
 // Raise it with every change of TMindArea or of what its words mean.
-inline constexpr uint32_t kAreaVersion = 5;
+inline constexpr uint32_t kAreaVersion = 6;
 inline constexpr uint32_t kAreaMagic = 0x51564D41;  // "QVMA"
 
 // Reply value the worker's fatal-signal handler leaves behind, so that a

@@ -93,7 +93,14 @@ public:
         for (int i = 0; i < kSlots && world.robots[i].colour != 0; ++i) {
             if (world.robots[i].src) continue;
             calls.push_back(i);
-            if (fn) fn(i, world.robots[i].brain);
+            if (!fn) continue;
+            if (drawings_ != nullptr) {
+                // The minds' debugging calls land in the tick's frame.
+                TDrawingScope scope(*drawings_, i, world.robots[i]);
+                fn(i, world.robots[i].brain);
+            } else {
+                fn(i, world.robots[i].brain);
+            }
         }
     }
 

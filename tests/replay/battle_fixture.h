@@ -26,6 +26,13 @@ inline void busyMind(int slot, TBrain& b) {
     b.act = 0;
     if (b.sendist < 40.0f) b.act = (b.sencol != b.col) ? QUARVEX_ACT_ATTACK : 7;
     b.newcol = (b.memory[1].i++ % 97 == 50) ? 0x00FFFF : 0;
+    // Every third robot draws for its author: where it heads, what it
+    // remembers seeing, and what it does.
+    if (self % 3 == 0) {
+        quarvex_debug_line(&b, 0.0f, 0.0f, 12.0f, 0.0f, 0x00FFFF);
+        if (b.sendist < 50000.0f) quarvex_debug_circle(&b, b.sendist, 0.0f, 3.0f, 0xFF00FF);
+        quarvex_debug_text(&b, b.act == QUARVEX_ACT_ATTACK ? "attacking" : b.act ? "signalling" : "walking");
+    }
 }
 
 inline void populateBattle(TWorld& world) {
@@ -75,6 +82,7 @@ struct TTwin {
     explicit TTwin(const TWorld& start) : world(std::make_unique<TWorld>(start)) {
         frame.wantsPicture = true;
         frame.wantsBrains = true;
+        frame.wantsDrawings = true;
     }
     // Its next tick, as the file should hold it.
     replay::TTickRecord tick(bool brains) {

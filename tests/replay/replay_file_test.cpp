@@ -64,6 +64,12 @@ void expectSameRecords(replay::TReplayFile& file, const std::vector<replay::TTic
     for (int t = 0; t < file.tickCount(); ++t) {
         const replay::TTickRecord& read = file.tick(t);
         ASSERT_TRUE(replay::sameTicks(read, live[size_t(t)])) << "tick " << t;
+        // Files from before the drawings have none.
+        if (file.formatVersion() >= 3) {
+            ASSERT_EQ(read.frame.drawings, live[size_t(t)].frame.drawings) << "tick " << t;
+        } else {
+            EXPECT_TRUE(read.frame.drawings.robots.empty());
+        }
         EXPECT_EQ(file.cycleAt(t), live[size_t(t)].frame.cycle);
     }
 }

@@ -267,7 +267,8 @@ void ViewerUseTest::everyVisibleStringIsItalian()
         all.prepend(top);
         for (QWidget* w : all) {
             check(w->toolTip(), w);
-            if (auto* l = qobject_cast<QLabel*>(w)) check(l->text(), w);
+            // What a mind wrote is its author's, in any language.
+            if (auto* l = qobject_cast<QLabel*>(w); l && l->objectName() != QLatin1String("mindText")) check(l->text(), w);
             if (auto* b = qobject_cast<QAbstractButton*>(w)) check(b->text(), w);
             if (auto* c = qobject_cast<QComboBox*>(w))
                 for (int i = 0; i < c->count(); ++i) check(c->itemText(i), w);
