@@ -44,6 +44,7 @@
 #include "replay_viewer/battle_index.h"
 #include "view/arena_canvas.h"
 #include "view/canvas_painter.h"
+#include "view/debug_overlay.h"
 
 namespace quarvex::test {
 namespace {
@@ -123,7 +124,7 @@ private:
 struct Recording {
     std::string name;
     std::string path;
-    int version;  // 1: a tick per ticks row; 2: blocks
+    int version;  // 1: a tick per ticks row; 2: blocks; 3: and the minds' drawings
 };
 
 // Values that a hostile file puts where a number belongs.
@@ -305,6 +306,47 @@ const std::vector<Mutation>& sqlMutations() {
              default: m.exec("DELETE FROM events WHERE type = 'end'");
              }
          }},
+        {"drawings",
+         [](Mutant& m) {
+             // The minds' drawings: a row's numbers, its shapes' words, its
+             // text, rows for ticks and slots no battle had, or many of them.
+             if (m.base.version < 3) return;
+             static const char* columns[] = {"tick", "slot", "robot", "shapes", "text", "dropped"};
+             const std::string row = " WHERE tick = (SELECT tick FROM drawings ORDER BY random() LIMIT 1)";
+             switch (m.pick(6)) {
+             case 0:
+                 m.exec(std::string("UPDATE drawings SET ") + columns[m.pick(std::size(columns))] + " = " + m.value() +
+                        " WHERE tick = (SELECT tick FROM drawings ORDER BY random() LIMIT 1)");
+                 break;
+             case 1: {
+                 // One word of a shape: a NaN, an infinity, a far place, a kind or colour no host keeps.
+                 static const char* words[] = {"x'0000c07f'", "x'0000807f'", "x'ffff7f7f'", "x'07000000'", "x'ffffffff'",
+                                               "x'00000080'"};
+                 m.exec("UPDATE drawings SET shapes = substr(shapes, 1, 4 * " + m.smallInt(12) + ") || " +
+                        words[m.pick(std::size(words))] + " || substr(shapes, 4 * " + m.smallInt(12) + " + 5) WHERE length(shapes) > 0 AND tick % 5 = " +
+                        m.smallInt(5));
+                 break;
+             }
+             case 2: m.exec("UPDATE drawings SET text = char(1, 200, 10) || text || hex(randomblob(" + m.smallInt(200) + "))"); break;
+             case 3: m.exec("UPDATE drawings SET shapes = shapes || shapes || shapes || substr(shapes, 1, " + m.smallInt(30) + ")"); break;
+             case 4:
+                 m.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n LIMIT " + std::to_string(1 + m.pick(20000)) +
+                        ") INSERT OR IGNORE INTO drawings SELECT i % 400, i % 250 - 20, i % 40, x'', 'x', i FROM n");
+                 break;
+             default: m.exec("UPDATE drawings SET text = CAST(text AS BLOB) || x'00ff'" + row);
+             }
+         }},
+        {"arena sizes",
+         [](Mutant& m) {
+             if (m.base.version < 3) return;
+             switch (m.pick(3)) {
+             case 0: m.exec("UPDATE arena_sizes SET width = " + m.value() + ", height = " + m.value()); break;
+             case 1: m.exec("UPDATE arena_sizes SET tick = " + m.value()); break;
+             default:
+                 m.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 5000) "
+                        "INSERT OR IGNORE INTO arena_sizes SELECT i, i % 9000 - 100, 9000 - i FROM n");
+             }
+         }},
         {"ranking",
          [](Mutant& m) {
              switch (m.pick(3)) {
@@ -372,7 +414,8 @@ const std::vector<Mutation>& sqlMutations() {
              // A table made again another way: without its keys and types
              // (rows may then repeat), short of a column, or a full-text
              // table of the same name and rows.
-             static const char* tables[] = {"meta", "kinds", "robots", "ticks", "blocks", "events", "ranking"};
+             static const char* tables[] = {"meta", "kinds", "robots", "ticks", "blocks", "events", "ranking", "drawings",
+                                            "arena_sizes"};
              const std::string t = tables[m.pick(std::size(tables))];
              if (!m.exec("ALTER TABLE " + t + " RENAME TO old_" + t)) return;
              switch (m.pick(4)) {
@@ -585,9 +628,15 @@ std::string probe(const std::string& path, std::mt19937& random) {
         const replay::TTickRecord& r = file.tick(t);
         EXPECT_EQ(r.ids.size(), size_t(r.frame.robotCount));
         EXPECT_EQ(r.brains.size(), r.ids.size());
-        file.frame(t);
+        const TFrame frame = file.frame(t);
         file.cycleAt(t);
+        for (const TMindDrawing& d : frame.drawings.robots) {
+            EXPECT_LE(d.shapes.size(), size_t(kDebugShapes));
+            EXPECT_LE(d.text.size(), size_t(kDebugTextBytes));
+        }
     }
+    for (const replay::TArenaSize& s : file.arenaSizes()) EXPECT_LT(s.tick, ticks);
+    for (const int32_t id : replay::drawnIdentities(header, nullptr)) file.textChanges(id);
     for (int k = 0; k < 24 && ticks > 0; ++k) {
         const int t = int(random() % uint32_t(ticks));
         file.frame(t);
@@ -603,6 +652,8 @@ std::string probe(const std::string& path, std::mt19937& random) {
         view::TCanvasPainter display(canvas);
         drawFrame(frame, display);
         for (const TDrawnRobot& d : frame.drawn) robotFigure(d);
+        QImage over = canvas.image().copy();
+        view::drawMindShapes(over, frame.drawings, frame.arena);
     }
     return {};
 }
@@ -623,7 +674,7 @@ protected:
     std::vector<Recording> recordings() {
         std::vector<Recording> out;
         for (const bool brains : {false, true}) {
-            Recording r{brains ? "brains" : "plain", file(brains ? "brains.qreplay" : "plain.qreplay"), 2};
+            Recording r{brains ? "brains" : "plain", file(brains ? "brains.qreplay" : "plain.qreplay"), replay::kFormatVersion};
             runBattle(r.path, brains, 300);
             out.push_back(r);
         }
