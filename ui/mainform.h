@@ -60,6 +60,8 @@ public:
     QString replayPath() const { return replayPath_; }
     // Ctrl+R: the replay viewer on the battle on screen.
     void openReplay();
+    // Everything recorded so far is in the replay file once this returns.
+    void flushRecording() { session_.flushRecording(); }
     // Each tick clears and copies the whole arena instead of only what
     // changed; the picture is the same. Lets a measurement compare the two.
     void setRedrawsWholeArena(bool whole);

@@ -17,6 +17,10 @@
 
 namespace quarvex::test {
 
+// The colours the battle's minds draw in: no robot has them.
+inline constexpr int32_t kHeadingLine = 0x0000A5FF;   // orange
+inline constexpr int32_t kSightCircle = 0x00FF00FF;   // magenta
+
 inline void busyMind(int slot, TBrain& b) {
     (void)slot;
     const int32_t self = b.memory[0].i;
@@ -29,8 +33,8 @@ inline void busyMind(int slot, TBrain& b) {
     // Every third robot draws for its author: where it heads, what it
     // remembers seeing, and what it does.
     if (self % 3 == 0) {
-        quarvex_debug_line(&b, 0.0f, 0.0f, 12.0f, 0.0f, 0x00FFFF);
-        if (b.sendist < 50000.0f) quarvex_debug_circle(&b, b.sendist, 0.0f, 3.0f, 0xFF00FF);
+        quarvex_debug_line(&b, 0.0f, 0.0f, 12.0f, 0.0f, kHeadingLine);
+        if (b.sendist < 50000.0f) quarvex_debug_circle(&b, b.sendist, 0.0f, 3.0f, kSightCircle);
         quarvex_debug_text(&b, b.act == QUARVEX_ACT_ATTACK ? "attacking" : b.act ? "signalling" : "walking");
     }
 }

@@ -35,6 +35,9 @@ private slots:
     void commandLinePngSavesTheTickOrSaysWhatIsWrong();
     void commandLinePngOfCycleZeroIsTheStartingLayout();
     void aRecordingStoppedAtItsLimitShowsWhatItKept();
+    void aResizedBattleReplaysAtEachTicksSize();
+    void theMindsDrawingsShowOnlyWhenAskedAndWhereTheyWereDrawn();
+    void theInspectorShowsTheFollowedMindsTextAndStepsToItsChanges();
 
 private:
     QTemporaryDir dir_;
@@ -448,4 +451,183 @@ void ReplayViewerTest::aRecordingStoppedAtItsLimitShowsWhatItKept()
 }
 
 QTEST_MAIN(ReplayViewerTest)
+// A window resized during the battle: each tick replays at the size the
+// window had then, pixel for pixel as the live window showed it, and the
+// file says when the size changed.
+void ReplayViewerTest::aResizedBattleReplaysAtEachTicksSize()
+{
+    QTemporaryDir plugins;
+    QVERIFY(copyGrellox(plugins, QStringLiteral("grellox.so")));
+    const QString folder = dir_.filePath(QStringLiteral("resized"));
+    TMessageRecorder messages;
+    TInitForm form(messages, plugins.path());
+    form.setReplayFolder(folder);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TNewDialog* dialog = form.newDialog();
+    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
+    dialog->show();
+    const QRect r = list->visualItemRect(list->findItems(QStringLiteral("grellox.so"), Qt::MatchExactly).first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("numedit")), QStringLiteral("12"));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit")), QStringLiteral("900"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+    QCOMPARE(robotCount(form.world()), 12);
+
+    // Ticks 0-39 at the start's size, then larger, then smaller than at
+    // the start: the robots walk into the new room and are cut off again.
+    const struct {
+        int fromTick;
+        QSize size;
+    } sizes[] = {{0, form.size()}, {40, QSize(760, 560)}, {400, QSize(420, 300)}};
+    std::map<int32_t, std::pair<QSize, QImage>> shown;  // by cycle
+    for (int t = 0; t < 440 && !form.lastFrame().ended; ++t) {
+        for (const auto& s : sizes)
+            if (s.fromTick == t && form.size() != s.size) form.resize(s.size);
+        form.clockTimer();
+        const QSize size = form.size();
+        if (t % 9 == 0 || t == 40 || t == 41 || t == 400)
+            shown[form.lastFrame().cycle] = {size, form.arenaImage().copy(0, 25, size.width(), size.height() - 25)};
+    }
+    QVERIFY(!form.replayPath().isEmpty());
+    form.flushRecording();
+
+    replay::TReplayForm viewer(form.replayPath());
+    const std::vector<replay::TArenaSize>& changes = viewer.file().arenaSizes();
+    QCOMPARE(changes.size(), size_t(3));
+    for (size_t k = 0; k < 3; ++k) {
+        QCOMPARE(changes[k].tick, sizes[k].fromTick);
+        QCOMPARE(QSize(changes[k].size.width, changes[k].size.height), sizes[k].size);
+    }
+    bool beyondTheStart = false;
+    for (const auto& [cycle, expected] : shown) {
+        const int tick = viewer.file().indexOfCycle(cycle);
+        QVERIFY(tick >= 0);
+        viewer.seek(tick);
+        const auto& [size, image] = expected;
+        QCOMPARE(viewer.picture().size(), size);
+        QCOMPARE(viewer.picture().copy(0, 25, size.width(), size.height() - 25), image);
+        for (const TDrawnRobot& d : viewer.file().frame(tick).drawn)
+            beyondTheStart = beyondTheStart || d.x >= float(sizes[0].size.width()) || d.y >= float(sizes[0].size.height());
+    }
+    QVERIFY2(beyondTheStart, "some robot walked beyond the first size, where the old viewer showed nothing");
+}
+
+// The pixels of the drawings: none while they are off, each shape over the
+// tick's picture when on, in the viewer, its exports and --png --debug.
+void ReplayViewerTest::theMindsDrawingsShowOnlyWhenAskedAndWhereTheyWereDrawn()
+{
+    replay::TReplayForm viewer(plain_);
+    const QRgb line = view::TArenaCanvas::colourOf(test::kHeadingLine).rgb();
+    const QRgb circle = view::TArenaCanvas::colourOf(test::kSightCircle).rgb();
+    const auto count = [](const QImage& image, QRgb colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u);
+        return n;
+    };
+    const auto near = [](const QImage& image, float fx, float fy, QRgb colour) {
+        const int cx = int(std::lround(fx)), cy = int(std::lround(fy));
+        for (int y = cy - 1; y <= cy + 1; ++y)
+            for (int x = cx - 1; x <= cx + 1; ++x)
+                if (image.valid(x, y) && (image.pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u)) return true;
+        return false;
+    };
+    int checked = 0;
+    for (const int tick : {5, 40, 41, viewer.tickCount() / 2}) {
+        viewer.setDrawings(false);
+        viewer.seek(tick);
+        const QImage plain = viewer.picture();
+        QCOMPARE(count(plain, line), 0);
+        QCOMPARE(count(plain, circle), 0);
+        viewer.setDrawings(true);
+        const QImage drawn = viewer.picture();
+        QCOMPARE(drawn.size(), plain.size());
+        const TFrame frame = viewer.file().frame(tick);
+        QVERIFY(!frame.drawings.robots.empty());
+        for (const TMindDrawing& d : frame.drawings.robots) {
+            QVERIFY(!d.shapes.empty());
+            const TDebugShape& heading = d.shapes[0];
+            QCOMPARE(heading.kind, TShapeKind::line);
+            // It starts where the robot stood, 12 pixels along its heading.
+            if (frame.deaths.empty()) {
+                const TDrawnRobot& robot = frame.drawn[size_t(d.slot)];
+                QCOMPARE(heading.x1, robot.x);
+                QCOMPARE(heading.y1, robot.y);
+                QVERIFY(std::fabs(heading.x2 - (robot.x + 12.0f * std::cos(robot.heading))) < 1e-3f);
+                QVERIFY(std::fabs(heading.y2 - (robot.y + 12.0f * std::sin(robot.heading))) < 1e-3f);
+            }
+            const QRect arena(frame.arena.left, frame.arena.top, frame.arena.right - frame.arena.left,
+                              frame.arena.bottom - frame.arena.top);
+            const float tipX = heading.x1 + (heading.x2 - heading.x1) * 0.8f;
+            const float tipY = heading.y1 + (heading.y2 - heading.y1) * 0.8f;
+            if (arena.adjusted(2, 2, -2, -2).contains(int(tipX), int(tipY))) {
+                QVERIFY2(near(drawn, tipX, tipY, line), qPrintable(QStringLiteral("tick %1 slot %2").arg(tick).arg(d.slot)));
+                ++checked;
+            }
+        }
+        // Outside the shapes the picture is the plain one.
+        int changed = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixel(x, y) != plain.pixel(x, y)) {
+                    const QRgb p = drawn.pixel(x, y) | 0xFF000000u;
+                    QVERIFY(p == (line | 0xFF000000u) || p == (circle | 0xFF000000u));
+                    ++changed;
+                }
+        QVERIFY(changed > 0);
+        QCOMPARE(viewer.pictureOf(tick), drawn);
+        if (tick == 40) {
+            const QString out = dir_.filePath(QStringLiteral("debug.png"));
+            QProcess program;
+            program.start(QStringLiteral(QUARVEX_REPLAY_PATH),
+                          {plain_, QStringLiteral("--png"), QString::number(viewer.file().cycleAt(tick)), out,
+                           QStringLiteral("--debug")});
+            QVERIFY(program.waitForFinished(30000));
+            QCOMPARE(program.exitCode(), 0);
+            QCOMPARE(QImage(out).convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+    QVERIFY(checked > 5);
+}
+
+void ReplayViewerTest::theInspectorShowsTheFollowedMindsTextAndStepsToItsChanges()
+{
+    replay::TReplayForm viewer(plain_);
+    // Every third robot writes; robot 1 never does.
+    QVERIFY(viewer.file().textChanges(1).empty());
+    viewer.follow(1);
+    QCOMPARE(viewer.inspector()->mindText(), QString());
+    QVERIFY(!viewer.laterText());
+    int32_t writer = -1;
+    std::vector<std::pair<int, std::string>> changes;
+    for (int32_t id = 0; id < int32_t(viewer.file().header().robots.size()) && writer < 0; id += 3) {
+        changes = viewer.file().textChanges(id);
+        if (changes.size() >= 3) writer = id;
+    }
+    QVERIFY2(writer >= 0, "some robot's text changes twice");
+    QCOMPARE(changes[0].first, 0);
+    viewer.follow(writer);
+    viewer.seek(0);
+    QCOMPARE(viewer.inspector()->mindText(), QString::fromStdString(changes[0].second));
+    QVERIFY(!viewer.earlierText());
+    for (size_t k = 1; k < changes.size(); ++k) {
+        QVERIFY(viewer.laterText());
+        QCOMPARE(viewer.tick(), changes[k].first);
+        QCOMPARE(viewer.inspector()->mindText(), QString::fromStdString(changes[k].second));
+    }
+    QVERIFY(!viewer.laterText());
+    QVERIFY(viewer.earlierText());
+    QCOMPARE(viewer.tick(), changes[changes.size() - 2].first);
+    // The text of a tick between two changes is the earlier change's.
+    if (changes[1].first - changes[0].first > 1) {
+        viewer.seek(changes[0].first + 1);
+        const std::string between = viewer.file().frame(changes[0].first + 1).drawings.find(
+            slotOfRobot(viewer.file().tick(changes[0].first + 1), writer))->text;
+        QCOMPARE(viewer.inspector()->mindText(), QString::fromStdString(between));
+        QCOMPARE(between, changes[0].second);
+    }
+}
+
 #include "replay_viewer_test.moc"
+
