@@ -51,6 +51,13 @@ QUARVEX_MIND_EXPORT void mind(void* block) {
     // sendist is 50000 when nothing is in sight this tick; the other
     // sighting words then still hold an older sighting.
     const bool sighted = b.sendist < QUARVEX_NOTHING_SIGHTED;
+    // For you, not for the battle: a line the way it faces and a word on
+    // what it does, shown over the arena (Ctrl+D in the program and the
+    // viewer) and kept in the trace and the replay. Coordinates are pixels
+    // ahead of the robot and to its right: a line to what it sees runs to
+    // (sendist * cos(senang), sendist * sin(senang)).
+    quarvex_debug_line(&b, 0.0f, 0.0f, 10.0f * kStep, 0.0f, 0x0000FF);
+    quarvex_debug_text(&b, sighted && b.sencol != b.col ? "biting" : "walking");
     if (sighted && b.sencol != b.col)
         bite(b);
     else

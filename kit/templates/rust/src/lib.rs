@@ -115,6 +115,70 @@ check_offsets! {
     turnp = TURNP, MARK_F; turnm = TURNM, MARK_F; newcol = NEWCOL, 1; act = ACT, 1;
 }
 
+// ---- drawing for the author (quarvex_brain.h's quarvex_debug_*) ------------
+//
+// The host exports quarvex_debug_v1; Rust has no weak references, so it is
+// looked up once with dlsym. Where no host exports it (an older Quarvex,
+// --check-mind's trial call) the calls do nothing.
+mod debug {
+    use super::Brain;
+    use std::os::raw::{c_char, c_void};
+    use std::sync::atomic::{AtomicUsize, Ordering};
+
+    type DebugFn = unsafe extern "C" fn(*mut c_void, i32, f32, f32, f32, f32, i32, *const c_char);
+    const LINE: i32 = 1;
+    #[allow(dead_code)]
+    const CIRCLE: i32 = 2;
+    const TEXT: i32 = 3;
+
+    extern "C" {
+        fn dlsym(handle: *mut c_void, symbol: *const c_char) -> *mut c_void;
+    }
+
+    // 0: not looked up yet; 1: no host listens; else the function.
+    static HOST: AtomicUsize = AtomicUsize::new(0);
+
+    fn host() -> Option<DebugFn> {
+        let mut at = HOST.load(Ordering::Relaxed);
+        if at == 0 {
+            // RTLD_DEFAULT is the null handle.
+            let found = unsafe { dlsym(std::ptr::null_mut(), b"quarvex_debug_v1\0".as_ptr() as *const c_char) };
+            at = if found.is_null() { 1 } else { found as usize };
+            HOST.store(at, Ordering::Relaxed);
+        }
+        if at == 1 {
+            None
+        } else {
+            Some(unsafe { std::mem::transmute::<usize, DebugFn>(at) })
+        }
+    }
+
+    fn call(b: &mut Brain, kind: i32, n: [f32; 4], colour: i32, text: *const c_char) {
+        if let Some(f) = host() {
+            unsafe { f(b as *mut Brain as *mut c_void, kind, n[0], n[1], n[2], n[3], colour, text) }
+        }
+    }
+
+    /// A line from (f1, r1) to (f2, r2), pixels ahead and to the right.
+    pub fn line(b: &mut Brain, f1: f32, r1: f32, f2: f32, r2: f32, colour: i32) {
+        call(b, LINE, [f1, r1, f2, r2], colour, std::ptr::null());
+    }
+
+    /// A circle round (f, r).
+    #[allow(dead_code)]
+    pub fn circle(b: &mut Brain, f: f32, r: f32, radius: f32, colour: i32) {
+        call(b, CIRCLE, [f, r, radius, 0.0], colour, std::ptr::null());
+    }
+
+    /// A few words; 128 bytes a tick are kept.
+    pub fn text(b: &mut Brain, words: &str) {
+        let mut buffer = [0u8; 129];
+        let n = words.len().min(128);
+        buffer[..n].copy_from_slice(&words.as_bytes()[..n]);
+        call(b, TEXT, [0.0; 4], 0, buffer.as_ptr() as *const c_char);
+    }
+}
+
 // ---- the mind ------------------------------------------------------------
 
 /// Pixels per tick; every pixel tried costs 0.5 energy, blocked or not.
@@ -129,6 +193,14 @@ fn think(b: &mut Brain) {
     // sendist is 50000 when nothing is in sight this tick; the other
     // sighting words then still hold an older sighting.
     let sighted = b.sendist < NOTHING_SIGHTED;
+
+    // For you, not for the battle: a line the way it faces and a word on
+    // what it does, shown over the arena (Ctrl+D in the program and the
+    // viewer) and kept in the trace and the replay. Pixels ahead and to the
+    // right: a line to what it sees runs to (sendist * senang.cos(),
+    // sendist * senang.sin()).
+    debug::line(b, 0.0, 0.0, 10.0 * STEP as f32, 0.0, 0x0000FF);
+    debug::text(b, if sighted && b.sencol != b.col { "biting" } else { "walking" });
 
     if sighted && b.sencol != b.col {
         // Another colour: bite it. An attack reaches whatever is in sight,
