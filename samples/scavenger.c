@@ -13,6 +13,8 @@
  *     move, and a move is refused when it would overlap another robot or
  *     leave the arena (the energy is spent all the same).
  */
+#include <math.h>
+
 #include "quarvex_brain.h"
 
 /* Memory words. */
@@ -24,10 +26,8 @@
 #define WALK 1
 #define RUN 5
 
-QUARVEX_MIND_EXPORT void mind(void *block)
+static void think(QuarvexBrain *b)
 {
-    QuarvexBrain *b = (QuarvexBrain *)block;
-
     if (b->sendist < QUARVEX_NOTHING_SIGHTED) {
         /* Cornered: the robot in sight bit us last tick (hitby is its
          * slot), or we were bitten and it wears our colour, which any mind
@@ -78,4 +78,22 @@ QUARVEX_MIND_EXPORT void mind(void *block)
      * wall or a robot in the way). */
     if (b->vel == 0.0f)
         b->turnp = 0.9f;
+}
+
+/* What it shows its author, over the arena (Ctrl+D) and in the trace and
+ * the replay: a line to what it sees, green at a meal, and what it is
+ * doing, with a circle round itself while it flees. Drawn after it
+ * decided: the drawing changes nothing of the battle. */
+QUARVEX_MIND_EXPORT void mind(void *block)
+{
+    QuarvexBrain *b = (QuarvexBrain *)block;
+    think(b);
+    int biting = b->act == QUARVEX_ACT_ATTACK;
+    int fleeing = b->memory[FLEEING].i > 0;
+    if (b->sendist < QUARVEX_NOTHING_SIGHTED)
+        quarvex_debug_line(b, 0.0f, 0.0f, b->sendist * cosf(b->senang), b->sendist * sinf(b->senang),
+                           biting ? 0x00FF00 : 0x808080);
+    if (fleeing)
+        quarvex_debug_circle(b, 0.0f, 0.0f, 12.0f, 0x00FFFF);
+    quarvex_debug_text(b, biting ? "feeding" : fleeing ? "fleeing" : "wandering");
 }

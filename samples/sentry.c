@@ -18,6 +18,8 @@
  *   - memory words keep state per robot; the library's own variables would
  *     be shared by every robot of the kind.
  */
+#include <math.h>
+
 #include "quarvex_brain.h"
 
 /* Memory words. */
@@ -58,9 +60,8 @@ static void add_foe(QuarvexBrain *b, int slot)
     b->memory[NEXT_FOE].i = (at + 1) % FOE_SLOTS;
 }
 
-QUARVEX_MIND_EXPORT void mind(void *block)
+static void think(QuarvexBrain *b)
 {
-    QuarvexBrain *b = (QuarvexBrain *)block;
     int clock = ++b->memory[CLOCK].i;
     int sighted = b->sendist < QUARVEX_NOTHING_SIGHTED;
     int slot = (int)b->senid;
@@ -99,4 +100,19 @@ QUARVEX_MIND_EXPORT void mind(void *block)
     }
     if (clock % SWEEP_EVERY == 0)
         b->turnp = SWEEP_STEP;
+}
+
+/* What it shows its author, over the arena (Ctrl+D) and in the trace and
+ * the replay: a line to what it sees, red at a foe it fires at, and what it
+ * is doing. Drawn after it decided, from the senses and its commands: the
+ * drawing changes nothing of the battle. */
+QUARVEX_MIND_EXPORT void mind(void *block)
+{
+    QuarvexBrain *b = (QuarvexBrain *)block;
+    think(b);
+    int firing = b->act == QUARVEX_ACT_ATTACK;
+    if (b->sendist < QUARVEX_NOTHING_SIGHTED)
+        quarvex_debug_line(b, 0.0f, 0.0f, b->sendist * cosf(b->senang), b->sendist * sinf(b->senang),
+                           firing ? 0x0000FF : 0x808080);
+    quarvex_debug_text(b, firing ? "firing" : b->turnp == SEARCH ? "searching for who bit it" : "sweeping");
 }
