@@ -451,6 +451,7 @@ const std::map<std::string, TCheck>& checks() {
          }},
         {"limits.ticks", [](double v) { EXPECT_EQ(kDefaultTicks, v); }},
         {"limits.mind_timeout", [](double v) { EXPECT_EQ(TOptions{}.mindTimeout, v); }},
+        {"limits.mind_budget", [](double v) { EXPECT_EQ(TOptions{}.mindBudget, v); }},
     };
     return all;
 }
