@@ -474,6 +474,35 @@ TEST(RulesDocument, EveryNumberIsWhatTheEngineDoes) {
     }
 }
 
+// The prose's bearings of a robot straight below or above: 1.57 and 4.71,
+// not pi / 2 and 3 pi / 2, whichever of the two has the lower slot.
+TEST(RulesDocument, ARobotStraightBelowOrAboveLiesAtTheRoundedBearings) {
+    const struct {
+        const char* what;
+        float otherY;   // the other robot's y; the seer is at y 200
+        int seerSlot;   // 0: the seer has the lower slot
+        float bearing;  // what the prose says
+    } cases[] = {
+        {"below, seer first", 260.0f, 0, static_cast<float>(1.57)},
+        {"below, seer second", 260.0f, 1, static_cast<float>(1.57)},
+        {"above, seer first", 140.0f, 0, static_cast<float>(4.71)},
+        {"above, seer second", 140.0f, 1, static_cast<float>(4.71)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto world = emptyWorld();
+        // Headed at the bearing the prose gives: the relative bearing is 0
+        // but for the float rounding of the opposite bearing (one ulp), far
+        // from the 0.0008 that pi / 2 would give.
+        place(*world, c.seerSlot, 100.0f, 200.0f, c.bearing);
+        place(*world, 1 - c.seerSlot, 100.0f, c.otherY, 0.0f);
+        vision(*world);
+        const TBrain& b = world->robots[c.seerSlot].brain;
+        ASSERT_EQ(b.senid, static_cast<float>(1 - c.seerSlot));
+        EXPECT_NEAR(b.senang, 0.0f, 1e-6f);
+    }
+}
+
 // The prose's account of the first ticks: every robot starts without charge,
 // so its attacks are refused until the upkeep that ends its first recharge.
 TEST(RulesDocument, AFreshRobotFirstAttacksWhenItsFirstRechargeEnds) {
