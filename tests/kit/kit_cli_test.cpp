@@ -96,6 +96,29 @@ TEST_F(CheckMind, AVerdictThatCannotBeWrittenIsAFailure) {
     }
 }
 
+// A runner whose guard worker is missing cannot try any library: it says
+// so, and does not call a good mind invalid; a library with a fault of its
+// own is still told it is no valid mind.
+TEST_F(CheckMind, AMissingWorkerIsNoVerdictOnTheLibrary) {
+    fs::create_directories(dir.path() / "bin");
+    const std::string runner = dir.copy(QUARVEX_RUN, "bin/quarvex-run");
+    fs::permissions(runner, fs::perms::owner_exec, fs::perm_options::add);
+    const struct {
+        const char* what;
+        std::string path;
+        std::string verdict;
+    } cases[] = {
+        {"grellox", GRELLOX_PATH, ": not checked: this installation of Quarvex cannot run a guarded mind\n"},
+        {"starts a process", FORK_MIND, ": not a valid mind\n"},
+    };
+    for (const auto& c : cases) {
+        const TRunResult r = runProgram(runner, {"--check-mind", c.path});
+        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.out << r.err;
+        EXPECT_TRUE(r.out.rfind(c.path + c.verdict, 0) == 0) << c.what << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, "problem: the guard could not start: the guard's worker is missing")) << c.what << "\n" << r.out;
+    }
+}
+
 class NewMind : public ::testing::Test {
 protected:
     TTempDir dir;
