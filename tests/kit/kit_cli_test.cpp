@@ -173,6 +173,34 @@ TEST_F(NewMind, WritesTheSourceTheBuildAndABattleAgainstTheSampleMinds) {
     }
 }
 
+// The commands it suggests run as printed: "quarvex-run" only when that is
+// what the shell finds on PATH, else the runner's full path.
+TEST_F(NewMind, SuggestsTheRunnerAsTheShellWouldFindIt) {
+    const std::string self = fs::canonical(QUARVEX_RUN).string();
+    const std::string folder = fs::path(self).parent_path().string();
+    fs::create_directories(dir.path() / "other");
+    const std::string other = dir.copy(QUARVEX_RUN, "other/quarvex-run");
+    fs::permissions(other, fs::perms::owner_exec, fs::perm_options::add);
+    const struct {
+        const char* what;
+        std::string path;
+        std::string runner;  // as the suggestion names it
+    } cases[] = {
+        {"not on PATH", "/usr/bin:/bin", self},
+        {"on PATH", "/usr/bin:" + folder + ":/bin", "quarvex-run"},
+        {"another one first on PATH", (dir.path() / "other").string() + ":" + folder, self},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "hint" + std::to_string(k++);
+        const TRunResult r = runProgram("/usr/bin/env", {"PATH=" + c.path, self, "--new-mind", name}, dir.path().string());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(has(r.out, "cmake --build build && " + c.runner + " battle.json\n")) << r.out;
+        EXPECT_TRUE(has(r.out, "    " + c.runner + " battle.json --runs 50\n")) << r.out;
+    }
+}
+
 TEST_F(NewMind, RefusesWhatWouldNotBuildOrWouldOverwrite) {
     dir.write("taken/keep.txt", "mine");
     const struct {
