@@ -474,6 +474,31 @@ TEST(RulesDocument, EveryNumberIsWhatTheEngineDoes) {
     }
 }
 
+// The prose's sidesteps: strafep to the robot's right on screen (heading 0:
+// down, +y), strafem to its left, fwd and back along the heading.
+TEST(RulesDocument, SidestepsGoToTheRobotsRightAndLeft) {
+    const struct {
+        const char* what;
+        int32_t TBrain::*command;
+        float dx, dy;  // where 5 pixels of it take a robot heading 0
+    } cases[] = {
+        {"fwd", &TBrain::fwd, 5.0f, 0.0f},
+        {"back", &TBrain::back, -5.0f, 0.0f},
+        {"strafep", &TBrain::strafep, 0.0f, 5.0f},
+        {"strafem", &TBrain::strafem, 0.0f, -5.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto world = emptyWorld();
+        TRobot& r = place(*world, 0, 100.0f, 100.0f, 0.0f);
+        r.brain.*c.command = 5;
+        firstMove(*world, 0, kClient);
+        secondMove(*world, 0, kClient);
+        EXPECT_EQ(r.x, 100.0f + c.dx);
+        EXPECT_EQ(r.y, 100.0f + c.dy);
+    }
+}
+
 // The prose's bearings of a robot straight below or above: 1.57 and 4.71,
 // not pi / 2 and 3 pi / 2, whichever of the two has the lower slot.
 TEST(RulesDocument, ARobotStraightBelowOrAboveLiesAtTheRoundedBearings) {
