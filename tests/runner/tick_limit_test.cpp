@@ -66,9 +66,9 @@ TEST_F(TickLimit, SummaryTraceAndResultsRankTheKindsStillFightingFirst) {
     }
 }
 
-// More kinds than the program's ranking window has rows: the summary lists
-// every one, as the results file does, the ninth place included.
-TEST_F(TickLimit, SummaryListsEveryKindOfALargeRoster) {
+// More kinds than the program's ranking window has rows: the summary and
+// the trace list every one, as the results file does, the ninth included.
+TEST_F(TickLimit, SummaryAndTraceListEveryKindOfALargeRoster) {
     json roster = json::array();
     for (int k = 0; k < 9; ++k) {
         const std::string name = "k" + std::to_string(k) + ".so";
@@ -78,10 +78,14 @@ TEST_F(TickLimit, SummaryListsEveryKindOfALargeRoster) {
         roster.push_back({{"plugin", name}, {"number", k == 8 ? 3 : 1}, {"colour", k % 2 ? "Blu" : "Rosso"}});
     }
     const std::string nine = scenario({{"seed", 1}, {"ticks", 3}, {"roster", roster}}, "nine.json");
-    const TRunResult r = run({nine, "--results", dir / "r.json"});
+    const TRunResult r = run({nine, "--results", dir / "r.json", "--trace", dir / "t.jsonl"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const json recorded = json::parse(readFile(dir / "r.json"))["run_results"][0]["ranking"];
     ASSERT_EQ(recorded.size(), 9u);
+    // The trace's ranking line too, past its eight rows.
+    const json traced = readLines(dir / "t.jsonl").back()["ranking"];
+    ASSERT_EQ(traced.size(), 9u);
+    for (std::size_t place = 0; place < recorded.size(); ++place) EXPECT_EQ(traced[place], recorded[place]);
     std::size_t summaryAt = 0;
     for (std::size_t place = 0; place < recorded.size(); ++place) {
         const std::string kind = recorded[place]["kind"];
