@@ -181,13 +181,17 @@ TEST_F(NewMind, SuggestsTheRunnerAsTheShellWouldFindIt) {
     fs::create_directories(dir.path() / "other");
     const std::string other = dir.copy(QUARVEX_RUN, "other/quarvex-run");
     fs::permissions(other, fs::perms::owner_exec, fs::perm_options::add);
+    // Folders of the test's own only: an installed quarvex-run elsewhere on
+    // the machine must not decide the case.
+    const std::string empty = (dir.path() / "empty").string();
+    fs::create_directories(empty);
     const struct {
         const char* what;
         std::string path;
         std::string runner;  // as the suggestion names it
     } cases[] = {
-        {"not on PATH", "/usr/bin:/bin", self},
-        {"on PATH", "/usr/bin:" + folder + ":/bin", "quarvex-run"},
+        {"not on PATH", empty, self},
+        {"on PATH", empty + ":" + folder, "quarvex-run"},
         {"another one first on PATH", (dir.path() / "other").string() + ":" + folder, self},
     };
     int k = 0;
