@@ -232,6 +232,11 @@ TEST_F(LeagueTest, BadLeagueFilesAreRefusedWithExitTwo) {
         {{"league", good, "--plot", dir / "p.pdf"}, "neither a .png nor a .svg"},
         {{"league", good, "--shard", "1/2", "--results", dir / "r.json"}, "a shard is not rated"},
         {{"league", good, "--jobs", "0"}, "--jobs"},
+        // The scenario runner's bounds: a limit under a millisecond faults every mind.
+        {{"league", good, "--mind-timeout", "0.0001"}, "from 0.001 to 3600"},
+        {{"league", good, "--mind-timeout", "nan"}, "from 0.001 to 3600"},
+        {{"league", good, "--mind-timeout", "3601"}, "from 0.001 to 3600"},
+        {{"league", good, "--mind-budget", "nan"}, "--mind-budget"},
         {{"league-merge", dir / "none.db", "--db", dir / "all.db"}, "cannot open"},
     };
     for (const auto& row : options) {
