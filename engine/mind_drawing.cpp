@@ -80,8 +80,9 @@ const TMindDrawing* TMindDrawings::find(int32_t slot) const {
 
 void TMindDrawings::finish() {
     std::erase_if(robots, [](const TMindDrawing& d) { return d.empty(); });
-    std::stable_sort(robots.begin(), robots.end(),
-                     [](const TMindDrawing& a, const TMindDrawing& b) { return a.slot < b.slot; });
+    // Slots are unique (forSlot): no order among equals to keep.
+    std::sort(robots.begin(), robots.end(),
+              [](const TMindDrawing& a, const TMindDrawing& b) { return a.slot < b.slot; });
 }
 
 TDrawingScope::TDrawingScope(TMindDrawings& into, int32_t slot, const TRobot& robot) {
