@@ -170,7 +170,7 @@ QUARVEX_BRAIN_ASSERT(offsetof(QuarvexBrain, act) == 428, "act at 428");
  * was called, in its own frame: f forward along its heading, r to its right
  * (screen right of the heading). A line to what it sees this tick runs from
  * (0, 0) to (sendist * cos(senang), sendist * sin(senang)). Colours are
- * 0x00BBGGRR, as the block's. Texts of one call are joined in call order.
+ * 0x00BBGGRR, as the block's. The texts of one tick are joined in call order.
  *
  * Per robot and tick at most QUARVEX_DEBUG_SHAPES shapes and
  * QUARVEX_DEBUG_TEXT bytes of text are kept; the rest is dropped, and every
@@ -178,9 +178,9 @@ QUARVEX_BRAIN_ASSERT(offsetof(QuarvexBrain, act) == 428, "act at 428");
  * finite, a coordinate beyond QUARVEX_DEBUG_REACH pixels of the robot or a
  * negative radius is dropped too; a text's bytes that are not printable
  * ASCII show as '?'. A text is read no further than the bytes still free
- * and one more, so an unterminated one costs no more than that. Nothing of this reaches the battle:
- * results, traces' robot words and recordings' tick data are the same to
- * the bit with and without these calls.
+ * and one more, so an unterminated one costs no more than that. Nothing of
+ * this reaches the battle: results, traces' robot words and recordings'
+ * tick data are the same to the bit with and without these calls.
  *
  * How a call reaches the host: the program that calls minds (the worker
  * process when guarded, the runner or the program itself when not) exports
@@ -196,8 +196,8 @@ QUARVEX_BRAIN_ASSERT(offsetof(QuarvexBrain, act) == 428, "act at 428");
  *
  *     kind QUARVEX_DEBUG_LINE:   a, b, c, d = f1, r1, f2, r2; text ignored
  *     kind QUARVEX_DEBUG_CIRCLE: a, b, c = f, r, radius; d ignored
- *     kind QUARVEX_DEBUG_TEXT:   text, a NUL-terminated string, read up to
- *                                the bytes still free; numbers ignored
+ *     kind QUARVEX_DEBUG_TEXT_KIND: text, a NUL-terminated string, read up
+ *                                to the bytes still free; numbers ignored
  *
  * The host keeps a call only when `brain` is the block whose mind it is
  * calling right now; any other call is dropped.
