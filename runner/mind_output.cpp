@@ -14,18 +14,21 @@ namespace quarvex {
 namespace {
 
 // Each line after "NAME: "; a last line without its newline gets one.
+// Both the name and the lines are shown escaped: on a terminal, a line that
+// returned the cursor or cleared the screen could pass for the runner's own.
 bool writePrefixed(std::FILE* to, const TMindOutput& out) {
     bool ok = true;
+    const std::string name = shownName(out.plugin);
     std::size_t at = 0;
     while (at < out.text.size()) {
         std::size_t end = out.text.find('\n', at);
         if (end == std::string::npos) end = out.text.size();
-        ok = std::fprintf(to, "%s: %.*s\n", out.plugin.c_str(), static_cast<int>(end - at), out.text.data() + at) > 0 &&
-             ok;
+        const std::string line = shownLine(std::string_view(out.text).substr(at, end - at));
+        ok = std::fprintf(to, "%s: %s\n", name.c_str(), line.c_str()) > 0 && ok;
         at = end + 1;
     }
     if (out.dropped != 0)
-        ok = std::fprintf(to, "%s: [quarvex-run: %llu more bytes dropped]\n", out.plugin.c_str(),
+        ok = std::fprintf(to, "%s: [quarvex-run: %llu more bytes dropped]\n", name.c_str(),
                           static_cast<unsigned long long>(out.dropped)) > 0 &&
              ok;
     return ok;
@@ -88,11 +91,13 @@ void addPrintedLines(TPrintedLines& into, const TPrintedLines& more) {
     }
 }
 
+std::string unsavedOutputNote(const std::string& plugin, uint64_t lines) {
+    return "quarvex-run: " + shownName(plugin) + " printed " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+           "; use --mind-output to see them";
+}
+
 void noteUnsavedMindOutput(std::FILE* err, const TPrintedLines& printed) {
-    for (const auto& [plugin, lines] : printed) {
-        std::fprintf(err, "quarvex-run: %s printed %llu line%s; use --mind-output to see them\n", plugin.c_str(),
-                     static_cast<unsigned long long>(lines), lines == 1 ? "" : "s");
-    }
+    for (const auto& [plugin, lines] : printed) std::fprintf(err, "%s\n", unsavedOutputNote(plugin, lines).c_str());
 }
 
 }  // namespace quarvex

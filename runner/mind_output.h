@@ -28,8 +28,10 @@ TPrintedLines printedLines(const std::vector<TMindOutput>& outputs);
 // Adds more's counts into into, keeping into's order.
 void addPrintedLines(TPrintedLines& into, const TPrintedLines& more);
 
-// "quarvex-run: NAME printed 12 lines; use --mind-output to see them", one
-// line per library that printed anything.
+// "quarvex-run: NAME printed 12 lines; use --mind-output to see them", the
+// name escaped, without the line's end.
+std::string unsavedOutputNote(const std::string& plugin, uint64_t lines);
+// That note, one line per library that printed anything.
 void noteUnsavedMindOutput(std::FILE* err, const TPrintedLines& printed);
 
 }  // namespace quarvex
