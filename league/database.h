@@ -62,6 +62,7 @@ public:
     int64_t countBattles(const char* status = nullptr) const;
     TPlacements placements() const;
     // Failed battles: number, seed, why.
+    // "battle B, seed S: why" of the first `limit` failed battles, the text cut short.
     std::vector<std::string> failures(int limit) const;
 
 private:
