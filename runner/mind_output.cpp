@@ -44,6 +44,24 @@ uint64_t linesOf(const TMindOutput& out) {
 
 }  // namespace
 
+std::string mindOutputFileName(const std::string& plugin, int64_t run) {
+    return shownName(plugin) + ".run" + std::to_string(run) + ".txt";
+}
+
+bool isMindOutputFileName(const std::string& fileName, const std::vector<std::string>& plugins) {
+    const std::string_view suffix = ".txt";
+    if (fileName.size() <= suffix.size() || fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string stem = fileName.substr(0, fileName.size() - suffix.size());
+    const std::size_t dot = stem.rfind(".run");
+    if (dot == std::string::npos || dot + 4 == stem.size() ||
+        !std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(dot) + 4, stem.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const std::string name = stem.substr(0, dot);
+    return std::any_of(plugins.begin(), plugins.end(), [&](const std::string& p) { return shownName(p) == name; });
+}
+
 bool saveMindOutput(const std::string& dir, int run, const std::vector<TMindOutput>& outputs) {
     if (dir.empty() || outputs.empty()) return true;
     if (dir == "-") {
@@ -59,7 +77,7 @@ bool saveMindOutput(const std::string& dir, int run, const std::vector<TMindOutp
     bool ok = true;
     std::set<std::string> started;  // a library restarted in the run has two entries
     for (const TMindOutput& out : outputs) {
-        const std::string path = dir + "/" + shownName(out.plugin) + ".run" + std::to_string(run) + ".txt";
+        const std::string path = dir + "/" + mindOutputFileName(out.plugin, run);
         std::FILE* f = std::fopen(path.c_str(), started.insert(path).second ? "wb" : "ab");
         bool written = f != nullptr && std::fwrite(out.text.data(), 1, out.text.size(), f) == out.text.size();
         if (written && out.dropped != 0)

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "runner/clipped.h"
+#include "runner/mind_output.h"
+#include "world/shown_name.h"
 
 namespace quarvex {
 
@@ -60,6 +62,33 @@ void checkOutputsAgainstInputs(const std::vector<TOutputPath>& outputs, const st
     }
 }
 
+void checkMindOutputFolder(const std::string& dir, const std::vector<std::string>& plugins,
+                           const std::vector<TOutputPath>& outputs, const std::vector<TInputPath>& inputs) {
+    const std::string where = "--mind-output " + clipped(dir, 300) + ": it would write over ";
+    const auto shown = [](const fs::path& name) { return " (" + clipped(shownName(name.string()), 300) + ")"; };
+    // Outputs by name: they need not exist yet.
+    for (const TOutputPath& out : outputs) {
+        const fs::path path(out.path);
+        const std::string parent = path.parent_path().empty() ? "." : path.parent_path().string();
+        if (isMindOutputFileName(path.filename().string(), plugins) && samePath(parent, dir))
+            throw TScenarioError(where + out.option + shown(path.filename()));
+    }
+    // Inputs by identity: any file of the folder under such a name may be
+    // another name of one.
+    std::error_code error;
+    if (!fs::is_directory(dir, error)) return;
+    std::vector<std::optional<TFileId>> inputIds;
+    for (const TInputPath& input : inputs) inputIds.push_back(fileId(input.path));
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        const fs::path name = it->path().filename();
+        if (!isMindOutputFileName(name.string(), plugins)) continue;
+        const std::optional<TFileId> id = fileId(it->path().string());
+        for (std::size_t k = 0; id && k < inputs.size(); ++k) {
+            if (inputIds[k] == id) throw TScenarioError(where + inputs[k].what + shown(name));
+        }
+    }
+}
+
 void checkOutputPaths(const TOptions& options, const TScenario& scenario) {
     std::vector<TInputPath> inputs;
     inputs.push_back({"the scenario", scenario.file});
@@ -72,6 +101,11 @@ void checkOutputPaths(const TOptions& options, const TScenario& scenario) {
     // A single run's replay file; a tournament's --record is a folder.
     if (!options.record.empty() && options.runs <= 1) outputs.push_back({"--record", options.record, false});
     checkOutputsAgainstInputs(outputs, inputs);
+    if (!options.mindOutput.empty() && options.mindOutput != "-") {
+        std::vector<std::string> plugins;
+        for (const TScenarioEntry& entry : scenario.roster) plugins.push_back(entry.dllname);
+        checkMindOutputFolder(options.mindOutput, plugins, outputs, inputs);
+    }
 }
 
 }  // namespace quarvex
