@@ -50,6 +50,14 @@ public:
     virtual std::optional<TBinding> bindMind(const std::string& dllpath, const std::string& dllname,
                                              TMessages& messages) = 0;
 
+    // Binds a library whose robots are all energy sources: their minds are
+    // never called, so a host may spare making them callable, as long as
+    // the library binds or is refused, and shows or faults, as bindMind
+    // would.
+    virtual std::optional<TBinding> bindSources(const std::string& dllpath, const std::string& dllname,
+                                                TMessages& messages) {
+        return bindMind(dllpath, dllname, messages);
+    }
     // The libraries that stopped working since the last call, oldest first.
     // A host whose minds share its fate never has any.
     virtual std::vector<TMindFault> takeFaults() { return {}; }

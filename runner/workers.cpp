@@ -17,10 +17,13 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "plugin/guard/idle_cores.h"
+#include "plugin/guard/worker_process.h"
 #include "plugin/mind_fault.h"
 #include "runner/battle.h"
 #include "runner/child_result.h"
 #include "runner/clipped.h"
+#include "runner/core_slots.h"
 #include "runner/mind_hosts.h"
 #include "runner/mind_output.h"
 #include "runner/scenario_roster.h"
@@ -37,6 +40,7 @@ struct TWorker {
     int fd = -1;
     int64_t id = 0;
     uint32_t seed = 0;
+    int core = -1;       // the run's own core, see TCoreSlots
     TScenario scenario;  // to check what the child sends back against
     std::string output;
 };
@@ -63,7 +67,10 @@ constexpr int kHostFailureExit = 5;
 // minds run in workers of their own, as in a single run: no plug-in code
 // runs in this process, which holds the world and the result pipe.
 [[noreturn]] void runChild(const TOptions& options, const TScenario& scenario, int run, uint32_t seed,
-                           const std::string& replayName, int jobs, int fd) {
+                           const std::string& replayName, int jobs, int core, const TSourceLibraries& sources,
+                           int fd) {
+    // Before any worker starts: they and their threads inherit the core.
+    const bool pinned = core >= 0 && pinToCore(core);
     // A faulting mind should not leave a core file per run behind.
     const struct rlimit noCore {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -72,7 +79,7 @@ constexpr int kHostFailureExit = 5;
     dup2(STDERR_FILENO, STDOUT_FILENO);
     try {
         TCollectedMessages messages;
-        std::unique_ptr<TMindHost> minds = makeMindHost(options, scenario, jobs);
+        std::unique_ptr<TMindHost> minds = makeMindHost(options, scenario, jobs, pinned, &sources);
         // One replay per run, named by its seed (and rotation).
         const std::string name = replayName.empty() ? std::to_string(seed) : replayName;
         const TRecording recording{options.record + "/" + name + ".qreplay", options.recordBrains,
@@ -272,6 +279,15 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     const TStopSignals stopSignals;
     const pid_t parent = getpid();
+    TCoreSlots cores;
+    // A core of its own for each run once the runs keep every core busy
+    // (two processes each, a host and a worker): fewer runs spin on free
+    // cores, which the kernel may move them between, as single runs do.
+    const bool pinRuns = 2 * static_cast<long>(jobs) > static_cast<long>(cores.cores().size());
+    // Compiled here once rather than in every run.
+    if (!options.unguarded) workerFilters();
+    // Found out here, once, and handed to every run by the fork.
+    TSourceLibraries sources;
 
     while ((more || !workers.empty()) && gStopSignal == 0) {
         while (more && static_cast<int>(workers.size()) < jobs && gStopSignal == 0) {
@@ -280,10 +296,12 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
                 more = false;
                 break;
             }
+            learnSourceLibraries(sources, options, job->scenario, jobs);
             int fds[2];
             if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
             // Nothing buffered may be written twice, once by each process.
             std::fflush(nullptr);
+            const int core = pinRuns ? cores.take() : -1;
             const pid_t pid = fork();
             if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
             if (pid == 0) {
@@ -291,13 +309,13 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
                 ::close(fds[0]);
                 // The run number names the minds' output files.
                 runChild(options, job->scenario, static_cast<int>(std::min<int64_t>(job->id, INT32_MAX)), job->seed,
-                         job->replayName, jobs, fds[1]);
+                         job->replayName, jobs, core, sources, fds[1]);
             }
             // Both sides set the group, so that it exists before either
             // goes on: a kill of the group cannot miss the child.
             setpgid(pid, pid);
             ::close(fds[1]);
-            workers.push_back({pid, fds[0], job->id, job->seed, std::move(job->scenario), {}});
+            workers.push_back({pid, fds[0], job->id, job->seed, core, std::move(job->scenario), {}});
         }
         if (workers.empty()) break;
 
@@ -339,6 +357,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
             }
             progress.update(done, failed);
             const int64_t id = w.id;
+            if (w.core >= 0) cores.give(w.core);
             workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(i));
             finished(id, record);
         }

@@ -20,7 +20,11 @@
 #   The results are the same either way: a league is known by its plug-ins'
 #   names and contents, not their paths.
 #
-# More settings: QUARVEX_CPUS_PER_TASK (worker processes per task, default 1),
+# Cores: each task asks for QUARVEX_CPUS_PER_TASK cores and runs one battle
+# per core it is given, each battle with its mind workers on a core of its
+# own. Where the cluster binds tasks to their cores (TaskPlugin task/affinity
+# or task/cgroup), the battles take exactly the task's cores.
+# More settings: QUARVEX_CPUS_PER_TASK (cores per task, default 1),
 # QUARVEX_SBATCH_ARGS (more sbatch options, e.g. "--partition=big"),
 # QUARVEX_SLURM_TIMEOUT (seconds to wait for the array at most; default none).
 # Exit status: that of the merge (0 all done, 1 some battle failed or is
@@ -54,6 +58,8 @@ cat >"$out/task.sh" <<TASK
 #!/usr/bin/env bash
 set -euo pipefail
 k=\${SLURM_ARRAY_TASK_ID:?not run as a task of a job array}
+# One battle per core granted.
+jobs=\${SLURM_CPUS_PER_TASK:-$cpus}
 league='$league'
 if [[ '$stage' == local ]]; then
     scratch=\$(mktemp -d "\${TMPDIR:-/tmp}/quarvex-league.XXXXXX")
@@ -62,13 +68,13 @@ if [[ '$stage' == local ]]; then
     # The copy of the results folder, where it lies inside, is not needed.
     rm -rf "\$scratch/$(basename "$out")"
     status=0
-    '$run' league "\$scratch/\$(basename "\$league")" --shard "\$k/$shards" --jobs $cpus --yes \\
+    '$run' league "\$scratch/\$(basename "\$league")" --shard "\$k/$shards" --jobs "\$jobs" --yes \\
         --db "\$scratch/shard-\$k.db" || status=\$?
     cp "\$scratch/shard-\$k.db" '$out/'shard-\$k.db.part
     mv '$out/'shard-\$k.db.part '$out/'shard-\$k.db
     exit \$status
 else
-    exec '$run' league "\$league" --shard "\$k/$shards" --jobs $cpus --yes --db '$out/'shard-\$k.db
+    exec '$run' league "\$league" --shard "\$k/$shards" --jobs "\$jobs" --yes --db '$out/'shard-\$k.db
 fi
 TASK
 chmod +x "$out/task.sh"
@@ -78,7 +84,7 @@ wait_for=()
 echo "Submitting $shards tasks of $league; results in $out" >&2
 # shellcheck disable=SC2086
 "${wait_for[@]}" sbatch --wait --parsable --job-name=quarvex-league --array="1-$shards" \
-    --cpus-per-task="$cpus" --output="$out/shard-%a.log" --chdir="$out" ${QUARVEX_SBATCH_ARGS:-} "$out/task.sh" >"$out/job-id" ||
+    --ntasks=1 --cpus-per-task="$cpus" --output="$out/shard-%a.log" --chdir="$out" ${QUARVEX_SBATCH_ARGS:-} "$out/task.sh" >"$out/job-id" ||
     {
         status=$?
         echo "$0: the job array $(cat "$out/job-id" 2>/dev/null) failed (status $status); see $out/shard-*.log" >&2

@@ -70,7 +70,9 @@ bool populateArena(TWorld& world, const TInventario* roster, TMindHost& minds,
         // entry keeps its place in the ranking.
         world.classifica.kind[kindIndex++] = entry->dllname;
 
-        const std::optional<TBinding> binding = minds.bindMind(entry->dllpath, entry->dllname, messages);
+        const std::optional<TBinding> binding = entry->srcflag != 0
+                                                    ? minds.bindSources(entry->dllpath, entry->dllname, messages)
+                                                    : minds.bindMind(entry->dllpath, entry->dllname, messages);
         if (!binding) continue;
 
         // A number of 0 or less creates nothing; the table never takes more

@@ -18,6 +18,7 @@
 #include "ui/classform.h"
 #include "ui/click_select.h"
 #include "engine/fault_rank.h"
+#include "plugin/guard/idle_cores.h"
 #include "replay/replay_folder.h"
 #include "ui/console_window.h"
 #include "ui/fixed_window.h"
@@ -107,8 +108,22 @@ QToolButton* arrowButton(const char* name, Qt::ArrowType arrow, int top, QWidget
 
 }  // namespace
 
+namespace {
+
+// The window's thread and the workers it starts share its core, so that a
+// tick's hand-off, also at the shortest interval, is a switch on that core
+// and never a wake of another; between ticks the workers sleep.
+quarvex::TGuardOptions windowMinds()
+{
+    quarvex::TGuardOptions options;
+    options.sameCore = quarvex::pinToThisCore();
+    return options;
+}
+
+}  // namespace
+
 TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, QWidget* parent)
-    : QWidget(parent), messages_(messages), arenaPicture_(QSize(514, 344))
+    : QWidget(parent), minds_(windowMinds()), messages_(messages), arenaPicture_(QSize(514, 344))
 {
     session_.frame().wantsPicture = true;
     setObjectName(QStringLiteral("InitForm"));
@@ -361,6 +376,8 @@ void TInitForm::startRecording()
 {
     replayPath_ = QString::fromStdString(quarvex::replay::newReplayPath(replayFolder_.toStdString()));
     try {
+        // Its threads pack on any core, not on the window's.
+        const quarvex::TAllCoresWhile anyCore;
         session_.startRecording(replayPath_.toStdString(), "quarvex", 0u, false);
         quarvex::replay::keepNewestReplays(replayFolder_.toStdString());
     } catch (const std::exception& e) {
@@ -377,6 +394,7 @@ void TInitForm::openReplay()
     QStringList arguments;
     if (!replayPath_.isEmpty())
         arguments << replayPath_;
+    const quarvex::TAllCoresWhile anyCore;
     QProcess::startDetached(viewer, arguments);
 }
 

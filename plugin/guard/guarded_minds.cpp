@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "plugin/guard/handshake.h"
+#include "plugin/guard/library_file.h"
+#include "plugin/guard/source_libraries.h"
 
 namespace quarvex {
 
@@ -24,6 +26,12 @@ constexpr uint32_t kWorkerSpinNanos = 1'000'000;
 // core of their own), and tries again now and then.
 constexpr int kMissesBeforeSleeping = 8;
 constexpr int kRetrySpinEvery = 256;
+// On a shared core each side polls this long with sched_yield before it
+// sleeps on its futex: far longer than a tick's hand-off takes in a
+// tournament, shorter than the window's shortest interval between ticks,
+// so that a worker sleeps through that gap (and is woken on its own core)
+// rather than take turns on the core with nobody.
+constexpr int64_t kYieldPollNanos = 200'000;
 // How often the host looks whether the machine has idle cores to spin on.
 constexpr int64_t kLoadCheckNanos = 50'000'000;
 // The least address space a worker can load a library in.
@@ -34,15 +42,6 @@ int64_t toNanos(double seconds) {
     if (!(seconds > 0.0)) return 0;
     if (seconds > 1e9) return int64_t{1000000000} * 1000000000;
     return static_cast<int64_t>(std::llround(seconds * 1e9));
-}
-
-// Two paths naming one file share one worker, as they share one loaded
-// library in a single process.
-bool sameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    struct stat sa{}, sb{};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 // Said once per process: where the kernel has no Landlock, workers can
@@ -146,6 +145,44 @@ std::optional<TBinding> TGuardedMinds::bindMind(const std::string& dllpath, cons
     return TBinding{worker, nullptr};
 }
 
+std::optional<TBinding> TGuardedMinds::bindSources(const std::string& dllpath, const std::string& dllname,
+                                                   TMessages& messages) {
+    const TSourceBinding* known =
+        options_.sourceLibraries != nullptr ? options_.sourceLibraries->find(dllpath) : nullptr;
+    if (known == nullptr) return bindMind(dllpath, dllname, messages);
+    wake();
+    const std::string path = loaderPath(dllpath);
+    TMindWorker* record = nullptr;
+    for (const auto& w : workers_) {
+        if (sameFile(w->path(), path)) {
+            record = w.get();
+            break;
+        }
+    }
+    if (record != nullptr && record->running()) {
+        record->setName(dllname);
+        return TBinding{record, nullptr};
+    }
+    if (record == nullptr) {
+        // Never started: it holds the library's place, so that robots point
+        // at this host's record and a later bind of the same file for
+        // robots that think starts its worker.
+        workers_.push_back(std::make_unique<TMindWorker>(path, dllname));
+        record = workers_.back().get();
+    }
+    record->setName(dllname);
+    if (!known->output.empty() || known->dropped != 0)
+        finishedOutput_.push_back(TMindOutput{dllname, known->output, known->dropped});
+    if (known->bound && !known->faulted) return TBinding{record, nullptr};
+    messages.showMessage(known->message, dllname);
+    if (!known->faulted) return std::nullopt;
+    TMindFault fault = known->fault;
+    fault.plugin = dllname;
+    fault.cycle = cycle_;
+    faults_.push_back(std::move(fault));
+    return TBinding{record, nullptr};
+}
+
 TMindWorker* TGuardedMinds::workerOf(const void* lib) const {
     for (const auto& w : workers_) {
         if (w.get() == lib) return w.get();
@@ -221,16 +258,20 @@ void TGuardedMinds::startMinds(TWorld& world) {
     // Nobody spins, host or worker, unless the machine has a core free for
     // each of them: this process and its workers count themselves out of
     // the machine's runnable tasks while they spin.
+    // On a shared core the hand-off polls with sched_yield instead, which
+    // takes the core from nobody but this run.
     int spinners = 1;
     for (const TMindWorker* w : active_) spinners += w->saysAsleep() ? 0 : 1;
+    const bool sameCore = options_.sameCore;
     const bool coresFree =
-        !active_.empty() && options_.spin &&
+        !sameCore && !active_.empty() && options_.spin &&
         idleCores_.allows(1 + static_cast<int>(active_.size()), spinners, monotonicNanos());
-    const int64_t hostSpin = coresFree ? spinNanos_ : 0;
-    const uint32_t workerSpin = hostSpin > 0 ? kWorkerSpinNanos : 0;
+    const int64_t hostSpin = sameCore ? kYieldPollNanos : coresFree ? spinNanos_ : 0;
+    const uint32_t workerSpin = sameCore ? static_cast<uint32_t>(kYieldPollNanos) : hostSpin > 0 ? kWorkerSpinNanos : 0;
     coresFree_ = coresFree;
     hostSpin_ = hostSpin;
-    for (TMindWorker* w : active_) w->post(world, workerSpin);
+    handOff_ = sameCore ? kHandOffYield : kHandOffSpin;
+    for (TMindWorker* w : active_) w->post(world, workerSpin, handOff_);
     // One fence for all workers: it waits for the stores of every post.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     for (TMindWorker* w : active_) w->wakeIfAsleep();
@@ -269,7 +310,7 @@ void TGuardedMinds::finishMinds(TWorld&) {
         const bool budgetFirst = posted_ + budgetLeft < tickDeadline;
         const int64_t deadline = budgetFirst ? posted_ + budgetLeft : tickDeadline;
         const bool othersPending = current + 1 < active_.size();
-        if (w->await(deadline, spinLeft, world.cycle, fault, spun, othersPending ? lookAround_ : kNoLook,
+        if (w->await(deadline, spinLeft, handOff_, world.cycle, fault, spun, othersPending ? lookAround_ : kNoLook,
                      budgetFirst ? "time budget" : "time limit")) {
             const int64_t seen = seenAt_[current] != 0 ? seenAt_[current] : monotonicNanos();
             w->addThinking(seen - posted_);

@@ -15,6 +15,8 @@
 
 namespace quarvex {
 
+class TSourceLibraries;
+
 // Half of this machine's memory: what all workers of all hosts together may
 // have as address space.
 uint64_t workerMemoryBudget();
@@ -41,6 +43,15 @@ struct TGuardOptions {
     // only while a core is free for each; a tournament that keeps every
     // core busy turns it off.
     bool spin = true;
+    // Whether host and workers share one core (a tournament's run pinned to
+    // a core of its own, or a run on a machine without a free core): they
+    // then hand off by polling with sched_yield, never spinning, and `spin`
+    // and the machine's load do not matter.
+    bool sameCore = false;
+    // What binding did for libraries whose robots are all energy sources,
+    // when the caller found out before (see TSourceLibraries); bindSources
+    // of one of those starts no worker. Not owned.
+    const TSourceLibraries* sourceLibraries = nullptr;
     // Called every few milliseconds while a library binds.
     std::function<void()> whileBinding;
 };
@@ -62,6 +73,12 @@ public:
     // and stand still.
     std::optional<TBinding> bindMind(const std::string& dllpath, const std::string& dllname,
                                      TMessages& messages) override;
+
+    // A library whose robots are all energy sources: when options name what
+    // binding it did, that is repeated (message, fault, output) with no
+    // worker; otherwise as bindMind.
+    std::optional<TBinding> bindSources(const std::string& dllpath, const std::string& dllname,
+                                        TMessages& messages) override;
 
     // Copies each library's blocks into its worker, wakes all workers, waits
     // for all of them within the time limit and copies the blocks back. A
@@ -126,6 +143,7 @@ private:
     TWorld* startedWorld_ = nullptr;
     bool coresFree_ = false;  // spinning allowed this tick
     int64_t hostSpin_ = 0;
+    THandOff handOff_ = kHandOffSpin;
     int64_t posted_ = 0;      // monotonic ns
     int64_t spinNanos_;                                  // the host's current spin, see callMinds
     int spinMisses_ = 0;

@@ -74,4 +74,19 @@ bool spinUntil(Ready ready, int64_t spinNanos) {
     }
 }
 
+// Polls ready() with a sched_yield between looks until it holds or
+// pollNanos have passed; true when ready. For two processes pinned to one
+// core: each yield hands the core to the one being waited for, which is
+// the cheapest hand-off the kernel offers between them, and while that one
+// runs the poller costs nothing.
+template <class Ready>
+bool yieldUntil(Ready ready, int64_t pollNanos) {
+    const int64_t end = monotonicNanos() + pollNanos;
+    for (;;) {
+        if (ready()) return true;
+        if (monotonicNanos() >= end) return ready();
+        sched_yield();
+    }
+}
+
 }  // namespace quarvex

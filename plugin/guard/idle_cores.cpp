@@ -34,6 +34,34 @@ int usableCores() {
     return online > 0 ? static_cast<int>(online) : 1;
 }
 
+bool pinToCore(int core) {
+    if (core < 0 || core >= CPU_SETSIZE) return false;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+bool pinToThisCore() {
+    const int here = sched_getcpu();
+    return here >= 0 && pinToCore(here);
+}
+
+TAllCoresWhile::TAllCoresWhile() {
+    CPU_ZERO(&saved_);
+    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+    const long online = sysconf(_SC_NPROCESSORS_CONF);
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (long c = 0; c < online && c < CPU_SETSIZE; ++c) CPU_SET(static_cast<int>(c), &all);
+    // The kernel keeps to the cores this process's cgroup allows.
+    restore_ = sched_setaffinity(0, sizeof all, &all) == 0;
+}
+
+TAllCoresWhile::~TAllCoresWhile() {
+    if (restore_) sched_setaffinity(0, sizeof saved_, &saved_);
+}
+
 bool coresFreeFor(int wanted, int spinners, int runnable, int cores) {
     const int others = runnable > spinners ? runnable - spinners : 0;
     return others + wanted <= cores;

@@ -5,6 +5,8 @@
 // else's work.
 #pragma once
 
+#include <sched.h>
+
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +18,27 @@ std::optional<int> runnableTasks();
 
 // The cores this process may run on.
 int usableCores();
+
+// Pins the calling thread (and so what it starts from now on: threads,
+// forked and spawned processes) to one core. False when the kernel refuses.
+bool pinToCore(int core);
+// Pins the calling thread to the core it runs on now; false when it cannot.
+bool pinToThisCore();
+
+// While it lives, the calling thread may run on every core again, so that
+// the threads it starts meanwhile (a recorder's) are not held to the core
+// it is pinned to.
+class TAllCoresWhile {
+public:
+    TAllCoresWhile();
+    ~TAllCoresWhile();
+    TAllCoresWhile(const TAllCoresWhile&) = delete;
+    TAllCoresWhile& operator=(const TAllCoresWhile&) = delete;
+
+private:
+    cpu_set_t saved_;
+    bool restore_ = false;
+};
 
 // True when, besides the `spinners` of ours that are running now, the other
 // runnable tasks leave a core for each of `wanted` spinners.

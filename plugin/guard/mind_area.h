@@ -18,12 +18,21 @@ namespace quarvex {
 inline constexpr int kAreaBlocks = 200;  // one library can drive every robot of the table
 
 // Raise it with every change of TMindArea or of what its words mean.
-inline constexpr uint32_t kAreaVersion = 4;
+inline constexpr uint32_t kAreaVersion = 5;
 inline constexpr uint32_t kAreaMagic = 0x51564D41;  // "QVMA"
 
 // Reply value the worker's fatal-signal handler leaves behind, so that a
 // host asleep on `reply` wakes at once instead of at the time limit.
 inline constexpr uint32_t kWorkerDied = 0xFFFFFFFFu;
+
+// How a waiting side stays awake before it sleeps on its futex: spinning
+// on its own core, or polling with sched_yield on a core it shares with the
+// other side (each poll lets the other side run at once, for about a
+// microsecond a switch, where a futex wake from another core costs tens).
+enum THandOff : uint32_t {
+    kHandOffSpin = 0,
+    kHandOffYield = 1,
+};
 
 // Binding takes two answers. The first (reply 1) comes before the library
 // is opened, while only the worker's own code has run: its header, its
@@ -92,7 +101,8 @@ struct TMindArea {
     alignas(64) std::atomic<uint32_t> request;
     std::atomic<uint32_t> workerSleeps;
     uint32_t count;         // blocks in use for this request
-    uint32_t spinNanos;     // how long the worker may spin for the next request
+    uint32_t spinNanos;     // how long the worker may wait awake for the next request
+    uint32_t handOff;       // how it waits awake: a THandOff
 
     // Written by the worker: `reply` takes the request's number when every
     // mind has returned; the host sleeps on it.

@@ -139,7 +139,7 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     // later, the library may have written.
     const int64_t readyBy = monotonicNanos() + std::max(settings.bindLimitNanos, kWorkerReadyNanos);
     bool spun = false;
-    TWait how = waitFor(kReadyAnswer, readyBy, 0, settings.whileBinding, spun, kLivenessNanos);
+    TWait how = waitFor(kReadyAnswer, readyBy, 0, kHandOffSpin, settings.whileBinding, spun, kLivenessNanos);
     const TAreaHeader& h = a.header;
     const bool workerAnswer = workerAnswered(h);
     const uint32_t workerVersion = h.workerVersion;
@@ -181,7 +181,7 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     const int64_t deadline = monotonicNanos() + settings.bindLimitNanos;
     a.request.store(kGoRequest);
     futexWake(a.request);
-    how = waitFor(kBindAnswer, deadline, 0, settings.whileBinding, spun, kLivenessNanos);
+    how = waitFor(kBindAnswer, deadline, 0, kHandOffSpin, settings.whileBinding, spun, kLivenessNanos);
     if (how == TWait::answered && a.bind.load() == kBindOk) {
         result.ok = true;
         return result;
@@ -216,7 +216,7 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
 // process's own (the robots' slots, the world, its cycle), never the
 // worker's; a worker that changed its memory lines after that collect
 // only hands its own minds what they could as well have written.
-void TMindWorker::post(const TWorld& world, uint32_t spinNanos) {
+void TMindWorker::post(const TWorld& world, uint32_t spinNanos, THandOff handOff) {
     TMindArea& a = area();
     const int n = static_cast<int>(tickSlots.size());
     const bool memoryHeld = heldWorld_ == &world && static_cast<uint32_t>(world.cycle) == heldCycle_ + 1u &&
@@ -230,6 +230,7 @@ void TMindWorker::post(const TWorld& world, uint32_t spinNanos) {
     }
     a.count = static_cast<uint32_t>(n);
     a.spinNanos = spinNanos;
+    a.handOff = handOff;
     a.progress.store(-1, std::memory_order_relaxed);
     if (++seq_ == kWorkerDied) seq_ = kBindAnswer + 1;
     // Only a release: a full fence here would wait for every block's lines
@@ -248,11 +249,25 @@ void TMindWorker::wakeIfAsleep() {
     if (a.workerSleeps.load(std::memory_order_relaxed) != 0) futexWake(a.request);
 }
 
-TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t spinNanos,
+TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t spinNanos, THandOff handOff,
                                         const std::function<void()>& meanwhile, bool& spun, int64_t stepNanos) {
     TMindArea& a = area();
     auto answered = [&] { return a.reply.load(std::memory_order_acquire) == want; };
-    spun = spinNanos > 0 && spinUntil(answered, spinNanos);
+    if (handOff == kHandOffYield) {
+        // A dying worker's last word ends the poll at once: its exit
+        // status is looked for below without waiting out the poll.
+        // The others sharing the core answer in between: `meanwhile`
+        // notes when, so that none is charged for the time this one took.
+        auto replied = [&] {
+            const uint32_t seen = a.reply.load(std::memory_order_acquire);
+            if (seen == want || seen == kWorkerDied) return true;
+            if (meanwhile) meanwhile();
+            return false;
+        };
+        spun = spinNanos > 0 && yieldUntil(replied, std::min(spinNanos, deadline - monotonicNanos())) && answered();
+    } else {
+        spun = spinNanos > 0 && spinUntil(answered, spinNanos);
+    }
     if (spun) return TWait::answered;
     a.hostSleeps.store(1);
     TWait how = TWait::timedOut;
@@ -293,10 +308,10 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
     return how;
 }
 
-bool TMindWorker::await(int64_t deadline, int64_t spinNanos, int32_t cycle, TMindFault& fault, bool& spun,
-                        const std::function<void()>& meanwhile, const char* timedOutCause) {
-    const TWait how =
-        waitFor(seq_, deadline, spinNanos, meanwhile, spun, meanwhile ? kLookAroundNanos : kLivenessNanos);
+bool TMindWorker::await(int64_t deadline, int64_t spinNanos, THandOff handOff, int32_t cycle, TMindFault& fault,
+                        bool& spun, const std::function<void()>& meanwhile, const char* timedOutCause) {
+    const TWait how = waitFor(seq_, deadline, spinNanos, handOff, meanwhile, spun,
+                              meanwhile ? kLookAroundNanos : kLivenessNanos);
     if (how == TWait::answered) {
         // Output is read every millisecond or so, so that the pipe never
         // fills while the worker runs well.

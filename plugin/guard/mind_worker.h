@@ -88,7 +88,7 @@ public:
     // caller puts a sequentially consistent fence and calls wakeIfAsleep()
     // of each. The worker may spin up to spinNanos for the next
     // request.
-    void post(const TWorld& world, uint32_t spinNanos);
+    void post(const TWorld& world, uint32_t spinNanos, THandOff handOff);
     void wakeIfAsleep();
     // Waits for the worker's answer to the last post, until the absolute
     // monotonic time `deadline` (ns), spinning at most spinNanos first.
@@ -97,7 +97,9 @@ public:
     // `meanwhile`, when given, is called at least every millisecond while
     // the host sleeps (to look at the other workers). A deadline missed is
     // the fault's cause `timedOutCause`: the per-tick limit, or the budget.
-    bool await(int64_t deadline, int64_t spinNanos, int32_t cycle, TMindFault& fault, bool& spun,
+    // With kHandOffYield the host polls with sched_yield instead of
+    // spinning (host and worker share a core).
+    bool await(int64_t deadline, int64_t spinNanos, THandOff handOff, int32_t cycle, TMindFault& fault, bool& spun,
                const std::function<void()>& meanwhile = nullptr, const char* timedOutCause = "time limit");
     // Whether the answer to the last post is in, without waiting.
     bool answered() const { return area().reply.load(std::memory_order_acquire) == seq_; }
@@ -117,8 +119,8 @@ public:
 private:
     enum class TWait { answered, died, timedOut };
     TMindArea& area() const { return *static_cast<TMindArea*>(shared_.memory); }
-    TWait waitFor(uint32_t want, int64_t deadline, int64_t spinNanos, const std::function<void()>& meanwhile,
-                  bool& spun, int64_t stepNanos);
+    TWait waitFor(uint32_t want, int64_t deadline, int64_t spinNanos, THandOff handOff,
+                  const std::function<void()>& meanwhile, bool& spun, int64_t stepNanos);
     // Ends the worker and finds out why it stopped, from its exit status
     // (`gone`, when it has already been reaped) or the time limit.
     TMindFault findFault(TWait how, int32_t cycle, const char* timedOutCause = "time limit");

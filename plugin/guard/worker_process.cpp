@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "installed/installed_config.h"
+#include "plugin/guard/seccomp_filters.h"
 #include "installed/installed_paths.h"
 
 extern char** environ;
@@ -19,6 +20,20 @@ namespace quarvex {
 
 std::string defaultWorkerPath() {
     return findBesideOrInstalled("quarvex-mindhost", QUARVEX_BIN_TO_LIBEXEC);
+}
+
+int workerFilters() {
+    static const int fd = [] {
+        const std::optional<TCompiledFilters> compiled = compileFilters();
+        const int made = compiled ? filtersFile(*compiled) : -1;
+        if (made < 0) return -1;
+        // Well above the numbers a worker's descriptors are moved to, so
+        // that moving the area to 3 never overwrites it first.
+        const int kept = fcntl(made, F_DUPFD_CLOEXEC, 10);
+        close(made);
+        return kept;
+    }();
+    return fd;
 }
 
 TSharedArea createSharedArea(std::size_t bytes) {
@@ -78,6 +93,8 @@ TStartedWorker startWorker(const std::string& worker, const std::string& pluginP
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     // dup2 onto the same number clears close-on-exec as well (glibc >= 2.29).
     posix_spawn_file_actions_adddup2(&actions, areaFd, 3);
+    if (const int filters = workerFilters(); filters >= 0)
+        posix_spawn_file_actions_adddup2(&actions, filters, kFiltersFd);
 
     // The worker starts with default signal handling and nothing blocked,
     // whatever this program has done with its own, in a group of its own:

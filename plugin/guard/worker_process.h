@@ -28,9 +28,17 @@ struct TStartedWorker {
     int error = 0;
 };
 
+// The worker's system-call filters, compiled once per process (the first
+// call) into a sealed memory file that every worker started later reads:
+// a tournament calls it before it forks its runs, so that no run compiles
+// them again. -1 when they could not be compiled (each worker then
+// compiles its own).
+int workerFilters();
+
 // Starts `worker pluginPath addressSpace ourPid` in a process group of its
-// own, with the area at descriptor 3, standard input from /dev/null and
-// standard output and error into a fresh pipe.
+// own, with the area at descriptor 3, the compiled filters (workerFilters)
+// at 4, standard input from /dev/null and standard output and error into a
+// fresh pipe.
 TStartedWorker startWorker(const std::string& worker, const std::string& pluginPath, uint64_t addressSpace,
                            int areaFd);
 

@@ -3,6 +3,7 @@
 // guarded run writes the same trace as an unguarded one.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -150,6 +151,53 @@ TEST_F(RunnerGuard, TournamentRunWithAFaultingMindGoesOn) {
     ASSERT_EQ(tournament(roster, 4, "--unguarded --results unguarded.json"), 0) << readFile(dir / "err.txt");
     EXPECT_GT(readFile(dir / "guarded.json").size(), 100u);
     EXPECT_EQ(readFile(dir / "guarded.json"), readFile(dir / "unguarded.json"));
+}
+
+// Each run of a tournament with enough jobs to fill the machine keeps its
+// workers on one core of its own, and a library of energy sources binds in
+// every run as it would in a worker of its own: the results are the
+// unguarded ones, whatever the jobs.
+TEST_F(RunnerGuard, TournamentRunsArePinnedAndMatchUnguardedAtAnyJobs) {
+    fs::copy_file(std::string(GUARD_MINDS_DIR) + "/cores_mind.so", dir / "cores_mind.so");
+    fs::copy_file(GRELLOX_PATH, dir / "food.so");
+    std::ofstream(dir / "broken.so") << "not a library\n";
+    const json roster = {{{"plugin", "grellox.so"}, {"number", 8}, {"colour", "Rosso"}},
+                         {{"plugin", "cores_mind.so"}, {"number", 4}, {"colour", "Blu"}},
+                         {{"plugin", "food.so"}, {"number", 5}, {"colour", "Verde"}, {"source", true}},
+                         {{"plugin", "broken.so"}, {"number", 2}, {"colour", "Giallo"}, {"source", true}}};
+    const json scenario = {{"width", 400}, {"height", 300}, {"seed", 11}, {"ticks", 80}, {"roster", roster}};
+    std::ofstream(dir / "scenario.json") << scenario.dump();
+    auto tournament = [&](const std::string& extra, const std::string& results) {
+        const std::string command = "cd '" + dir.string() + "' && '" + QUARVEX_RUN +
+                                    "' scenario.json --runs 5 " + extra + " --results " + results +
+                                    " > out.txt 2> err.txt < /dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err.txt");
+        return readFile(dir / results);
+    };
+    // The library that is no plug-in is refused, and its robots not placed
+    // (robots_left in the results), guarded as unguarded.
+    const std::string refused = "quarvex-run: broken.so: La dll su riportata non e' di tipo Quarvex!";
+    const std::string unguarded = tournament("--jobs 2 --unguarded", "unguarded.json");
+    ASSERT_GT(unguarded.size(), 100u);
+    EXPECT_NE(readFile(dir / "err.txt").find(refused), std::string::npos);
+    for (const char* jobs : {"--jobs 1", "--jobs 3", "--jobs 40"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(dir / "output");
+        EXPECT_EQ(tournament(std::string(jobs) + " --mind-output output", "guarded.json"), unguarded);
+        EXPECT_NE(readFile(dir / "err.txt").find(refused), std::string::npos);
+        // With 40 jobs all 20 runs (5 seeds, 4 rotations) go at once: pinned
+        // when that is more than half of this machine's cores. Fewer runs
+        // are free to move.
+        cpu_set_t mine;
+        CPU_ZERO(&mine);
+        ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+        if (std::string(jobs) != "--jobs 40" || 2 * 20 <= CPU_COUNT(&mine)) continue;
+        for (int run = 0; run < 5; ++run) {
+            EXPECT_EQ(readFile(dir / "output" / ("cores_mind.so.run" + std::to_string(run) + ".txt")), "cores 1\n")
+                << "run " << run;
+        }
+    }
 }
 
 }  // namespace

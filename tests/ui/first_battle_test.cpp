@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+#include <sched.h>
 
 #include "plugin/guard/guarded_minds.h"
 #include "recorder.h"
@@ -71,6 +72,16 @@ void FirstBattleTest::battleToTheEnd()
     auto* guard = dynamic_cast<quarvex::TGuardedMinds*>(&form.minds());
     QVERIFY(guard);
     QCOMPARE(guard->workerPids().size(), size_t(2));
+    // The window's thread and its workers share one core: a tick's hand-off
+    // never wakes another.
+    cpu_set_t window;
+    QCOMPARE(sched_getaffinity(0, sizeof window, &window), 0);
+    QCOMPARE(CPU_COUNT(&window), 1);
+    for (const pid_t pid : guard->workerPids()) {
+        cpu_set_t worker;
+        QCOMPARE(sched_getaffinity(pid, sizeof worker, &worker), 0);
+        QVERIFY(CPU_EQUAL(&window, &worker));
+    }
     const auto stopped = [](pid_t pid) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))

@@ -9,6 +9,7 @@
 // the sandbox for the mind calls and calls minds whenever the program
 // asks, until the program ends it.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "installed/installed_paths.h"
 #include "plugin/guard/worker/drop_rights.h"
@@ -29,8 +31,8 @@
 #include "plugin/guard/changed_lines.h"
 #include "plugin/guard/handshake.h"
 #include "plugin/guard/mind_area.h"
+#include "plugin/guard/seccomp_filters.h"
 #include "plugin/guard/std_streams.h"
-#include "plugin/guard/worker/seccomp_filters.h"
 
 namespace {
 
@@ -124,7 +126,8 @@ void serve(QuarvexMindFn mind, uint32_t done) {
         auto pending = [&] { return area->request.load(std::memory_order_acquire) != done; };
         const int64_t replied = quarvex::monotonicNanos();
         const int64_t budget = spinBudget(lastGap, static_cast<int64_t>(area->spinNanos));
-        if (budget == 0 || !quarvex::spinUntil(pending, budget)) {
+        const bool yield = area->handOff == quarvex::kHandOffYield;
+        if (budget == 0 || !(yield ? quarvex::yieldUntil(pending, budget) : quarvex::spinUntil(pending, budget))) {
             // Said before the last look at `request`; the host looks at
             // this word only after its request (and a fence): one of the
             // two sees the other's store.
@@ -190,6 +193,12 @@ int main(int argc, char** argv) {
 
     if (!mapArea()) return 4;
     if (!sameLayout()) answer(quarvex::kBindWrongArea, quarvex::kReadyAnswer);
+    // The filters the program compiled for its workers, when it did;
+    // otherwise the worker compiles its own.
+    std::optional<quarvex::TCompiledFilters> compiled;
+    if (fcntl(quarvex::kFiltersFd, F_GETFD) >= 0) {
+        if (auto given = quarvex::readFiltersFile(quarvex::kFiltersFd)) compiled = quarvex::forThisProcess(*given);
+    }
     close_range(quarvex::kAreaFd + 1, ~0u, 0);
     // No rights before anything else: started by root, the worker goes on
     // as nobody, with the library opened beforehand if only root may read it.
@@ -203,13 +212,13 @@ int main(int argc, char** argv) {
 
     const int landlock = quarvex::restrictFiles(rights.rulePath, quarvex::loaderFolders());
     area->header.landlock = landlock;
-    if (landlock < 0 || !quarvex::enterLoadSandbox()) answer(quarvex::kBindNoSandbox, quarvex::kReadyAnswer);
+    if (landlock < 0 || !quarvex::enterLoadSandbox(compiled ? &*compiled : nullptr)) answer(quarvex::kBindNoSandbox, quarvex::kReadyAnswer);
     awaitLeaveToLoad();
 
     void* lib = dlopen(rights.loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     void* entry = lib ? dlsym(lib, "mind") : nullptr;
     if (entry == nullptr) answer(quarvex::kBindNoMind, quarvex::kBindAnswer);
-    if (!quarvex::enterMindSandbox()) answer(quarvex::kBindNoSandbox, quarvex::kBindAnswer);
+    if (!quarvex::enterMindSandbox(compiled ? &*compiled : nullptr)) answer(quarvex::kBindNoSandbox, quarvex::kBindAnswer);
 
     const uint32_t done = area->request.load();
     area->bind.store(quarvex::kBindOk);
