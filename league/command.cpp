@@ -167,8 +167,7 @@ int runLeagueCommand(int argc, char** argv) {
     app.add_flag("--yes", yes, "Run a league of more line-ups than 100,000");
     app.add_flag("--check", checkOnly, "Check the league file, print its size and run nothing");
     app.add_flag("--unguarded", options.unguarded, "Call minds in the battles' processes, with no guard");
-    app.add_option("--mind-timeout", options.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1)")
-        ->check(CLI::PositiveNumber & CLI::Range(0.0, 3600.0));
+    app.add_option("--mind-timeout", options.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1)");
     auto* budget = app.add_option("--mind-budget", options.mindBudget,
                                   "Seconds of thinking a guarded plug-in may use over one battle (default: the league "
                                   "file's \"mind_budget\", else 60)")
@@ -179,7 +178,14 @@ int runLeagueCommand(int argc, char** argv) {
     if (done) return parsed;
     try {
         checkOutputs(out);
-        // NaN passes every comparison of a range check.
+        // NaN passes every comparison of a range check: the bounds are
+        // checked as holding, as the scenario runner checks them.
+        if (!(std::isfinite(options.mindTimeout) && options.mindTimeout >= kMinMindTimeout &&
+              options.mindTimeout <= kMaxMindTimeout)) {
+            char bounds[64];
+            std::snprintf(bounds, sizeof bounds, "from %g to %g", kMinMindTimeout, kMaxMindTimeout);
+            throw CLI::ValidationError("--mind-timeout", std::string("expected seconds ") + bounds);
+        }
         if (!std::isfinite(options.mindBudget))
             throw CLI::ValidationError("--mind-budget", "expected a number of seconds");
         if (!shardText.empty()) shard = parseShard(shardText);

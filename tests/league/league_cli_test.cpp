@@ -232,6 +232,14 @@ TEST_F(LeagueTest, BadLeagueFilesAreRefusedWithExitTwo) {
         {{"league", good, "--plot", dir / "p.pdf"}, "neither a .png nor a .svg"},
         {{"league", good, "--shard", "1/2", "--results", dir / "r.json"}, "a shard is not rated"},
         {{"league", good, "--jobs", "0"}, "--jobs"},
+        // As the scenario runner's: NaN passes a range check, and a limit
+        // shorter than a millisecond faults every mind at its first tick.
+        {{"league", good, "--mind-timeout", "nan"}, "--mind-timeout: expected seconds from 0.001 to 3600"},
+        {{"league", good, "--mind-timeout", "1e-300"}, "--mind-timeout"},
+        {{"league", good, "--mind-timeout", "0.0009"}, "--mind-timeout"},
+        {{"league", good, "--mind-timeout", "inf"}, "--mind-timeout"},
+        {{"league", good, "--mind-budget", "nan"}, "--mind-budget"},
+        {{"league", good, "--mind-budget", "0"}, "--mind-budget"},
         {{"league-merge", dir / "none.db", "--db", dir / "all.db"}, "cannot open"},
     };
     for (const auto& row : options) {
