@@ -218,7 +218,16 @@ std::optional<std::vector<TPlacementRow>> placementsOf(const std::string& rankin
         const int64_t lastdeath = e["lastdeath"].get<int64_t>(), alive = e["robots_left"].get<int64_t>();
         if (lastdeath < INT32_MIN || lastdeath > INT32_MAX || alive < INT32_MIN || alive > INT32_MAX)
             return std::nullopt;
-        entries.push_back({e["kind"].get<std::string>(), static_cast<int32_t>(lastdeath), static_cast<int>(alive)});
+        // A kind whose library faulted is placed after every kind that did
+        // not, so its places are read with its fault.
+        int64_t fault = kNoFault;
+        if (e.contains("fault_cycle")) {
+            if (!e["fault_cycle"].is_number_integer()) return std::nullopt;
+            fault = e["fault_cycle"].get<int64_t>();
+            if (fault < 0 || fault > INT32_MAX) return std::nullopt;
+        }
+        entries.push_back({e["kind"].get<std::string>(), static_cast<int32_t>(lastdeath), static_cast<int>(alive),
+                           static_cast<int32_t>(fault)});
     }
     return battlePlacements(entries, order, kinds);
 }

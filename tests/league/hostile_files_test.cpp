@@ -90,6 +90,12 @@ TEST_F(HostileLeague, CraftedShardsAreRefusedNamingTheFileAndTheFault) {
          "battle 0: a failed battle with placements"},
         {"a ranking that is no JSON", "UPDATE battles SET ranking = '[{' WHERE battle = 2",
          "battle 2: its ranking cannot be read"},
+        {"a fault that is no cycle",
+         "UPDATE battles SET ranking = json_set(ranking, '$[0].fault_cycle', 'soon') WHERE battle = 2",
+         "battle 2: its ranking cannot be read"},
+        {"a fault its placements ignore",
+         "UPDATE battles SET ranking = json_set(ranking, '$[0].fault_cycle', 3) WHERE battle = 2",
+         "battle 2: its placements contradict its ranking"},
         // Values of another type than their columns': battle 0.5 reads as 0
         // but joins no battle, so its placements would vanish in the merge.
         {"a placement of battle 0.5", "UPDATE placements SET battle = battle + 0.5 WHERE battle = 0",
