@@ -128,7 +128,7 @@ TLeagueDb::TLeagueDb(const std::string& path, const TLeague& league, const TShar
                 throw TLeagueError(path + ": holds another league (other minds, plug-in files or format); "
                                           "give this league its own --db");
             if (value("shard") != shardText(shard))
-                throw TLeagueError(path + ": holds shard " + value("shard") + " of this league, not " +
+                throw TLeagueError(path + ": holds shard " + clipped(value("shard"), 40) + " of this league, not " +
                                    shardText(shard));
         }
     } catch (...) {

@@ -147,6 +147,19 @@ TEST_F(HostileLeague, AFailureOfAShardIsShownEscapedAndCutShort) {
     EXPECT_LT(merge.err.size(), 4000u) << merge.err.substr(0, 2000);
 }
 
+TEST_F(HostileLeague, AShardsOwnWordsAreQuotedCutShort) {
+    // What it says of its shard, given back to the league as another shard.
+    const std::string bad = dir.copy(shards[0], "bad.db");
+    execute(bad, "UPDATE league SET value = replace(printf('%.*c', 100000, '!'), '!', char(27) || '[2J7') "
+                 "WHERE key = 'shard'");
+    const TRunResult resumed = run({"league", file, "--shard", "1/2", "--db", bad});
+    EXPECT_EQ(resumed.exitCode, 2) << resumed.err.substr(0, 2000);
+    EXPECT_NE(resumed.err.find(bad + ": holds shard \\x1b[2J7"), std::string::npos) << resumed.err.substr(0, 2000);
+    EXPECT_NE(resumed.err.find("... of this league, not 1/2"), std::string::npos) << resumed.err.substr(0, 2000);
+    EXPECT_EQ(resumed.err.find('\x1b'), std::string::npos);
+    EXPECT_LT(resumed.err.size(), 1000u);
+}
+
 TEST_F(HostileLeague, AnHonestMergeHasTheLeaguesOwnSchemaAndRows) {
     ASSERT_EQ(run({"league", file, "--db", dir / "whole.db"}).exitCode, 0);
     // A shard whose schema is the league's, written by a hand other than
