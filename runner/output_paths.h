@@ -35,8 +35,8 @@ void checkOutputsAgainstInputs(const std::vector<TOutputPath>& outputs, const st
 
 // The scenario runner's outputs (--results, --trace, a single run's
 // --record) against the scenario and the plug-ins of its roster; and the
-// files --mind-output may write (by their names, whatever the run) against
-// all of them.
+// files --mind-output and a tournament's --record folder may write (by
+// their names, whatever the run) against all of them.
 void checkOutputPaths(const TOptions& options, const TScenario& scenario);
 
 }  // namespace quarvex
