@@ -4,6 +4,7 @@
 
 #include "replay/replay_error.h"
 #include "replay/replay_file.h"
+#include "view/shown_text.h"
 
 namespace quarvex::replay {
 
@@ -12,14 +13,14 @@ TBattleSummary summarise(const QString& path) {
     try {
         const TReplayFile file(path.toStdString());
         QStringList names;
-        for (const TReplayKind& kind : file.header().kinds) names << QString::fromStdString(kind.name);
+        for (const TReplayKind& kind : file.header().kinds) names << view::shownText(kind.name);
         summary.kinds = names.join(QStringLiteral(", "));
         summary.ticks = file.tickCount();
         summary.lastCycle = summary.ticks > 0 ? file.cycleAt(summary.ticks - 1) : 0;
         bool ended = false;
         for (const TReplayEvent& e : file.events()) ended = ended || e.type == TEventType::End;
         summary.recording = !ended;
-        if (ended && !file.ranking().empty()) summary.winner = QString::fromStdString(file.ranking().front().kind);
+        if (ended && !file.ranking().empty()) summary.winner = view::shownText(file.ranking().front().kind);
     } catch (const TReplayError& e) {
         summary.problem = QString::fromStdString(e.what());
     }

@@ -7,6 +7,7 @@
 
 #include "replay_viewer/chart_axes.h"
 #include "view/arena_canvas.h"
+#include "view/shown_text.h"
 
 namespace quarvex::replay {
 
@@ -29,8 +30,8 @@ void TPopulationChart::setBattle(const TReplayHeader* header, const TBattleIndex
     index_ = index;
     if (header_) {
         QString names = QStringLiteral("Robot vivi per tipo; clicca per andare a un ciclo");
-        for (const TReplayKind& kind : header_->kinds) names += u'\n' + QString::fromStdString(kind.name);
-        setToolTip(names);
+        for (const TReplayKind& kind : header_->kinds) names += u'\n' + view::shownText(kind.name);
+        setToolTip(view::plainToolTip(names));
     }
     update();
 }
@@ -67,7 +68,7 @@ void TPopulationChart::paintEvent(QPaintEvent*) {
     const int n = index_->tickCount();
     std::vector<TLegendEntry> legend;
     for (const TReplayKind& kind : header_->kinds)
-        legend.push_back({QString::fromStdString(kind.name), view::TArenaCanvas::colourOf(kind.colour)});
+        legend.push_back({view::shownText(kind.name), view::TArenaCanvas::colourOf(kind.colour)});
     drawChartAxes(p, rect().adjusted(4, 4, -4, -4), r, top, firstCycle_, lastCycle_, legend);
     for (size_t k = 0; k < header_->kinds.size(); ++k) {
         QPainterPath path;

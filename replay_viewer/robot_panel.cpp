@@ -14,6 +14,7 @@
 
 #include "replay_viewer/chart_axes.h"
 #include "view/arena_canvas.h"
+#include "view/shown_text.h"
 
 namespace quarvex::replay {
 
@@ -107,6 +108,7 @@ TInspector::TInspector(QWidget* parent) : QWidget(parent) {
     // Two lines, always: a dead robot's header is longer, and the panel
     // must not move under the pointer as it changes.
     title_->setWordWrap(true);
+    title_->setTextFormat(Qt::PlainText);  // it holds a kind's name
     title_->setFixedHeight(2 * title_->fontMetrics().lineSpacing() + 4);
     title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(title_);
@@ -193,7 +195,7 @@ void TInspector::show(const TInspected& robot, std::vector<float> energy) {
     QString kind;
     if (header_ && robot.id >= 0 && size_t(robot.id) < header_->robots.size()) {
         const int k = header_->robots[size_t(robot.id)].kind;
-        if (k >= 0 && size_t(k) < header_->kinds.size()) kind = QString::fromStdString(header_->kinds[size_t(k)].name);
+        if (k >= 0 && size_t(k) < header_->kinds.size()) kind = view::shownText(header_->kinds[size_t(k)].name);
     }
     QString title = QStringLiteral("Robot %1 (%2), ciclo %3").arg(robot.id).arg(kind).arg(robot.cycle);
     if (!robot.brain) title += QStringLiteral(": morto al ciclo %1").arg(robot.diedAt);

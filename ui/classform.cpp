@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "engine/ranking.h"
+#include "view/shown_text.h"
 #include "ui/fixed_window.h"
 #include "ui/layout_font.h"
 
@@ -40,6 +41,7 @@ Tformclass::Tformclass(quarvex::TClassifica& ranking, QWidget* parent)
         const int top = 8 + 17 * k;
         place_[k] = makeLabel(k + 1, QStringLiteral("%1°").arg(k + 1), {10, top}, this);
         name_[k] = makeLabel(k + 9, QStringLiteral("vuoto"), {kNameLeft, top}, this);
+        name_[k]->setTextFormat(Qt::PlainText);
         cycle_[k] = makeLabel(k + 17, QStringLiteral("vuoto"), {kCycleLeft, top}, this);
     }
     Button1 = new QPushButton(QStringLiteral("OK"), this);
@@ -54,9 +56,9 @@ void Tformclass::showRanking(const quarvex::TClassifica& ranking)
     const QFontMetrics metrics(font());
     for (int k = 0; k < 8; ++k) {
         // A long plug-in name stops short of its cycle; the whole name on hover.
-        const QString name = QString::fromStdString(ranking.kind[k]);
+        const QString name = quarvex::view::shownText(ranking.kind[k]);
         name_[k]->setText(metrics.elidedText(name, Qt::ElideRight, kNameWidth));
-        name_[k]->setToolTip(name_[k]->text() == name ? QString() : name);
+        name_[k]->setToolTip(name_[k]->text() == name ? QString() : quarvex::view::plainToolTip(name));
         name_[k]->adjustSize();
     }
     for (int k = 0; k < 8; ++k) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "plugin/guard/mind_worker.h"
+#include "view/shown_text.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void TConsoleWindow::showLibrary(std::size_t index)
         text->setReadOnly(true);
         text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         text->setObjectName(QString::fromStdString(library.plugin));
-        pages_->addTab(text, QString::fromStdString(library.plugin));
+        pages_->addTab(text, quarvex::view::shownText(library.plugin));
         texts_.push_back(text);
         shownBytes_.push_back(0);
         empty_->hide();

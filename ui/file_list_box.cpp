@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "view/shown_text.h"
+
 namespace {
 
 // An item's data role holding the file name's own bytes: a name that is not
@@ -72,7 +74,7 @@ void TFileListBox::reread()
         auto* item = new QListWidgetItem(file.shown, this);
         item->setData(kNameBytesRole, file.bytes);
         // The list is narrower than many names: the whole name on hover.
-        item->setToolTip(file.shown);
+        item->setToolTip(quarvex::view::plainToolTip(file.shown));
         item->setSizeHint(QSize(fontMetrics().horizontalAdvance(file.shown) + 4, 13));
         if (!kept.isEmpty() && file.bytes == kept)
             setCurrentItem(item, QItemSelectionModel::ClearAndSelect);

@@ -146,7 +146,9 @@ TEST_F(SameCore, FaultsAreFoundAsSoonAsTheyHappen) {
         EXPECT_EQ(faults[0].cycle, 7);
         EXPECT_EQ(faults[0].slot, 0);
         EXPECT_LT(waited, c.mostSeconds);
-        if (std::string(c.cause) == "time limit") EXPECT_GE(waited, c.timeLimit);
+        if (std::string(c.cause) == "time limit") {
+            EXPECT_GE(waited, c.timeLimit);
+        }
         EXPECT_TRUE(guarded.workerPids().empty());
     }
 }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -45,6 +46,7 @@ private slots:
 
     void staleRankingOkLeavesTheNewBattle();
     void longKindNamesStopBeforeTheirCycle();
+    void hostileKindNamesShowAsWritten();
 
     void tabFollowsTheFieldsTopToBottom();
     void enterPressesOk();
@@ -221,6 +223,41 @@ void ProgramWindowsTest::longKindNamesStopBeforeTheirCycle()
     QCOMPARE(name->toolTip(), QString::fromStdString(ranking.kind[0]));
     QCOMPARE(child<QLabel>(window, "Label10")->text(), QStringLiteral("short.so"));
     QCOMPARE(child<QLabel>(window, "Label10")->toolTip(), QString());
+}
+
+// A plug-in's file name is someone else's to choose: markup, a newline or an
+// escape sequence in it shows as written, escaped, and draws nothing.
+void ProgramWindowsTest::hostileKindNamesShowAsWritten()
+{
+    quarvex::TClassifica ranking{};
+    ranking.kind[0] = "<b>bold</b>.so";
+    ranking.kind[1] = "x\n1\xc2\xb0 forged.so";
+    ranking.kind[2] = "\x1b[2Jwipe_the_screen_and_then_some_more.so";
+    Tformclass* window = form->formClass();
+    window->showRanking(ranking);
+    const struct {
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"Label9", "<b>bold</b>.so"},
+        {"Label10", "x\\x0a1\xc2\xb0 forged.so"},
+        {"Label11", "\\x1b[2Jwipe_the_screen_and_then_some_more.so"},
+    };
+    for (const auto& c : cases) {
+        auto* name = child<QLabel>(window, c.label);
+        QCOMPARE(name->textFormat(), Qt::PlainText);
+        QVERIFY2(!name->text().contains(QLatin1Char('\n')) && !name->text().contains(QChar(0x1b)), c.label);
+        const QString shown = QString::fromUtf8(c.shown);
+        // Cut short or whole, the label begins with the escaped name.
+        QString text = name->text();
+        if (text.endsWith(QChar(0x2026))) {
+            text.chop(1);
+            QVERIFY2(shown.startsWith(text), c.label);
+            QCOMPARE(QTextDocumentFragment::fromHtml(name->toolTip()).toPlainText(), shown);
+        } else {
+            QCOMPARE(text, shown);
+        }
+    }
 }
 
 void ProgramWindowsTest::tabFollowsTheFieldsTopToBottom()
