@@ -83,13 +83,17 @@ void addPrinted(std::vector<std::string>& details, const TTrialCall& trial) {
     if (trial.dropped != 0) details.push_back("| [" + std::to_string(trial.dropped) + " more bytes dropped]");
 }
 
+// hostFailed: the guard could not be set up at all, so the library was not
+// tried and no verdict on it can be given.
 void report(std::FILE* out, const std::string& file, const std::vector<std::string>& problems,
-            const std::vector<std::string>& details) {
+            const std::vector<std::string>& details, bool hostFailed = false) {
     const std::string path = shownName(file);
     if (problems.empty()) {
         std::fprintf(out, "%s: a valid mind\n", path.c_str());
     } else {
-        std::fprintf(out, "%s: not a valid mind\n", path.c_str());
+        std::fprintf(out, hostFailed ? "%s: not checked: this installation of Quarvex cannot run a guarded mind\n"
+                                     : "%s: not a valid mind\n",
+                     path.c_str());
         for (const std::string& p : problems) std::fprintf(out, "  problem: %s\n", p.c_str());
     }
     for (const std::string& d : details) std::fprintf(out, "  %s\n", d.c_str());
@@ -144,6 +148,7 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
         details.push_back("calls Rust's standard library links in for itself: " + stdLine +
                           "; they fail under the guard, which matters only if the mind itself uses files");
 
+    bool hostFailed = false;
     if (!hasMind) {
         details.push_back("guarded call: not made, there is no mind to call");
     } else {
@@ -151,7 +156,9 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
         char timing[64];
         std::snprintf(timing, sizeof timing, "%.3f ms", trial.seconds * 1e3);
         if (!trial.bound) {
-            problems.push_back("the guard could not bind it: " + trial.bindError);
+            hostFailed = trial.hostFailed;
+            problems.push_back((hostFailed ? "the guard could not start: " : "the guard could not bind it: ") +
+                               trial.bindError);
             details.push_back("guarded call: not made, the library was not bound");
         } else if (trial.faulted) {
             problems.push_back("its mind faulted on a sample block: " + trial.cause);
@@ -162,7 +169,9 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
         }
         if (trial.bound) addPrinted(details, trial);
     }
-    report(out, path, problems, details);
+    // A library with problems of its own is not a valid mind, whatever the
+    // guard could do.
+    report(out, path, problems, details, hostFailed && problems.size() == 1);
     // A verdict nobody could read is no verdict (a full disk, a closed pipe).
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(stderr, "quarvex-run: --check-mind: writing the report failed\n");

@@ -1,7 +1,10 @@
 #include "kit/new_mind.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -29,6 +32,30 @@ bool writeFile(const fs::path& path, const std::string& text) {
     file << text;
     file.close();
     return static_cast<bool>(file);
+}
+
+// How the user runs this very runner: "quarvex-run" when that name on PATH
+// is this program, else its full path (a build folder, a prefix not on
+// PATH), so that the commands suggested work as printed.
+std::string runnerCommand() {
+    const std::string folder = programFolder();
+    if (folder.empty()) return "quarvex-run";
+    const fs::path self = fs::path(folder) / "quarvex-run";
+    std::error_code ec;
+    const char* path = std::getenv("PATH");
+    std::string entries = path ? path : "";
+    for (std::size_t start = 0; start <= entries.size();) {
+        std::size_t end = entries.find(':', start);
+        if (end == std::string::npos) end = entries.size();
+        const std::string entry = entries.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty()) continue;  // the working folder: not where a user's shell looks first
+        const fs::path candidate = fs::path(entry) / "quarvex-run";
+        if (::access(candidate.c_str(), X_OK) != 0) continue;
+        // The first runnable one is what the shell runs.
+        return fs::equivalent(candidate, self, ec) ? "quarvex-run" : self.string();
+    }
+    return self.string();
 }
 
 }  // namespace
@@ -108,14 +135,16 @@ int newMind(const std::string& name, const std::string& lang, const std::string&
     }
     std::string written;
     for (const auto& [file, text] : files) written += (written.empty() ? "" : ", ") + file;
+    const std::string runner = runnerCommand();
     std::fprintf(out,
                  "Wrote %s/: %s (%s against grellox and the sample minds).\n"
                  "Build it and let it fight:\n"
-                 "    cd %s && %s && quarvex-run battle.json\n"
+                 "    cd %s && %s && %s battle.json\n"
                  "Then learn which is better, each mind starting in each row equally often:\n"
-                 "    quarvex-run battle.json --runs 50\n",
+                 "    %s battle.json --runs 50\n",
                  folder.c_str(), written.c_str(), name.c_str(), folder.c_str(),
-                 rust ? "cargo build --release" : "cmake -B build && cmake --build build");
+                 rust ? "cargo build --release" : "cmake -B build && cmake --build build", runner.c_str(),
+                 runner.c_str());
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(err, "quarvex-run: --new-mind: %s was written, but writing so failed\n", folder.c_str());
         return 1;

@@ -50,6 +50,7 @@ TTrialCall guardedTrialCall(const std::string& path, double timeLimit) {
     const std::string worker = defaultWorkerPath();
     if (!std::filesystem::exists(worker, ec)) {
         trial.bindError = "the guard's worker is missing (looked for " + worker + ")";
+        trial.hostFailed = true;
         return trial;
     }
     TGuardOptions options;
@@ -60,6 +61,7 @@ TTrialCall guardedTrialCall(const std::string& path, double timeLimit) {
     const auto binding = minds.bindMind(path, name, messages);
     if (!binding) {
         trial.bindError = messages.kept;
+        trial.hostFailed = !minds.takeHostFailures().empty();
         return trial;
     }
     trial.bound = true;

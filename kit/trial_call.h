@@ -12,6 +12,7 @@ namespace quarvex {
 struct TTrialCall {
     bool bound = false;     // the worker loaded the library and found `mind`
     std::string bindError;  // when not bound: what the guard said
+    bool hostFailed = false;  // not bound through no fault of the library: no worker, or no sandbox
     bool faulted = false;   // the call crashed, was refused by the sandbox or ran out of time
     std::string cause;      // when faulted: "SIGSEGV", "SIGSYS (openat)", "time limit", ...
     double seconds = 0.0;   // the call, the round trip to the worker included

@@ -178,13 +178,13 @@ int runLeagueCommand(int argc, char** argv) {
     if (done) return parsed;
     try {
         checkOutputs(out);
-        // NaN passes every comparison of a range check: the bounds are
-        // checked as holding, as the scenario runner checks them.
+        // NaN passes every comparison of a range check. The bounds are the
+        // scenario runner's: below a millisecond every mind would fault.
         if (!(std::isfinite(options.mindTimeout) && options.mindTimeout >= kMinMindTimeout &&
               options.mindTimeout <= kMaxMindTimeout)) {
             char bounds[64];
-            std::snprintf(bounds, sizeof bounds, "from %g to %g", kMinMindTimeout, kMaxMindTimeout);
-            throw CLI::ValidationError("--mind-timeout", std::string("expected seconds ") + bounds);
+            std::snprintf(bounds, sizeof bounds, "expected seconds from %g to %g", kMinMindTimeout, kMaxMindTimeout);
+            throw CLI::ValidationError("--mind-timeout", bounds);
         }
         if (!std::isfinite(options.mindBudget))
             throw CLI::ValidationError("--mind-budget", "expected a number of seconds");

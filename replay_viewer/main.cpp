@@ -135,9 +135,21 @@ void describeOptions(QCommandLineParser& parser, const QCommandLineOption& png, 
 
 bool asks(int argc, char* argv[], std::initializer_list<const char*> names) {
     for (int i = 1; i < argc; ++i)
-        for (const char* name : names)
-            if (std::strcmp(argv[i], name) == 0) return true;
+        for (const char* name : names) {
+            const size_t length = std::strlen(name);
+            // "--png 80" and "--png=80" alike
+            if (std::strncmp(argv[i], name, length) == 0 && (argv[i][length] == '\0' || argv[i][length] == '=')) return true;
+        }
     return false;
+}
+
+// --png and --webp draw into an image and show no window, so they must work
+// where no display is: in a script, over ssh, in CI. They use Qt's offscreen
+// platform unless QT_QPA_PLATFORM names another, which also keeps a picture
+// independent of the display it was made on.
+void exportsWithoutDisplay(int argc, char* argv[]) {
+    if (asks(argc, argv, {"--png", "--webp"}) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 }  // namespace
@@ -161,6 +173,7 @@ int main(int argc, char* argv[]) {
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
+    exportsWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     quarvex::view::useItalianDialogs(app);
     quitOnSignals(app);

@@ -62,7 +62,7 @@ TParsedOptions parseOptions(int argc, char** argv) {
         ->excludes(scenario)
         ->excludes(newMind);
 
-    app.add_option("--record", o.record, "Record the run into replay FILE; with --runs, one file per run in folder DIR, named by its seed");
+    app.add_option("--record", o.record, "Record the run into replay FILE; with --runs, one file per run in folder DIR, named by its seed and rotation (SEED-ROTATION.qreplay; SEED.qreplay with one row order)");
     app.add_flag("--record-brains", o.recordBrains, "With --record: every robot's whole brain block after each mind call");
     // Signed: an unsigned option would take "-5" as a huge limit.
     int64_t recordLimit = 0;

@@ -6,10 +6,6 @@
 
 namespace quarvex {
 
-namespace {
-constexpr int kRankingShown = 8;
-}
-
 bool printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, const TBattleOutcome& outcome) {
     std::fprintf(out, "Scenario %s, seed %u, arena %d x %d\n", shownName(scenario.file).c_str(), seed, scenario.width,
                  scenario.height);
@@ -23,7 +19,9 @@ bool printSummary(std::FILE* out, const TScenario& scenario, uint32_t seed, cons
         std::fprintf(out, "Kinds whose library faulted rank last, a later fault first\n");
     }
     std::fprintf(out, "%5s  %10s  %5s  %6s  %s\n", "Place", "Last death", "Alive", "Fault", "Kind");
-    for (int k = 0; k < kRankingShown; ++k) {
+    // Every kind of the battle, however many: a tournament's table and the
+    // results file list them all too.
+    for (int k = 0; k < kKinds; ++k) {
         // Free entries of the ranking name no kind.
         if (outcome.ranking.kind[k].empty()) continue;
         const int32_t fault = outcome.faultCycle[k];

@@ -8,6 +8,8 @@ namespace quarvex {
 
 namespace {
 
+// The ranking line has at least the eight entries of the program's ranking
+// window, free ones included, and every named entry beyond them.
 constexpr int kRankingShown = 8;
 
 float asFloat(uint32_t word) {
@@ -114,7 +116,10 @@ void TTrace::writeState(const TWorld& world, bool ended, const TFrame* tick) {
 void TTrace::writeRanking(const TClassifica& ranked, const std::array<int, kKinds>& alive) {
     line_.clear();
     line_ += "{\"ranking\":[";
-    for (int k = 0; k < kRankingShown; ++k) {
+    int shown = kRankingShown;
+    for (int k = kRankingShown; k < kKinds; ++k)
+        if (!ranked.kind[k].empty()) shown = k + 1;
+    for (int k = 0; k < shown; ++k) {
         if (k) line_ += ',';
         line_ += "{\"kind\":";
         appendString(line_, ranked.kind[k]);

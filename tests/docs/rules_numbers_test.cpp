@@ -451,6 +451,7 @@ const std::map<std::string, TCheck>& checks() {
          }},
         {"limits.ticks", [](double v) { EXPECT_EQ(kDefaultTicks, v); }},
         {"limits.mind_timeout", [](double v) { EXPECT_EQ(TOptions{}.mindTimeout, v); }},
+        {"limits.mind_budget", [](double v) { EXPECT_EQ(TOptions{}.mindBudget, v); }},
     };
     return all;
 }
@@ -470,6 +471,60 @@ TEST(RulesDocument, EveryNumberIsWhatTheEngineDoes) {
         if (check == checks().end()) continue;  // reported by the test above
         SCOPED_TRACE(key);
         check->second(value);
+    }
+}
+
+// The prose's sidesteps: strafep to the robot's right on screen (heading 0:
+// down, +y), strafem to its left, fwd and back along the heading.
+TEST(RulesDocument, SidestepsGoToTheRobotsRightAndLeft) {
+    const struct {
+        const char* what;
+        int32_t TBrain::*command;
+        float dx, dy;  // where 5 pixels of it take a robot heading 0
+    } cases[] = {
+        {"fwd", &TBrain::fwd, 5.0f, 0.0f},
+        {"back", &TBrain::back, -5.0f, 0.0f},
+        {"strafep", &TBrain::strafep, 0.0f, 5.0f},
+        {"strafem", &TBrain::strafem, 0.0f, -5.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto world = emptyWorld();
+        TRobot& r = place(*world, 0, 100.0f, 100.0f, 0.0f);
+        r.brain.*c.command = 5;
+        firstMove(*world, 0, kClient);
+        secondMove(*world, 0, kClient);
+        EXPECT_EQ(r.x, 100.0f + c.dx);
+        EXPECT_EQ(r.y, 100.0f + c.dy);
+    }
+}
+
+// The prose's bearings of a robot straight below or above: 1.57 and 4.71,
+// not pi / 2 and 3 pi / 2, whichever of the two has the lower slot.
+TEST(RulesDocument, ARobotStraightBelowOrAboveLiesAtTheRoundedBearings) {
+    const struct {
+        const char* what;
+        float otherY;   // the other robot's y; the seer is at y 200
+        int seerSlot;   // 0: the seer has the lower slot
+        float bearing;  // what the prose says
+    } cases[] = {
+        {"below, seer first", 260.0f, 0, static_cast<float>(1.57)},
+        {"below, seer second", 260.0f, 1, static_cast<float>(1.57)},
+        {"above, seer first", 140.0f, 0, static_cast<float>(4.71)},
+        {"above, seer second", 140.0f, 1, static_cast<float>(4.71)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto world = emptyWorld();
+        // Headed at the bearing the prose gives: the relative bearing is 0
+        // but for the float rounding of the opposite bearing (one ulp), far
+        // from the 0.0008 that pi / 2 would give.
+        place(*world, c.seerSlot, 100.0f, 200.0f, c.bearing);
+        place(*world, 1 - c.seerSlot, 100.0f, c.otherY, 0.0f);
+        vision(*world);
+        const TBrain& b = world->robots[c.seerSlot].brain;
+        ASSERT_EQ(b.senid, static_cast<float>(1 - c.seerSlot));
+        EXPECT_NEAR(b.senang, 0.0f, 1e-6f);
     }
 }
 

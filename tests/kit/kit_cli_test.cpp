@@ -96,6 +96,29 @@ TEST_F(CheckMind, AVerdictThatCannotBeWrittenIsAFailure) {
     }
 }
 
+// A runner whose guard worker is missing cannot try any library: it says
+// so, and does not call a good mind invalid; a library with a fault of its
+// own is still told it is no valid mind.
+TEST_F(CheckMind, AMissingWorkerIsNoVerdictOnTheLibrary) {
+    fs::create_directories(dir.path() / "bin");
+    const std::string runner = dir.copy(QUARVEX_RUN, "bin/quarvex-run");
+    fs::permissions(runner, fs::perms::owner_exec, fs::perm_options::add);
+    const struct {
+        const char* what;
+        std::string path;
+        std::string verdict;
+    } cases[] = {
+        {"grellox", GRELLOX_PATH, ": not checked: this installation of Quarvex cannot run a guarded mind\n"},
+        {"starts a process", FORK_MIND, ": not a valid mind\n"},
+    };
+    for (const auto& c : cases) {
+        const TRunResult r = runProgram(runner, {"--check-mind", c.path});
+        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.out << r.err;
+        EXPECT_TRUE(r.out.rfind(c.path + c.verdict, 0) == 0) << c.what << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, "problem: the guard could not start: the guard's worker is missing")) << c.what << "\n" << r.out;
+    }
+}
+
 class NewMind : public ::testing::Test {
 protected:
     TTempDir dir;
@@ -147,6 +170,38 @@ TEST_F(NewMind, WritesTheSourceTheBuildAndABattleAgainstTheSampleMinds) {
         for (std::size_t i = 0; i < 5; ++i)
             EXPECT_EQ(fs::canonical(battle["roster"][i + 1]["plugin"].get<std::string>()),
                       fs::canonical(samples / (std::string(names[i]) + ".so")));
+    }
+}
+
+// The commands it suggests run as printed: "quarvex-run" only when that is
+// what the shell finds on PATH, else the runner's full path.
+TEST_F(NewMind, SuggestsTheRunnerAsTheShellWouldFindIt) {
+    const std::string self = fs::canonical(QUARVEX_RUN).string();
+    const std::string folder = fs::path(self).parent_path().string();
+    fs::create_directories(dir.path() / "other");
+    const std::string other = dir.copy(QUARVEX_RUN, "other/quarvex-run");
+    fs::permissions(other, fs::perms::owner_exec, fs::perm_options::add);
+    // Folders of the test's own only: an installed quarvex-run elsewhere on
+    // the machine must not decide the case.
+    const std::string empty = (dir.path() / "empty").string();
+    fs::create_directories(empty);
+    const struct {
+        const char* what;
+        std::string path;
+        std::string runner;  // as the suggestion names it
+    } cases[] = {
+        {"not on PATH", empty, self},
+        {"on PATH", empty + ":" + folder, "quarvex-run"},
+        {"another one first on PATH", (dir.path() / "other").string() + ":" + folder, self},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "hint" + std::to_string(k++);
+        const TRunResult r = runProgram("/usr/bin/env", {"PATH=" + c.path, self, "--new-mind", name}, dir.path().string());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(has(r.out, "cmake --build build && " + c.runner + " battle.json\n")) << r.out;
+        EXPECT_TRUE(has(r.out, "    " + c.runner + " battle.json --runs 50\n")) << r.out;
     }
 }
 

@@ -268,12 +268,12 @@ TEST_F(LeagueTest, BadLeagueFilesAreRefusedWithExitTwo) {
         {{"league", good, "--plot", dir / "p.pdf"}, "neither a .png nor a .svg"},
         {{"league", good, "--shard", "1/2", "--results", dir / "r.json"}, "a shard is not rated"},
         {{"league", good, "--jobs", "0"}, "--jobs"},
-        // As the scenario runner's: NaN passes a range check, and a limit
-        // shorter than a millisecond faults every mind at its first tick.
+        // The scenario runner's bounds: a limit under a millisecond faults every mind.
+        {{"league", good, "--mind-timeout", "0.0001"}, "from 0.001 to 3600"},
         {{"league", good, "--mind-timeout", "nan"}, "--mind-timeout: expected seconds from 0.001 to 3600"},
-        {{"league", good, "--mind-timeout", "1e-300"}, "--mind-timeout"},
-        {{"league", good, "--mind-timeout", "0.0009"}, "--mind-timeout"},
-        {{"league", good, "--mind-timeout", "inf"}, "--mind-timeout"},
+        {{"league", good, "--mind-timeout", "3601"}, "from 0.001 to 3600"},
+        {{"league", good, "--mind-timeout", "1e-300"}, "from 0.001 to 3600"},
+        {{"league", good, "--mind-timeout", "inf"}, "from 0.001 to 3600"},
         {{"league", good, "--mind-budget", "nan"}, "--mind-budget"},
         {{"league", good, "--mind-budget", "0"}, "--mind-budget"},
         {{"league-merge", dir / "none.db", "--db", dir / "all.db"}, "cannot open"},

@@ -43,6 +43,7 @@ private slots:
     void battleListSaysWhatEachHolds();
     void exportsStartInPicturesThenTheLastFolder();
     void commandLineWebPHoldsEachTick();
+    void commandLineExportsNeedNoDisplay();
     void signalLeavesTheFileAsItWas_data();
     void signalLeavesTheFileAsItWas();
 
@@ -406,6 +407,38 @@ int webpFrames(const QByteArray& bytes)
 }
 
 }  // namespace
+
+// A script on a machine without a display runs the exports as they are
+// documented, with no platform named: they once aborted, finding no display
+// for the window system they never use.
+void ViewerUseTest::commandLineExportsNeedNoDisplay()
+{
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) bare.remove(QLatin1String(name));
+    const struct {
+        const char* name;
+        QStringList options;  // after the file
+        const char* out;
+        QByteArray magic;  // the output's first bytes
+    } cases[] = {
+        {"--png", {QStringLiteral("--png"), QStringLiteral("40")}, "bare.png", QByteArray("\x89PNG")},
+        {"--png=", {QStringLiteral("--png=0")}, "bare0.png", QByteArray("\x89PNG")},
+        {"--webp", {QStringLiteral("--webp"), QStringLiteral("10"), QStringLiteral("12")}, "bare.webp", QByteArray("RIFF")},
+    };
+    for (const auto& c : cases) {
+        const QString out = dir_.filePath(QLatin1String(c.out));
+        QProcess viewer;
+        viewer.setProcessEnvironment(bare);
+        viewer.start(QStringLiteral(QUARVEX_REPLAY_PATH), QStringList{finished_} + c.options + QStringList{out});
+        QVERIFY2(viewer.waitForFinished(60000), c.name);
+        const QString err = QString::fromLocal8Bit(viewer.readAllStandardError());
+        QVERIFY2(viewer.exitStatus() == QProcess::NormalExit && viewer.exitCode() == 0,
+                 qPrintable(QStringLiteral("%1: exit %2: %3").arg(QLatin1String(c.name)).arg(viewer.exitCode()).arg(err)));
+        QFile f(out);
+        QVERIFY2(f.open(QIODevice::ReadOnly), c.name);
+        QVERIFY2(f.read(4) == c.magic, c.name);
+    }
+}
 
 void ViewerUseTest::commandLineWebPHoldsEachTick()
 {

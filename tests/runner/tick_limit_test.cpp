@@ -66,6 +66,40 @@ TEST_F(TickLimit, SummaryTraceAndResultsRankTheKindsStillFightingFirst) {
     }
 }
 
+// More kinds than the program's ranking window has rows: the summary and
+// the trace list every one, as the results file does, the ninth included.
+TEST_F(TickLimit, SummaryAndTraceListEveryKindOfALargeRoster) {
+    json roster = json::array();
+    for (int k = 0; k < 9; ++k) {
+        const std::string name = "k" + std::to_string(k) + ".so";
+        grellox(name);
+        // k8 has the most robots left at the limit and so comes first; the
+        // others keep the roster's order.
+        roster.push_back({{"plugin", name}, {"number", k == 8 ? 3 : 1}, {"colour", k % 2 ? "Blu" : "Rosso"}});
+    }
+    const std::string nine = scenario({{"seed", 1}, {"ticks", 3}, {"roster", roster}}, "nine.json");
+    const TRunResult r = run({nine, "--results", dir / "r.json", "--trace", dir / "t.jsonl"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json recorded = json::parse(readFile(dir / "r.json"))["run_results"][0]["ranking"];
+    ASSERT_EQ(recorded.size(), 9u);
+    // The trace's ranking line too, past its eight rows.
+    const json traced = readLines(dir / "t.jsonl").back()["ranking"];
+    ASSERT_EQ(traced.size(), 9u);
+    for (std::size_t place = 0; place < recorded.size(); ++place) EXPECT_EQ(traced[place], recorded[place]);
+    std::size_t summaryAt = 0;
+    for (std::size_t place = 0; place < recorded.size(); ++place) {
+        const std::string kind = recorded[place]["kind"];
+        EXPECT_EQ(kind, "k" + std::to_string(place == 0 ? 8 : place - 1) + ".so");
+        char line[128];
+        std::snprintf(line, sizeof line, "%5zu  %10d  %5d  %6s  %s\n", place + 1, 0, place == 0 ? 3 : 1, "-",
+                      kind.c_str());
+        const std::size_t at = r.out.find(line);
+        ASSERT_NE(at, std::string::npos) << line << " in:\n" << r.out;
+        EXPECT_GT(at, summaryAt);
+        summaryAt = at;
+    }
+}
+
 // Without the rule "tough", which never lost a robot, would come last of
 // every run and win none.
 TEST_F(TickLimit, TournamentWinsAndPlacesFollowTheRobotsAlive) {

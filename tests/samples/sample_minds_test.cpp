@@ -180,5 +180,20 @@ TEST(SampleMinds, TheLeagueExampleNamesThemAll) {
         EXPECT_NE(league["minds"].dump().find("../" + name + ".so"), std::string::npos) << name;
 }
 
+// The build folder's copy of the league runs where it is, with the minds the
+// build put beside the runner; it differs from the installed file only in
+// where the sources' plug-in lies.
+TEST(SampleMinds, TheBuildFolderHasARunnableLeagueExample) {
+    const std::string file = std::string(SAMPLES_DIR) + "/samples/league.json";
+    const TRunResult r = runProgram(QUARVEX_RUN, {"league", file, "--check"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("5 minds"), std::string::npos) << r.out;
+    json installed = json::parse(readFile(std::string(SAMPLES_SOURCE_DIR) + "/league.json"));
+    const json built = json::parse(readFile(file));
+    EXPECT_EQ(built["sources"]["plugin"], "../grellox_verde.so");
+    installed["sources"]["plugin"] = built["sources"]["plugin"];
+    EXPECT_EQ(built, installed);
+}
+
 }  // namespace
 }  // namespace quarvex::testing
