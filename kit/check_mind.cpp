@@ -65,8 +65,8 @@ std::string commandsWritten(const QuarvexBrain& before, const QuarvexBrain& afte
     return line.empty() ? "nothing" : line;
 }
 
-// What the trial call printed, line by line after "| ", with its control
-// characters (but the line ends) escaped as a name's are.
+// What the trial call printed, line by line after "| ", shown as the
+// runner shows any line a library printed.
 void addPrinted(std::vector<std::string>& details, const TTrialCall& trial) {
     if (trial.printed.empty() && trial.dropped == 0) {
         details.push_back("what it printed: nothing");
@@ -77,17 +77,7 @@ void addPrinted(std::vector<std::string>& details, const TTrialCall& trial) {
     while (at < trial.printed.size()) {
         std::size_t end = trial.printed.find('\n', at);
         if (end == std::string::npos) end = trial.printed.size();
-        std::string line;
-        for (const unsigned char c : trial.printed.substr(at, end - at)) {
-            if (c >= 0x20 && c != 0x7f) {
-                line += static_cast<char>(c);
-            } else {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-                line += escaped;
-            }
-        }
-        details.push_back("| " + line);
+        details.push_back("| " + shownLine(std::string_view(trial.printed).substr(at, end - at)));
         at = end + 1;
     }
     if (trial.dropped != 0) details.push_back("| [" + std::to_string(trial.dropped) + " more bytes dropped]");

@@ -152,6 +152,8 @@ void sortUnique(std::vector<std::string>& names) {
 
 // The NUL-separated strings of the section named .comment, when the section
 // names can be read; a library whose names cannot is read without them.
+// The link editor merges every input's comments into one section: only the
+// first is read, so headers that all point at the same bytes cost nothing.
 void readComments(const TBytes& bytes, const Elf64_Ehdr& eh, TElfSymbols& out) {
     constexpr std::uint64_t kMostBytes = 1 << 16;
     const auto names = section(bytes, eh, eh.e_shstrndx);
@@ -168,12 +170,15 @@ void readComments(const TBytes& bytes, const Elf64_Ehdr& eh, TElfSymbols& out) {
             if (!text->empty()) out.comments.push_back(*text);
             at += text->size() + 1;
         }
+        return;
     }
 }
 
 // Whether the full symbol table (when the library still has one) names
 // parts of Rust's runtime: its standard library's functions, its allocator
-// shims, or the demangler its backtraces link in.
+// shims, or the demangler its backtraces link in. A file has one such
+// table: a second header, which could point at the same million symbols
+// again, is not read.
 bool hasRustSymbols(const TBytes& bytes, const Elf64_Ehdr& eh) {
     constexpr std::uint64_t kMostSymbols = 1 << 20;
     for (std::uint64_t i = 0; i < eh.e_shnum; ++i) {
@@ -193,6 +198,7 @@ bool hasRustSymbols(const TBytes& bytes, const Elf64_Ehdr& eh) {
                 name->rfind("rust_begin_unwind", 0) == 0 || name->find("rustc_demangle") != std::string::npos)
                 return true;
         }
+        return false;
     }
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include "league/database_check.h"
 #include "league/placement.h"
+#include "runner/clipped.h"
 
 namespace quarvex {
 
@@ -16,6 +17,9 @@ using nlohmann::json;
 
 // Raised with the schema's shape; a file of another format is refused.
 constexpr const char* kFormat = "quarvex-league 1";
+
+// Of a failed battle's text, what a list of failures shows.
+constexpr std::size_t kShownFailureBytes = 300;
 
 
 class TStatement {
@@ -124,7 +128,7 @@ TLeagueDb::TLeagueDb(const std::string& path, const TLeague& league, const TShar
                 throw TLeagueError(path + ": holds another league (other minds, plug-in files or format); "
                                           "give this league its own --db");
             if (value("shard") != shardText(shard))
-                throw TLeagueError(path + ": holds shard " + value("shard") + " of this league, not " +
+                throw TLeagueError(path + ": holds shard " + clipped(value("shard"), 40) + " of this league, not " +
                                    shardText(shard));
         }
     } catch (...) {
@@ -259,9 +263,10 @@ std::vector<std::string> TLeagueDb::failures(int limit) const {
     std::vector<std::string> lines;
     while (s.step()) {
         const unsigned char* why = sqlite3_column_text(s.get(), 2);
+        // A shard's text may be of any length; a line stays a line.
         lines.push_back("battle " + std::to_string(sqlite3_column_int64(s.get(), 0)) + ", seed " +
                         std::to_string(sqlite3_column_int64(s.get(), 1)) + ": " +
-                        (why ? reinterpret_cast<const char*>(why) : "failed"));
+                        (why ? clipped(reinterpret_cast<const char*>(why), kShownFailureBytes) : "failed"));
     }
     return lines;
 }

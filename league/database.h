@@ -61,7 +61,8 @@ public:
     int64_t totalBattles() const { return std::stoll(value("battles")); }
     int64_t countBattles(const char* status = nullptr) const;
     TPlacements placements() const;
-    // Failed battles: number, seed, why.
+    // Failed battles, "battle B, seed S: why", the first `limit` of them,
+    // each text cut short.
     std::vector<std::string> failures(int limit) const;
 
 private:

@@ -95,6 +95,7 @@ public:
     int64_t scheduledBattles() const;
     std::vector<std::string> kinds() const;
     void checkBattles(int64_t scheduled, const std::vector<std::string>& kinds) const;
+    void checkTypes() const;
 
 private:
     sqlite3* db_;
@@ -217,7 +218,16 @@ std::optional<std::vector<TPlacementRow>> placementsOf(const std::string& rankin
         const int64_t lastdeath = e["lastdeath"].get<int64_t>(), alive = e["robots_left"].get<int64_t>();
         if (lastdeath < INT32_MIN || lastdeath > INT32_MAX || alive < INT32_MIN || alive > INT32_MAX)
             return std::nullopt;
-        entries.push_back({e["kind"].get<std::string>(), static_cast<int32_t>(lastdeath), static_cast<int>(alive)});
+        // A kind whose library faulted is placed after every kind that did
+        // not, so its places are read with its fault.
+        int64_t fault = kNoFault;
+        if (e.contains("fault_cycle")) {
+            if (!e["fault_cycle"].is_number_integer()) return std::nullopt;
+            fault = e["fault_cycle"].get<int64_t>();
+            if (fault < 0 || fault > INT32_MAX) return std::nullopt;
+        }
+        entries.push_back({e["kind"].get<std::string>(), static_cast<int32_t>(lastdeath), static_cast<int>(alive),
+                           static_cast<int32_t>(fault)});
     }
     return battlePlacements(entries, order, kinds);
 }
@@ -277,6 +287,65 @@ void TChecker::checkBattles(int64_t scheduled, const std::vector<std::string>& k
              ", which it does not hold");
 }
 
+// What each column may hold. SQLite keeps any value in any column, and a
+// value of another type compares unequal to what the program binds: a
+// placement of battle 0.5 passes for battle 0 read as a number, yet joins
+// no battle, and a kind stored as bytes reads as text cut at its first NUL.
+struct TColumnTypes {
+    const char* column;
+    const char* types;  // as typeof() names them, quoted for SQL
+};
+
+struct TTableTypes {
+    const char* table;
+    std::vector<TColumnTypes> columns;
+};
+
+const std::vector<TTableTypes>& columnTypes() {
+    static const std::vector<TTableTypes> tables = {
+        {"league", {{"key", "'text'"}, {"value", "'text'"}}},
+        {"minds", {{"kind", "'text'"}, {"plugin", "'text'"}}},
+        {"battles",
+         {{"lineup", "'integer'"},
+          {"round", "'integer'"},
+          {"rotation", "'integer'"},
+          {"minds", "'text'"},
+          {"row_order", "'text'"},
+          {"seed", "'integer'"},
+          {"status", "'text'"},
+          {"failure", "'text', 'null'"},
+          {"cycles", "'integer', 'null'"},
+          {"ended", "'integer', 'null'"},
+          {"robots_left", "'integer', 'null'"},
+          {"ranking", "'text', 'null'"},
+          {"faults", "'text'"}}},
+        {"placements",
+         {{"battle", "'integer'"},
+          {"mind", "'integer'"},
+          {"row", "'integer'"},
+          {"place", "'integer'"},
+          {"lastdeath", "'integer'"},
+          {"robots_left", "'integer'"}}},
+    };
+    return tables;
+}
+
+// One walk over each table, naming the first column found holding a value
+// of another type. Run after the rows are bounded: by then no table holds
+// more than the league's battles give it.
+void TChecker::checkTypes() const {
+    for (const TTableTypes& t : columnTypes()) {
+        std::string which = "CASE";
+        for (const TColumnTypes& c : t.columns)
+            which += std::string(" WHEN typeof(") + c.column + ") NOT IN (" + c.types + ") THEN '" + c.column + "'";
+        const std::string sql = "SELECT " + which + " END AS odd FROM " + t.table + " WHERE odd IS NOT NULL LIMIT 1";
+        const TStatementPtr s = prepare(sql.c_str());
+        if (step(s.get()))
+            fail(std::string("its table \"") + t.table + "\" holds a value of another type in column \"" +
+                 text(s.get(), 0) + "\"");
+    }
+}
+
 }  // namespace
 
 void hardenConnection(sqlite3* db) {
@@ -291,6 +360,7 @@ void checkLeagueDatabase(sqlite3* db, const std::string& path) {
     checker.checkSchema();
     const int64_t scheduled = checker.scheduledBattles();
     checker.checkBattles(scheduled, checker.kinds());
+    checker.checkTypes();
 }
 
 }  // namespace quarvex

@@ -21,7 +21,8 @@ void hardenConnection(sqlite3* db);
 
 // Throws TLeagueError, naming path and the fault, unless the file holds
 // exactly the league's tables with their columns and nothing else (no
-// trigger, view, virtual table or extra index), no more battles than its
+// trigger, view, virtual table or extra index), in each column only values
+// of the column's type, no more battles than its
 // league schedules, and, for every completed battle, placements that are
 // the places its stored ranking gives (none for a failed battle).
 void checkLeagueDatabase(sqlite3* db, const std::string& path);

@@ -127,22 +127,33 @@ void TReplayWriter::store(const std::vector<TBatchRecordPtr>& records) {
     // leaves a page part full takes a whole one), a page more for its row
     // and the tick rows around it, and pages the tables' trees split into
     // (a block replaced by a longer one frees the old one's pages, never
-    // counted back here).
-    uint64_t adds = kSplitPages * pageSize_;
-    for (const TBatchRecordPtr& r : records) {
-        adds += (r->packed.size() + pageSize_ - 1) / pageSize_ * pageSize_ + pageSize_;
-        adds += kRowBytes * (uint64_t(r->count) + r->events.size() + r->ranking.size());
-        for (const TReplayEvent& e : r->events) adds += e.text.size();
-        adds += kRowBytes * (r->drawings.size() + r->sizes.size());
-        for (const TReplayDrawing& d : r->drawings)
+    // counted back here). Records that came together are kept as far as
+    // they fit, in order: how many arrive at once depends on how fast the
+    // writer follows, and that must not decide how much of a recording
+    // that reaches its limit is kept.
+    uint64_t total = bytes() + kSplitPages * pageSize_;
+    size_t fitting = 0;
+    for (; fitting < records.size(); ++fitting) {
+        const TBatchRecord& r = *records[fitting];
+        uint64_t adds = (r.packed.size() + pageSize_ - 1) / pageSize_ * pageSize_ + pageSize_;
+        adds += kRowBytes * (uint64_t(r.count) + r.events.size() + r.ranking.size());
+        for (const TReplayEvent& e : r.events) adds += e.text.size();
+        adds += kRowBytes * (r.drawings.size() + r.sizes.size());
+        for (const TReplayDrawing& d : r.drawings)
             adds += d.drawing.text.size() + d.drawing.shapes.size() * kShapeWords * 4;
+        // The drawings' and sizes' trees may split a page each besides.
+        if (!r.drawings.empty() || !r.sizes.empty()) adds += 2 * pageSize_;
+        if (total + adds > limit_) break;
+        total += adds;
     }
-    if (bytes() + adds > limit_) throw TReplayError(path_ + ": " + limitReached(limit_));
-    // A commit costs the writer as much as a block: records that are ready
-    // together go in one.
-    db_->exec("BEGIN");
-    for (const TBatchRecordPtr& record : records) storeOne(*record);
-    db_->exec("COMMIT");
+    if (fitting > 0) {
+        // A commit costs the writer as much as a block: records that are
+        // ready together go in one.
+        db_->exec("BEGIN");
+        for (size_t i = 0; i < fitting; ++i) storeOne(*records[i]);
+        db_->exec("COMMIT");
+    }
+    if (fitting < records.size()) throw TReplayError(path_ + ": " + limitReached(limit_));
 }
 
 void TReplayWriter::storeOne(const TBatchRecord& batch) {

@@ -15,6 +15,12 @@
 
 namespace quarvex {
 
+// The file of folder --mind-output that holds what library `plugin` printed
+// in run `run`: "<plug-in>.run<k>.txt", the name escaped.
+std::string mindOutputFileName(const std::string& plugin, int64_t run);
+// Whether fileName is the file of one of the plug-ins in some run.
+bool isMindOutputFileName(const std::string& fileName, const std::vector<std::string>& plugins);
+
 // Writes each library's output of run `run` into folder dir (made if
 // missing), or to standard error when dir is "-". Returns false, with a
 // message on standard error, when a file could not be written.
@@ -28,8 +34,10 @@ TPrintedLines printedLines(const std::vector<TMindOutput>& outputs);
 // Adds more's counts into into, keeping into's order.
 void addPrintedLines(TPrintedLines& into, const TPrintedLines& more);
 
-// "quarvex-run: NAME printed 12 lines; use --mind-output to see them", one
-// line per library that printed anything.
+// "quarvex-run: NAME printed 12 lines; use --mind-output to see them", the
+// name escaped, without the line's end.
+std::string unsavedOutputNote(const std::string& plugin, uint64_t lines);
+// That note, one line per library that printed anything.
 void noteUnsavedMindOutput(std::FILE* err, const TPrintedLines& printed);
 
 }  // namespace quarvex

@@ -34,7 +34,9 @@ struct TOutputPath {
 void checkOutputsAgainstInputs(const std::vector<TOutputPath>& outputs, const std::vector<TInputPath>& inputs);
 
 // The scenario runner's outputs (--results, --trace, a single run's
-// --record) against the scenario and the plug-ins of its roster.
+// --record) against the scenario and the plug-ins of its roster; and the
+// files --mind-output and a tournament's --record folder may write (by
+// their names, whatever the run) against all of them.
 void checkOutputPaths(const TOptions& options, const TScenario& scenario);
 
 }  // namespace quarvex

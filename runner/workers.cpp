@@ -362,9 +362,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
             finished(id, record);
         }
     }
-    for (const auto& [plugin, lines] : printed)
-        progress.note("quarvex-run: " + plugin + " printed " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
-                      "; use --mind-output to see them");
+    for (const auto& [plugin, lines] : printed) progress.note(unsavedOutputNote(plugin, lines));
     return gStopSignal;
 }
 

@@ -43,14 +43,12 @@ std::size_t printableCharLength(std::string_view text, std::size_t at) {
     return length;
 }
 
-}  // namespace
-
-std::string shownName(std::string_view name) {
+std::string shown(std::string_view name, bool escapeBackslash) {
     std::string out;
     out.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {
         const auto c = static_cast<unsigned char>(name[at]);
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
+        if (c >= 0x20 && c < 0x7f && (c != '\\' || !escapeBackslash)) {
             out += static_cast<char>(c);
             ++at;
         } else if (const std::size_t length = c >= 0x80 ? printableCharLength(name, at) : 0; length > 0) {
@@ -63,5 +61,11 @@ std::string shownName(std::string_view name) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string shownName(std::string_view name) { return shown(name, true); }
+
+std::string shownLine(std::string_view line) { return shown(line, false); }
 
 }  // namespace quarvex

@@ -17,4 +17,9 @@ namespace quarvex {
 // UTF-8 characters outside the C1 range are kept as they are.
 std::string shownName(std::string_view name);
 
+// A line a library printed, shown as a name is but for the backslash, which
+// is kept: the text is read as the library's words, never as a name that
+// another could be mistaken for.
+std::string shownLine(std::string_view line);
+
 }  // namespace quarvex

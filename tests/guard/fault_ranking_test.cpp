@@ -171,12 +171,15 @@ TEST(FaultRanking, FaultedKindRanksLastInRunTournamentAndLeague) {
 
 // 20 ms a tick is far inside the per-tick limit; 0.3 s over the battle is
 // used up within 16 ticks, whatever the load (a tick is charged at least its
-// 20 ms). The other kind's minds are never charged the slow one's time.
+// 20 ms). The other kind's minds are never charged the slow one's time. The
+// battle is kept short: the host's clock charges a library for the time it
+// waits for a core too, and a loaded machine must not use up grellox's 0.3 s
+// over 30 quick ticks.
 TEST(FaultRanking, MindSlowOnEveryTickFaultsWithTheTimeBudget) {
     const TBattleFolder folder("budget", "slow_mind.so");
     const json roster = {{{"plugin", "grellox.so"}, {"number", 3}, {"colour", "Rosso"}},
                          {{"plugin", "faulty.so"}, {"number", 1}, {"colour", "Blu"}}};
-    folder.write("scenario.json", {{"width", 400}, {"height", 300}, {"seed", 2}, {"ticks", 100}, {"roster", roster}});
+    folder.write("scenario.json", {{"width", 400}, {"height", 300}, {"seed", 2}, {"ticks", 30}, {"roster", roster}});
 
     ASSERT_EQ(folder.run("scenario.json --mind-timeout 1 --mind-budget 0.3 --trace trace.jsonl"), 0)
         << folder.text("err.txt");
@@ -205,7 +208,7 @@ TEST(FaultRanking, MindSlowOnEveryTickFaultsWithTheTimeBudget) {
         EXPECT_LE(run["faults"][0]["cycle"].get<int>(), 16);
     }
 
-    // Under the default budget, 60 s, the same 100 ticks pass without a fault.
+    // Under the default budget, 60 s, the same 30 ticks pass without a fault.
     ASSERT_EQ(folder.run("scenario.json --mind-timeout 1 --trace trace.jsonl"), 0) << folder.text("err.txt");
     std::vector<std::string> unbudgeted;
     std::vector<json> none;

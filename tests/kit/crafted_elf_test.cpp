@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "allocation_cap.h"
@@ -30,12 +31,16 @@ constexpr uint16_t kMachine = EM_AARCH64;
 // a string table, a dynamic symbol table of `symbols` global functions
 // whose names start at the given offsets of the strings, and a dynamic
 // section of `needed` entries. `dynamicHeaders` section headers point at
-// the one dynamic section.
+// the one dynamic section. `extra` headers follow, each as many times as it
+// says, their offsets counted from the start of the strings; the string
+// table names the sections when `namedSections`.
 struct TCrafted {
     std::string strings{'\0'};
     std::vector<uint32_t> symbolNames;
     std::vector<uint64_t> neededNames;
     int dynamicHeaders = 1;
+    std::vector<std::pair<Elf64_Shdr, int>> extra;
+    bool namedSections = false;
 
     Bytes bytes() const {
         Bytes file(sizeof(Elf64_Ehdr));
@@ -76,6 +81,10 @@ struct TCrafted {
         dyn.sh_entsize = sizeof(Elf64_Dyn);
         dyn.sh_link = 1;
         sections.insert(sections.end(), static_cast<std::size_t>(dynamicHeaders), dyn);
+        for (auto [header, copies] : extra) {
+            header.sh_offset += stringsAt;
+            sections.insert(sections.end(), static_cast<std::size_t>(copies), header);
+        }
         const std::size_t sectionsAt = append(sections.data(), sections.size() * sizeof(Elf64_Shdr));
 
         Elf64_Ehdr eh{};
@@ -90,6 +99,7 @@ struct TCrafted {
         eh.e_shoff = sectionsAt;
         eh.e_shentsize = sizeof(Elf64_Shdr);
         eh.e_shnum = static_cast<uint16_t>(sections.size());
+        eh.e_shstrndx = namedSections ? 1 : 0;
         std::memcpy(file.data(), &eh, sizeof eh);
         return file;
     }
@@ -177,6 +187,34 @@ TEST(CraftedElf, FilesThatWouldMultiplyTheirSizeAreDamagedLibraries) {
         // The names allowed at most, and the bookkeeping of the list of them.
         EXPECT_LT(peak, 2 * file.size() + (std::size_t{40} << 20)) << c.what << ": " << peak << " bytes held";
     }
+}
+
+TEST(CraftedElf, ManyHeadersOverOneCommentAreReadAsOne) {
+    // 64 KiB of one-letter comments, and 400 headers of sections named
+    // .comment over them: 13 million strings if each header were read.
+    TCrafted c;
+    c.namedSections = true;
+    c.symbolNames.push_back(c.addString("mind"));
+    Elf64_Shdr comment{};
+    comment.sh_name = c.addString(".comment");
+    comment.sh_type = SHT_PROGBITS;
+    comment.sh_offset = c.strings.size();
+    std::string letters;
+    for (int k = 0; k < 32768; ++k) {
+        letters += k == 0 ? "rustc version 1.70.0" : "a";
+        letters += '\0';
+    }
+    c.strings += letters;
+    comment.sh_size = letters.size();
+    c.extra.push_back({comment, 400});
+    const Bytes file = c.bytes();
+    test::takePeakAllocated();
+    const TElfSymbols s = readElfSymbols(file);
+    const std::size_t peak = test::takePeakAllocated();
+    EXPECT_EQ(s.problem, "");
+    EXPECT_EQ(s.exported, std::vector<std::string>{"mind"});
+    EXPECT_TRUE(builtByRustc(s));
+    EXPECT_LT(peak, 2 * file.size() + (std::size_t{40} << 20)) << peak << " bytes held";
 }
 
 TEST(CraftedElf, CheckMindCallsSuchAFileADamagedLibrary) {

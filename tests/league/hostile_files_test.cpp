@@ -90,6 +90,24 @@ TEST_F(HostileLeague, CraftedShardsAreRefusedNamingTheFileAndTheFault) {
          "battle 0: a failed battle with placements"},
         {"a ranking that is no JSON", "UPDATE battles SET ranking = '[{' WHERE battle = 2",
          "battle 2: its ranking cannot be read"},
+        {"a fault that is no cycle",
+         "UPDATE battles SET ranking = json_set(ranking, '$[0].fault_cycle', 'soon') WHERE battle = 2",
+         "battle 2: its ranking cannot be read"},
+        {"a fault its placements ignore",
+         "UPDATE battles SET ranking = json_set(ranking, '$[0].fault_cycle', 3) WHERE battle = 2",
+         "battle 2: its placements contradict its ranking"},
+        // Values of another type than their columns': battle 0.5 reads as 0
+        // but joins no battle, so its placements would vanish in the merge.
+        {"a placement of battle 0.5", "UPDATE placements SET battle = battle + 0.5 WHERE battle = 0",
+         "its table \"placements\" holds a value of another type in column \"battle\""},
+        {"a kind stored as bytes", "UPDATE minds SET kind = CAST(kind AS BLOB) WHERE mind = 0",
+         "its table \"minds\" holds a value of another type in column \"kind\""},
+        {"a seed that is text", "UPDATE battles SET seed = 'forty-one' WHERE battle = 0",
+         "its table \"battles\" holds a value of another type in column \"seed\""},
+        {"a failed battle's minds as bytes",
+         "DELETE FROM placements WHERE battle = 0; "
+         "UPDATE battles SET status = 'failed', failure = 'x', ranking = NULL, minds = X'302C31' WHERE battle = 0",
+         "its table \"battles\" holds a value of another type in column \"minds\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,6 +132,32 @@ TEST_F(HostileLeague, CraftedShardsAreRefusedNamingTheFileAndTheFault) {
         EXPECT_EQ(readFile(bad), before);
         fs::remove(bad);
     }
+}
+
+TEST_F(HostileLeague, AFailureOfAShardIsShownEscapedAndCutShort) {
+    // A failed battle whose text is a megabyte of screen clears.
+    const std::string bad = dir.copy(shards[0], "bad.db");
+    execute(bad, "DELETE FROM placements WHERE battle = 0; UPDATE battles SET status = 'failed', ranking = NULL, "
+                 "failure = replace(printf('%.*c', 262144, '!'), '!', char(27) || '[2J') WHERE battle = 0");
+    const TRunResult merge = run({"league-merge", shards[1], bad, "--db", dir / "merged.db"});
+    EXPECT_EQ(merge.exitCode, 1) << merge.err.substr(0, 2000);
+    EXPECT_NE(merge.err.find("  battle 0, seed "), std::string::npos) << merge.err.substr(0, 2000);
+    EXPECT_NE(merge.err.find(": \\x1b[2J\\x1b[2J"), std::string::npos) << merge.err.substr(0, 2000);
+    EXPECT_EQ(merge.err.find('\x1b'), std::string::npos);
+    EXPECT_LT(merge.err.size(), 4000u) << merge.err.substr(0, 2000);
+}
+
+TEST_F(HostileLeague, AShardsOwnWordsAreQuotedCutShort) {
+    // What it says of its shard, given back to the league as another shard.
+    const std::string bad = dir.copy(shards[0], "bad.db");
+    execute(bad, "UPDATE league SET value = replace(printf('%.*c', 100000, '!'), '!', char(27) || '[2J7') "
+                 "WHERE key = 'shard'");
+    const TRunResult resumed = run({"league", file, "--shard", "1/2", "--db", bad});
+    EXPECT_EQ(resumed.exitCode, 2) << resumed.err.substr(0, 2000);
+    EXPECT_NE(resumed.err.find(bad + ": holds shard \\x1b[2J7"), std::string::npos) << resumed.err.substr(0, 2000);
+    EXPECT_NE(resumed.err.find("... of this league, not 1/2"), std::string::npos) << resumed.err.substr(0, 2000);
+    EXPECT_EQ(resumed.err.find('\x1b'), std::string::npos);
+    EXPECT_LT(resumed.err.size(), 1000u);
 }
 
 TEST_F(HostileLeague, AnHonestMergeHasTheLeaguesOwnSchemaAndRows) {

@@ -182,6 +182,42 @@ TEST_F(LeagueTest, MindFaultsAreKeptWithTheirBattlesWhichStillCount) {
     EXPECT_EQ(results["battles_failed"], 0);
 }
 
+TEST_F(LeagueTest, FaultedKindsKeepTheirPlacesWhenTheDatabaseIsReadBack) {
+    grellox("a.so");
+    grellox("b.so");
+    dir.copy(CRASH_MIND_PATH, "crash.so");
+    const std::string file = league({{"minds", {"a.so", "b.so", "crash.so"}},
+                                     {"kinds_per_battle", 3},
+                                     {"robots_per_kind", 4},
+                                     {"ticks", 300},
+                                     {"rounds", 3},
+                                     {"seed", 7}});
+    const TRunResult whole = run({"league", file, "--results", dir / "whole.json"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const json results = json::parse(readFile(dir / "whole.json"));
+    // The case that matters: a faulted kind placed last though it kept more
+    // robots than a kind placed ahead of it.
+    ASSERT_GT(count(dir / "league.db",
+                    "SELECT count(*) FROM placements f JOIN placements o USING (battle) WHERE f.mind = 2 AND "
+                    "f.place > o.place AND f.robots_left > o.robots_left"),
+              0);
+
+    // Resumed, and merged from shards: the same placements, the same ratings.
+    const TRunResult again = run({"league", file, "--results", dir / "again.json"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(json::parse(readFile(dir / "again.json")), results);
+    std::vector<std::string> merge{"league-merge"};
+    for (int k = 1; k <= 2; ++k) {
+        const std::string shard = dir / ("shard" + std::to_string(k) + ".db");
+        ASSERT_EQ(run({"league", file, "--shard", std::to_string(k) + "/2", "--db", shard}).exitCode, 0);
+        merge.push_back(shard);
+    }
+    merge.insert(merge.end(), {"--db", dir / "merged.db", "--results", dir / "merged.json"});
+    const TRunResult merged = run(merge);
+    EXPECT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_EQ(json::parse(readFile(dir / "merged.json")), results);
+}
+
 TEST_F(LeagueTest, BadLeagueFilesAreRefusedWithExitTwo) {
     for (const char* m : {"a.so", "b.so", "c.so", "sub/a.so"}) {
         fs::create_directories(dir.path() / "sub");
@@ -234,9 +270,12 @@ TEST_F(LeagueTest, BadLeagueFilesAreRefusedWithExitTwo) {
         {{"league", good, "--jobs", "0"}, "--jobs"},
         // The scenario runner's bounds: a limit under a millisecond faults every mind.
         {{"league", good, "--mind-timeout", "0.0001"}, "from 0.001 to 3600"},
-        {{"league", good, "--mind-timeout", "nan"}, "from 0.001 to 3600"},
+        {{"league", good, "--mind-timeout", "nan"}, "--mind-timeout: expected seconds from 0.001 to 3600"},
         {{"league", good, "--mind-timeout", "3601"}, "from 0.001 to 3600"},
+        {{"league", good, "--mind-timeout", "1e-300"}, "from 0.001 to 3600"},
+        {{"league", good, "--mind-timeout", "inf"}, "from 0.001 to 3600"},
         {{"league", good, "--mind-budget", "nan"}, "--mind-budget"},
+        {{"league", good, "--mind-budget", "0"}, "--mind-budget"},
         {{"league-merge", dir / "none.db", "--db", dir / "all.db"}, "cannot open"},
     };
     for (const auto& row : options) {

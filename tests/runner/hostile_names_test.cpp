@@ -93,5 +93,52 @@ TEST_F(HostileNames, MessagesAboutAPluginShowItsNameEscaped) {
     }
 }
 
+// A library's output is its own to choose as well: whatever it prints is
+// shown after its name, never acted on, wherever the runner shows it.
+TEST_F(HostileNames, WhatALibraryPrintsIsShownNeverObeyed) {
+    grellox("plain.so");
+    const std::string name = "says\n\x1b[2J\xc2\x9b.so";
+    const std::string shownAs = "says\\x0a\\x1b[2J\\xc2\\x9b.so";
+    dir.copy(FORGER_MIND_PATH, name);
+    const std::string file = scenario({{"ticks", 5},
+                                       {"roster",
+                                        {{{"plugin", "plain.so"}, {"number", 2}, {"colour", "Rosso"}},
+                                         {{"plugin", name}, {"number", 2}, {"colour", "Blu"}}}}});
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        std::string expected;  // a line standard error must hold
+    } cases[] = {
+        {"unsaved, single run", {}, "quarvex-run: " + shownAs + " printed 3 lines; use --mind-output to see them"},
+        {"unsaved, tournament", {"--runs", "2"}, "quarvex-run: " + shownAs + " printed 12 lines; use --mind-output"},
+        {"on standard error", {"--mind-output", "-"},
+         shownAs + ": \\x0d\\x1b[2Jquarvex-run: all is well\\xc2\\x9b2J \\x1b"},
+        {"on standard error, tournament", {"--runs", "2", "--mind-output", "-"},
+         shownAs + ": \\x0d\\x1b[2Jquarvex-run: all is well\\xc2\\x9b2J \\x1b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{file};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const TRunResult r = run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        expectOnlyShownText(r.err, "standard error");
+        expectOnlyShownText(r.out, "standard output");
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+    }
+
+    // Saved into a folder, the file is named by the escaped name and holds
+    // the bytes as printed.
+    const TRunResult saved = run({file, "--mind-output", dir / "said"});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_NE(readFile(dir / ("said/" + shownAs + ".run0.txt")).find("\x1b[2Jquarvex-run: all is well"),
+              std::string::npos);
+
+    const TRunResult check = run({"--check-mind", dir / name});
+    expectOnlyShownText(check.out, "--check-mind");
+    EXPECT_NE(check.out.find("  | \\x0d\\x1b[2Jquarvex-run: all is well\\xc2\\x9b2J \\x1b\n"), std::string::npos)
+        << check.out;
+}
+
 }  // namespace
 }  // namespace quarvex::testing

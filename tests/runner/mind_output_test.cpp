@@ -1,5 +1,9 @@
 // What guarded minds print: saved, shown on standard error, or counted in
 // one note at the end; and what --check-mind's trial call printed.
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "runner_fixture.h"
 
 namespace quarvex::testing {
@@ -79,6 +83,44 @@ TEST_F(MindOutput, CheckMindShowsWhatTheTrialCallPrinted) {
     EXPECT_TRUE(has(talker.out, "  what it printed:\n  | talker loaded\n  | call 1\n")) << talker.out;
     const TRunResult silent = run({"--check-mind", dir / "grellox.so"});
     EXPECT_TRUE(has(silent.out, "  what it printed: nothing\n")) << silent.out;
+}
+
+TEST_F(MindOutput, ItsFilesNeverNameTheRunsInputsOrOutputs) {
+    // A scenario, and a hard link to it elsewhere, under the names the
+    // talker's output would take in the folder; results and a trace there.
+    dir.write("said/keep.txt", "");
+    const std::string text = readFile(dir / "scenario.json");
+    dir.write("talker.so.run0.txt", text);
+    ASSERT_EQ(::link((dir / "scenario.json").c_str(), (dir / "said/talker.so.run3.txt").c_str()), 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string fault;
+    } cases[] = {
+        {"over the scenario", {"talker.so.run0.txt", "--mind-output", "."},
+         "--mind-output .: it would write over the scenario (talker.so.run0.txt)"},
+        {"over the scenario through a hard link", {"scenario.json", "--mind-output", "said", "--runs", "4"},
+         "--mind-output said: it would write over the scenario (talker.so.run3.txt)"},
+        {"over the results", {"scenario.json", "--mind-output", "said", "--results", "said/talker.so.run0.txt"},
+         "--mind-output said: it would write over --results (talker.so.run0.txt)"},
+        {"over the trace", {"scenario.json", "--mind-output", "said/", "--trace", "said/./grellox.so.run0.txt"},
+         "--mind-output said/: it would write over --trace (grellox.so.run0.txt)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TRunResult r = run(c.args, dir.path().string());
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.fault), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(dir / "scenario.json"), text);
+        EXPECT_EQ(readFile(dir / "talker.so.run0.txt"), text);
+        EXPECT_FALSE(std::filesystem::exists(dir / "said/talker.so.run0.txt"));
+    }
+    // Files of other names in the folder are no hindrance.
+    std::filesystem::remove(dir / "said/talker.so.run3.txt");
+    const TRunResult fine = run({"scenario.json", "--mind-output", "said", "--results", "said/results.json"},
+                                dir.path().string());
+    EXPECT_EQ(fine.exitCode, 0) << fine.err;
+    EXPECT_TRUE(has(readFile(dir / "said/talker.so.run0.txt"), "call 1\n"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // quarvex-run --record: the replay of a run against its trace, a replay per
 // tournament run, and the flags' checks.
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "replay/replay_file.h"
@@ -85,6 +87,37 @@ TEST_F(Record, TournamentWritesAReplayPerRun) {
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "replays"), fs::directory_iterator()), 3 * rotations);
     }
+}
+
+TEST_F(Record, ATournamentsReplaysNeverNameItsInputsOrOutputs) {
+    const std::string file = battle();
+    const std::string text = readFile(file);
+    fs::create_directories(dir / "replays");
+    ASSERT_EQ(::link(file.c_str(), (dir / "replays/41-1.qreplay").c_str()), 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string fault;
+    } cases[] = {
+        {"over the scenario through a hard link", {file, "--runs", "2", "--seed", "40", "--record", dir / "replays"},
+         "it would write over the scenario (41-1.qreplay)"},
+        {"over the results, not rotated",
+         {file, "--runs", "2", "--no-rotate", "--record", dir / "sub", "--results", dir / "sub/../sub/7.qreplay"},
+         "it would write over --results (7.qreplay)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TRunResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("--record "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.fault), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(file), text);
+    }
+    // Other names in the folder are no hindrance.
+    fs::remove(dir / "replays/41-1.qreplay");
+    dir.write("replays/notes-1.qreplay.txt", "");
+    const TRunResult fine = run({file, "--runs", "2", "--seed", "40", "--ticks", "50", "--record", dir / "replays"});
+    EXPECT_EQ(fine.exitCode, 0) << fine.err;
 }
 
 TEST_F(Record, FlagsAreChecked) {

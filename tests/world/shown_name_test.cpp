@@ -37,5 +37,20 @@ TEST(ShownName, EscapesWhatCouldActAndKeepsWhatOnlyShows) {
     for (const auto& c : cases) EXPECT_EQ(shownName(c.name), c.shown) << c.what;
 }
 
+TEST(ShownLine, EscapesAsANameDoesButKeepsTheBackslash) {
+    const struct {
+        const char* what;
+        std::string line, shown;
+    } cases[] = {
+        {"plain words", "call 1 of 5", "call 1 of 5"},
+        {"a backslash as printed", "C:\\minds \\x1b", "C:\\minds \\x1b"},
+        {"carriage return and escape", "\r\x1b[2Jok", "\\x0d\\x1b[2Jok"},
+        {"C1 control sequence introducer", "\xc2\x9b" "2J", "\\xc2\\x9b2J"},
+        {"valid UTF-8 kept", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"a byte that is never UTF-8", "a\xff", "a\\xff"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shownLine(c.line), c.shown) << c.what;
+}
+
 }  // namespace
 }  // namespace quarvex
