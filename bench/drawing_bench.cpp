@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/scene.h"
 #include "engine/display.h"
 #include "engine/figure.h"
 #include "engine/tick.h"
-#include "bench/scene.h"
 #include "view/arena_canvas.h"
 #include "view/frame_picture.h"
 #include "view/line_pixels.h"

@@ -9,20 +9,20 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
-#include <sys/stat.h>
 
+#include "bench/scene.h"
 #include "engine/painter.h"
 #include "engine/tick.h"
 #include "replay/block_codec.h"
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
-#include "bench/scene.h"
 #include "session/battle_session.h"
 #include "view/arena_canvas.h"
 #include "view/canvas_painter.h"
@@ -284,9 +284,8 @@ void pack(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(block.size()));
     state.counters["bytes_per_tick"] = double(bytes) / double(block.size());
     state.counters["robots"] = double(t.ids.front().size());
-    state.counters["us_per_tick"] = benchmark::Counter(double(block.size()),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["us_per_tick"] = benchmark::Counter(
+        double(block.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // What a packer does per tick of a batch that is a whole block: each tick
@@ -311,9 +310,8 @@ void layOutAndPack(benchmark::State& state) {
         benchmark::DoNotOptimize(packer.pack(counts, replay::kInspectorWordCount, words).data());
     }
     state.counters["robots"] = double(t.ids.front().size());
-    state.counters["us_per_tick"] = benchmark::Counter(double(t.frames.size()),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["us_per_tick"] = benchmark::Counter(
+        double(t.frames.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The recording for the seek benchmark, made once.
@@ -347,7 +345,7 @@ void seek(benchmark::State& state) {
         drawFrame(frame, painter);
         benchmark::DoNotOptimize(canvas.image().constBits());
     }
-    struct stat st{};
+    struct stat st {};
     stat(path.c_str(), &st);
     state.counters["file_MB"] = double(st.st_size) / 1e6;
     state.counters["ticks"] = file.tickCount();
@@ -356,15 +354,41 @@ void seek(benchmark::State& state) {
 
 // Wall-clock time: the recorder's threads work while the tick runs, and a
 // recorded run is only as fast as they keep up with it.
-BENCHMARK(unrecorded)->Name("tick/unrecorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(framed)->Name("tick/framed")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(recorded)->Name("tick/recorded")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(unrecorded)
+    ->Name("tick/unrecorded")
+    ->Args({514, 344})
+    ->Args({1200, 900})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(framed)
+    ->Name("tick/framed")
+    ->Args({514, 344})
+    ->Args({1200, 900})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(recorded)
+    ->Name("tick/recorded")
+    ->Args({514, 344})
+    ->Args({1200, 900})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(shortBattleInTurn)->Name("battle/short_in_turn")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(fewRobotsInTurn)->Name("battle/few_robots_in_turn")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(inTurn)->Name("tick/in_turn")->Args({514, 344})->Args({1200, 900})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(inTurn)
+    ->Name("tick/in_turn")
+    ->Args({514, 344})
+    ->Args({1200, 900})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(layout)->Name("replay/layout")->Unit(benchmark::kMicrosecond);
 BENCHMARK(pack)->Name("replay/pack")->ArgName("block")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(layOutAndPack)->Name("replay/layout_and_pack")->ArgName("block")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(layOutAndPack)
+    ->Name("replay/layout_and_pack")
+    ->ArgName("block")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(seek)->Name("replay/seek")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/tick.h"
-#include "engine/vision_paths.h"
 #include "bench/phases.h"
 #include "bench/scene.h"
+#include "engine/tick.h"
+#include "engine/vision_paths.h"
 #ifdef QUARVEX_HAVE_REFERENCE
 #include "tests/reference/plain_tick.h"
 #include "tests/reference/world_diff.h"
@@ -142,8 +142,7 @@ void visionScene(benchmark::State& state, const TScene& scene, void (*run)(TWorl
             inputs.restore(t, pristine.world(t));
         }
     }
-    state.counters["ticks_per_s"] =
-        benchmark::Counter(inputs.size(), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ticks_per_s"] = benchmark::Counter(inputs.size(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Remembers the time per iteration of every run and prints the ratios. They
@@ -213,7 +212,7 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark((std::string("vision/wide/") + scene.name).c_str(), visionScene, scene,
                                          &quarvex::visionWide)
                 ->Unit(benchmark::kMicrosecond)
-            ->ComputeStatistics("min", least);
+                ->ComputeStatistics("min", least);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -10,8 +10,7 @@
 
 #include "quarvex_brain.h"
 
-static uint32_t next_roll(uint32_t *state)
-{
+static uint32_t next_roll(uint32_t* state) {
     uint32_t s = *state;
     s ^= s << 13;
     s ^= s >> 17;
@@ -20,22 +19,19 @@ static uint32_t next_roll(uint32_t *state)
     return s;
 }
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     uint32_t state = b->memory[0].u;
     if (state == 0) {
         memcpy(&state, &b->dir, sizeof state);
         state ^= 0x9E3779B9u;
-        if (state == 0)
-            state = 1;
+        if (state == 0) state = 1;
     }
     uint32_t roll = next_roll(&state);
     b->memory[0].u = state;
 
     float angle = 0.05f + (float)(roll % 64u) / 100.0f;
-    if (b->vel == 0.0f)
-        angle += 0.6f; /* blocked last tick: turn away harder */
+    if (b->vel == 0.0f) angle += 0.6f; /* blocked last tick: turn away harder */
     if (roll & 0x100u)
         b->turnp = angle;
     else
@@ -45,8 +41,6 @@ QUARVEX_MIND_EXPORT void mind(void *block)
         b->back = 2;
     else
         b->fwd = 2;
-    if ((roll >> 16) % 4u == 0u)
-        b->strafep = 1;
-    if (b->sendist < 100.0f)
-        b->act = 7; /* a signal, never an attack */
+    if ((roll >> 16) % 4u == 0u) b->strafep = 1;
+    if (b->sendist < 100.0f) b->act = 7; /* a signal, never an attack */
 }

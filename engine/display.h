@@ -18,8 +18,8 @@ class TReadouts {
 public:
     virtual ~TReadouts() = default;
 
-    virtual void showCycle(int32_t cycle) = 0;        // textciclo
-    virtual void showRobotCount(int32_t count) = 0;   // robstat
+    virtual void showCycle(int32_t cycle) = 0;       // textciclo
+    virtual void showRobotCount(int32_t count) = 0;  // robstat
 
     // Status window: refresh its read-outs; close it (and end the selection)
     // when the selected robot died.

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/painter.h"
 #include "engine/frame.h"
+#include "engine/painter.h"
 #include "world/world.h"
 
 namespace quarvex {

@@ -266,13 +266,13 @@ __attribute__((target("avx2"))) void atan2ManyWide(const float* y, const float* 
         const __m128 steep = _mm_cmpgt_ps(ay, ax);
         const __m128 lo = _mm_blendv_ps(ay, ax, steep);
         const __m128 hi = _mm_blendv_ps(ax, ay, steep);
-        const __m128i k = _mm_cvttps_epi32(
-            _mm_add_ps(_mm_mul_ps(_mm_div_ps(lo, hi), _mm_set1_ps(32.0f)), _mm_set1_ps(0.5f)));
+        const __m128i k =
+            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_div_ps(lo, hi), _mm_set1_ps(32.0f)), _mm_set1_ps(0.5f)));
         const __m256d c = _mm256_mul_pd(_mm256_cvtepi32_pd(k), _mm256_set1_pd(1.0 / 32.0));
         const __m256d dlo = _mm256_cvtps_pd(lo);
         const __m256d dhi = _mm256_cvtps_pd(hi);
-        const __m256d u = _mm256_div_pd(_mm256_sub_pd(dlo, _mm256_mul_pd(c, dhi)),
-                                        _mm256_add_pd(dhi, _mm256_mul_pd(c, dlo)));
+        const __m256d u =
+            _mm256_div_pd(_mm256_sub_pd(dlo, _mm256_mul_pd(c, dhi)), _mm256_add_pd(dhi, _mm256_mul_pd(c, dlo)));
         const __m256d u2 = _mm256_mul_pd(u, u);
         const __m256d inner = _mm256_add_pd(
             _mm256_set1_pd(-1.0 / 3.0),
@@ -308,9 +308,9 @@ void directionsScalar(const float* headings, TDirection* out, int n) {
 // detail::certify in four lanes, with the cosine and sine's bracket: the
 // float of each lane, and all ones where the bracket proves it.
 __attribute__((target("avx2"))) inline __m128 certifyDirection(__m256d a, __m128& value) {
-    const __m256d e =
-        _mm256_add_pd(_mm256_mul_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), a), _mm256_set1_pd(detail::kRelativeBracket)),
-                      _mm256_set1_pd(detail::kAbsoluteBracket));
+    const __m256d e = _mm256_add_pd(
+        _mm256_mul_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), a), _mm256_set1_pd(detail::kRelativeBracket)),
+        _mm256_set1_pd(detail::kAbsoluteBracket));
     value = _mm256_cvtpd_ps(_mm256_sub_pd(a, e));
     const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(a, e));
     return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(value), _mm_castps_si128(high)));
@@ -337,13 +337,15 @@ __attribute__((target("avx2"))) void directionsWide(const float* headings, TDire
         const __m256d r2 = _mm256_mul_pd(r, r);
         const __m256d sinInner = _mm256_add_pd(
             _mm256_set1_pd(-1.0 / 6.0),
-            _mm256_mul_pd(r2, _mm256_add_pd(_mm256_set1_pd(1.0 / 120.0), _mm256_mul_pd(r2, _mm256_set1_pd(-1.0 / 5040.0)))));
+            _mm256_mul_pd(
+                r2, _mm256_add_pd(_mm256_set1_pd(1.0 / 120.0), _mm256_mul_pd(r2, _mm256_set1_pd(-1.0 / 5040.0)))));
         const __m256d sinR = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, r2), sinInner));
         const __m256d cosInner = _mm256_add_pd(
             _mm256_set1_pd(-1.0 / 2.0),
-            _mm256_mul_pd(r2, _mm256_add_pd(_mm256_set1_pd(1.0 / 24.0),
-                                            _mm256_mul_pd(r2, _mm256_add_pd(_mm256_set1_pd(-1.0 / 720.0),
-                                                                            _mm256_mul_pd(r2, _mm256_set1_pd(1.0 / 40320.0)))))));
+            _mm256_mul_pd(
+                r2, _mm256_add_pd(_mm256_set1_pd(1.0 / 24.0),
+                                  _mm256_mul_pd(r2, _mm256_add_pd(_mm256_set1_pd(-1.0 / 720.0),
+                                                                  _mm256_mul_pd(r2, _mm256_set1_pd(1.0 / 40320.0)))))));
         const __m256d cosRMinus1 = _mm256_mul_pd(r2, cosInner);
         const __m128i q = _mm_and_si128(_mm256_cvttpd_epi32(j), _mm_set1_epi32(63));
         const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
@@ -362,7 +364,7 @@ __attribute__((target("avx2"))) void directionsWide(const float* headings, TDire
             static_cast<unsigned>(_mm256_movemask_pd(usable)) & static_cast<unsigned>(_mm_movemask_ps(certain));
         for (int lane = 0; lane < 4; ++lane)
             out[i + lane] = (sure >> lane) & 1u ? TDirection{cosOut[lane], sinOut[lane]}
-                                                 : detail::libraryDirection(headings[i + lane]);
+                                                : detail::libraryDirection(headings[i + lane]);
     }
     directionsScalar(headings + i, out + i, n - i);
 }

@@ -90,7 +90,7 @@ inline bool fastAtan2(float y, float x, float& out) {
     const double u2 = u * u;
     const double atanU = u + u * u2 * (-1.0 / 3.0 + u2 * (1.0 / 5.0 + u2 * (-1.0 / 7.0)));
     double a = detail::kAtanOf32nds[k] + atanU;
-    if (steep) a = 0x1.921fb54442d18p0 - a;  // pi / 2
+    if (steep) a = 0x1.921fb54442d18p0 - a;     // pi / 2
     if (x < 0.0f) a = 0x1.921fb54442d18p1 - a;  // pi
     if (y < 0.0f) a = -a;
     return detail::certify(a, std::fabs(a) * detail::kRelativeBracket, out);
@@ -109,8 +109,7 @@ inline bool fastDirection(float heading, TDirection& out) {
     const double r = (h - j * 0x1.921fb54442p-4) - j * 0x1.a308d313198a3p-45;
     const double r2 = r * r;
     const double sinR = r + r * r2 * (-1.0 / 6.0 + r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0)));
-    const double cosRMinus1 =
-        r2 * (-1.0 / 2.0 + r2 * (1.0 / 24.0 + r2 * (-1.0 / 720.0 + r2 * (1.0 / 40320.0))));
+    const double cosRMinus1 = r2 * (-1.0 / 2.0 + r2 * (1.0 / 24.0 + r2 * (-1.0 / 720.0 + r2 * (1.0 / 40320.0))));
     const int q = static_cast<int>(j) & 63;
     const double sinJ = detail::kSinOf32ndPi[q];
     const double cosJ = detail::kSinOf32ndPi[q + 16];

@@ -111,28 +111,28 @@ size_t keepBrainWords(const TWorld& world, std::span<const int> wanted, std::spa
 }
 
 void keepBrainWords(const TWorld& world, TFrame& frame) {
-    frame.brainWordsKept = withGather(world, frame.wantsBrainWords, [&](size_t robots, size_t perRobot,
-                                                                        const auto& gather) -> size_t {
-        const std::span<uint32_t> room = frame.brainWordsRoom;
-        const size_t words = robots * perRobot;
-        if (room.data() && words <= room.size() && perRobot <= kRoomWords) {
-            // Into the room a piece of robots at a time, gathered on the
-            // stack and streamed out with stores that bypass the cache: the
-            // room is another thread's to read, and neither the words nor
-            // the room's lines take the tick's cache.
-            uint32_t piece[kRoomRobots * kRoomWords];
-            for (size_t first = 0; first < robots; first += kRoomRobots) {
-                const size_t n = std::min(kRoomRobots, robots - first);
-                for (size_t i = 0; i < n; ++i) gather(first + i, piece + i * perRobot);
-                streamCopy(room.data() + first * perRobot, piece, 4 * n * perRobot);
+    frame.brainWordsKept =
+        withGather(world, frame.wantsBrainWords, [&](size_t robots, size_t perRobot, const auto& gather) -> size_t {
+            const std::span<uint32_t> room = frame.brainWordsRoom;
+            const size_t words = robots * perRobot;
+            if (room.data() && words <= room.size() && perRobot <= kRoomWords) {
+                // Into the room a piece of robots at a time, gathered on the
+                // stack and streamed out with stores that bypass the cache: the
+                // room is another thread's to read, and neither the words nor
+                // the room's lines take the tick's cache.
+                uint32_t piece[kRoomRobots * kRoomWords];
+                for (size_t first = 0; first < robots; first += kRoomRobots) {
+                    const size_t n = std::min(kRoomRobots, robots - first);
+                    for (size_t i = 0; i < n; ++i) gather(first + i, piece + i * perRobot);
+                    streamCopy(room.data() + first * perRobot, piece, 4 * n * perRobot);
+                }
+                frame.brainWords.clear();
+                return words;
             }
-            frame.brainWords.clear();
-            return words;
-        }
-        frame.brainWords.resize(words);
-        for (size_t i = 0; i < robots; ++i) gather(i, frame.brainWords.data() + i * perRobot);
-        return 0;
-    });
+            frame.brainWords.resize(words);
+            for (size_t i = 0; i < robots; ++i) gather(i, frame.brainWords.data() + i * perRobot);
+            return 0;
+        });
 }
 
 static_assert(offsetof(TBrain, dir) - offsetof(TBrain, nrg) == 4 * 12, "the senses are words 0 to 12");

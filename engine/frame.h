@@ -44,20 +44,20 @@ struct TFrame {
     // The brain words to fill `brainWords` with; empty for none. Copying a
     // few words costs far less than copying whole blocks.
     std::span<const int> wantsBrainWords;
-    bool wantsDrawings = false; // fill `drawings`
+    bool wantsDrawings = false;  // fill `drawings`
 
     // Fill `minds`: what each mind was given and what it wrote (the trace).
     bool wantsMinds = false;
 
     int32_t cycle = 0;
-    TRect arena;                        // cleared at the start of the tick
-    std::vector<TDrawnRobot> drawn;     // table order, before removal
+    TRect arena;                     // cleared at the start of the tick
+    std::vector<TDrawnRobot> drawn;  // table order, before removal
     // The slots taken out by the removal, each as it was at that moment:
     // every later slot moved down by one right after it.
     std::vector<int32_t> deaths;
-    bool statusClosed = false;          // the selected robot died
-    int32_t robotCount = 0;             // after the removal
-    bool hasStatus = false;             // a robot was selected after the removal
+    bool statusClosed = false;  // the selected robot died
+    int32_t robotCount = 0;     // after the removal
+    bool hasStatus = false;     // a robot was selected after the removal
     TStatusReadout status;
     TRect selectionFrame;
     // Every robot's brain block right after the minds were called, table order.
@@ -89,8 +89,8 @@ struct TFrame {
     // What the minds drew and wrote for their authors this tick, by the
     // slot each robot had when its mind was called (after the removal).
     TMindDrawings drawings;
-    bool ended = false;                 // no thinking robot was met
-    TClassifica ranking;                // sorted; filled when the run ended
+    bool ended = false;   // no thinking robot was met
+    TClassifica ranking;  // sorted; filled when the run ended
 
     // Empties what a tick fills, keeping the requests and the capacity.
     // Brain words asked for keep their size: the tick writes them all again.

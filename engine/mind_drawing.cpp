@@ -25,8 +25,8 @@ thread_local TCurrentMind current;
 
 }  // namespace
 
-void TMindDrawing::addShape(int32_t kind, float a, float b, float c, float d, int32_t colour, float x,
-                            float y, float cosdir, float sindir) {
+void TMindDrawing::addShape(int32_t kind, float a, float b, float c, float d, int32_t colour, float x, float y,
+                            float cosdir, float sindir) {
     const bool line = kind == QUARVEX_DEBUG_LINE;
     if (static_cast<int>(shapes.size()) >= kDebugShapes || !debugShapeKept(kind, a, b, c, d)) {
         countDropped(dropped);
@@ -51,7 +51,8 @@ void TMindDrawing::addShape(int32_t kind, float a, float b, float c, float d, in
 }
 
 void TMindDrawing::addText(const char* in, std::size_t len) {
-    const std::size_t room = static_cast<std::size_t>(kDebugTextBytes) - std::min(text.size(), std::size_t{kDebugTextBytes});
+    const std::size_t room =
+        static_cast<std::size_t>(kDebugTextBytes) - std::min(text.size(), std::size_t{kDebugTextBytes});
     std::size_t n = 0;
     while (n < len && in[n] != '\0') ++n;
     if (n > room) countDropped(dropped);
@@ -94,14 +95,16 @@ TDrawingScope::~TDrawingScope() { current = {}; }
 }  // namespace quarvex
 
 // The host's end of the debugging calls for minds called in this process.
-extern "C" __attribute__((visibility("default"))) void quarvex_debug_v1(void* brain, int32_t kind, float a,
-                                                                        float b, float c, float d,
-                                                                        int32_t colour, const char* text) {
+extern "C" __attribute__((visibility("default"))) void quarvex_debug_v1(void* brain, int32_t kind, float a, float b,
+                                                                        float c, float d, int32_t colour,
+                                                                        const char* text) {
     using quarvex::current;
     if (current.into == nullptr || brain != current.brain) return;
     quarvex::TMindDrawing& drawing = current.into->forSlot(current.slot);
     if (kind == QUARVEX_DEBUG_TEXT_KIND) {
-        if (text != nullptr) drawing.addText(text, quarvex::kDebugTextBytes - std::min<std::size_t>(drawing.text.size(), quarvex::kDebugTextBytes) + 1);
+        if (text != nullptr)
+            drawing.addText(text, quarvex::kDebugTextBytes -
+                                      std::min<std::size_t>(drawing.text.size(), quarvex::kDebugTextBytes) + 1);
         return;
     }
     drawing.addShape(kind, a, b, c, d, colour, current.x, current.y, current.cosdir, current.sindir);

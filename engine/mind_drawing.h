@@ -36,8 +36,8 @@ struct TMindDrawing {
     // Keeps a call of the given kind made with the robot standing at
     // (x, y) with heading cos/sin: a shape relative to it, turned into
     // arena pixels, or a count of it when past the bounds or not finite.
-    void addShape(int32_t kind, float a, float b, float c, float d, int32_t colour, float x, float y,
-                  float cosdir, float sindir);
+    void addShape(int32_t kind, float a, float b, float c, float d, int32_t colour, float x, float y, float cosdir,
+                  float sindir);
     // Appends at most len bytes of text (fewer at a NUL), keeping what
     // fits in the bound and counting the rest.
     void addText(const char* text, std::size_t len);

@@ -34,8 +34,7 @@ inline TTurnAhead aheadOf(const TRobot& r) {
 
 // Moves n pixels along (ux, uy) if allowed; pays 0.5 per pixel either way
 // and clears the command.
-void carryOut(TWorld& world, int slot, int32_t& command, float ux, float uy, TSize client,
-              TMoveIndex* index) {
+void carryOut(TWorld& world, int slot, int32_t& command, float ux, float uy, TSize client, TMoveIndex* index) {
     TRobot& r = world.robots[slot];
     const int32_t n = command;
     const float nx = r.x + n * ux;
@@ -83,8 +82,7 @@ void turn(TRobot& r) {
     if (turns(r)) turn(r, aheadOf(r));
 }
 
-bool moveAllowed(const TWorld& world, float x, float y, float nx, float ny, TSize client,
-                 const TMoveIndex* index) {
+bool moveAllowed(const TWorld& world, float x, float y, float nx, float ny, TSize client, const TMoveIndex* index) {
     // Inclusive bounds: the destination may touch them.
     if (!(nx >= 5 && nx <= client.width - 5 && ny >= 30 && ny <= client.height - 5)) return false;
     if (index) return !index->blocked(x, y, nx, ny);

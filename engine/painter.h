@@ -19,11 +19,11 @@ namespace quarvex {
 // conventions of the arena: a rectangle's right and bottom edges lie just
 // outside what is painted, and a line does not paint its end point.
 struct TRobotFigure {
-    int32_t colour = 0;            // pen colour of body, whiskers and action line, 0x00BBGGRR
-    TRect body;                    // outlined in colour, filled black, pen width 1
-    TPoint whisker[3];             // one stroke: whisker[0] -> whisker[1] -> whisker[2]
+    int32_t colour = 0;  // pen colour of body, whiskers and action line, 0x00BBGGRR
+    TRect body;          // outlined in colour, filled black, pen width 1
+    TPoint whisker[3];   // one stroke: whisker[0] -> whisker[1] -> whisker[2]
     bool hasActionLine = false;
-    int32_t actionLineWidth = 1;   // 2 for an attack, 1 for a signal
+    int32_t actionLineWidth = 1;  // 2 for an attack, 1 for a signal
     TPoint actionFrom, actionTo;
     bool operator==(const TRobotFigure&) const = default;
 };

@@ -13,8 +13,8 @@
 namespace quarvex {
 
 struct TStandings {
-    TClassifica ranking;             // best first; free entries as sort leaves them
-    std::array<int, kKinds> alive{};  // thinking robots of each entry's kind still in the table
+    TClassifica ranking;                       // best first; free entries as sort leaves them
+    std::array<int, kKinds> alive{};           // thinking robots of each entry's kind still in the table
     std::array<int32_t, kKinds> faultCycle{};  // the cycle each entry's library faulted in, else kNoFault
 };
 

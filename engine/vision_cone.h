@@ -99,8 +99,8 @@ inline THeadingClass classifyHeading(const TRobot& r) {
     const bool finite = std::isfinite(h) && norm2 > 0.999f && norm2 < 1.001f;
     // A unit vector that is not the heading's would make the test lie.
     assert(!finite || (std::fabs(r.cosdir - std::cos(h)) < 1e-6 && std::fabs(r.sindir - std::sin(h)) < 1e-6));
-    return {!finite, finite && h >= kSeamClearLow && h <= kSeamClearHigh,
-            finite && h >= 0.0 && h < kSeamClearLow, finite && h > kSeamClearHigh && h <= kLastHeading};
+    return {!finite, finite && h >= kSeamClearLow && h <= kSeamClearHigh, finite && h >= 0.0 && h < kSeamClearLow,
+            finite && h > kSeamClearHigh && h <= kLastHeading};
 }
 
 }  // namespace quarvex::vision_cone

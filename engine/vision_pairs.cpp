@@ -53,8 +53,7 @@ struct TConeGuess {
     bool surely;  // certainly inside
 };
 
-inline TConeGuess guessCone(float dx, float dy, float c, float s, float d2, bool any, bool seamClear,
-                            int seamSide) {
+inline TConeGuess guessCone(float dx, float dy, float c, float s, float d2, bool any, bool seamClear, int seamSide) {
     const float dot = dx * c + dy * s;
     const bool small = d2 < kTinyD2;
     const bool outside = (dot <= 0.0f) || (dot * dot < d2 * kCos2Outside);
@@ -113,8 +112,8 @@ struct TLaneGuess {
     __m128 surely;
 };
 
-inline TLaneGuess guessLanes(__m128 dot, __m128 dirY, __m128 d2, __m128 any, __m128 clear, __m128 low,
-                             __m128 high, __m128 small) {
+inline TLaneGuess guessLanes(__m128 dot, __m128 dirY, __m128 d2, __m128 any, __m128 clear, __m128 low, __m128 high,
+                             __m128 small) {
     const __m128 zero = _mm_setzero_ps();
     const __m128 d2out = _mm_mul_ps(d2, _mm_set1_ps(kCos2Outside));
     const __m128 d2in = _mm_mul_ps(d2, _mm_set1_ps(kCos2Inside));
@@ -123,8 +122,8 @@ inline TLaneGuess guessLanes(__m128 dot, __m128 dirY, __m128 d2, __m128 any, __m
     const __m128 outside = _mm_or_ps(_mm_cmple_ps(dot, zero), _mm_cmplt_ps(dot2, d2out));
     const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(dot, zero), _mm_cmpgt_ps(dot2, d2in));
     const __m128 offSeam = _mm_cmpgt_ps(_mm_mul_ps(dirY, dirY), d2seam);
-    const __m128 ownSide = _mm_and_ps(offSeam, _mm_or_ps(_mm_and_ps(low, _mm_cmpgt_ps(dirY, zero)),
-                                                         _mm_and_ps(high, _mm_cmplt_ps(dirY, zero))));
+    const __m128 ownSide = _mm_and_ps(
+        offSeam, _mm_or_ps(_mm_and_ps(low, _mm_cmpgt_ps(dirY, zero)), _mm_and_ps(high, _mm_cmplt_ps(dirY, zero))));
     const __m128 judge = _mm_or_ps(any, small);
     const __m128 notOutside = _mm_andnot_ps(outside, _mm_cmpeq_ps(dot, dot));  // NaN: not judged outside
     return {_mm_or_ps(judge, _mm_or_ps(notOutside, _mm_cmpunord_ps(dot, dot))),
@@ -162,8 +161,8 @@ void visionRow(TWorld& world, TVisionScratch& v, int i, int n) {
         const TLaneGuess gi = guessLanes(dotI, dy, d2, anyI, clearI, lowI, highI, small);
         // Seen from j the direction is (-dx, -dy): its dot product is the
         // exact negation of (dx, dy) . (cj, sj).
-        const __m128 dotJ = _mm_sub_ps(_mm_setzero_ps(),
-                                       _mm_add_ps(_mm_mul_ps(dx, _mm_loadu_ps(&v.c[j0])), _mm_mul_ps(dy, _mm_loadu_ps(&v.s[j0]))));
+        const __m128 dotJ = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(dx, _mm_loadu_ps(&v.c[j0])),
+                                                                    _mm_mul_ps(dy, _mm_loadu_ps(&v.s[j0]))));
         const __m128 dirYJ = _mm_sub_ps(_mm_setzero_ps(), dy);
         const TLaneGuess gj = guessLanes(dotJ, dirYJ, d2, loadMask(&v.anyBearing[j0]), loadMask(&v.seamClear[j0]),
                                          loadMask(&v.seamLow[j0]), loadMask(&v.seamHigh[j0]), small);

@@ -69,9 +69,7 @@ constexpr float kFacingAxis = 0.7250f;
 struct TCandidate {
     float d2;
     int slot;
-    bool operator<(const TCandidate& other) const {
-        return d2 < other.d2 || (d2 == other.d2 && slot < other.slot);
-    }
+    bool operator<(const TCandidate& other) const { return d2 < other.d2 || (d2 == other.d2 && slot < other.slot); }
 };
 
 // Robots are sorted by x in columns of this many pixels, for x in
@@ -88,10 +86,10 @@ struct TWideScratch {
     alignas(32) float x[kPadded];
     alignas(32) float y[kPadded];
     alignas(32) int32_t slot[kPadded];
-    int32_t column[kPadded];            // the column of each sorted robot
-    int position[kSlots];               // where each slot stands in the sorted order
-    int32_t slotColumn[kSlots];         // the column of each slot
-    float slotX[kSlots];                // the positions by slot, read once from the records
+    int32_t column[kPadded];     // the column of each sorted robot
+    int position[kSlots];        // where each slot stands in the sorted order
+    int32_t slotColumn[kSlots];  // the column of each slot
+    float slotX[kSlots];         // the positions by slot, read once from the records
     float slotY[kSlots];
     int32_t columnStart[kColumns + 1];  // the counting sort's tallies
     TCandidate undecided[kSlots];
@@ -137,8 +135,7 @@ struct TLaneVerdict {
 };
 
 template <TJudging kJudging>
-__attribute__((target("avx2"))) inline TLaneVerdict judgeLanes(__m256 dx, __m256 dy, __m256 d2, __m256 ck,
-                                                               __m256 sk) {
+__attribute__((target("avx2"))) inline TLaneVerdict judgeLanes(__m256 dx, __m256 dy, __m256 d2, __m256 ck, __m256 sk) {
     const __m256 zero = _mm256_setzero_ps();
     if constexpr (kJudging == TJudging::exact) return {zero, zero};
     // dot * |dot| is dot^2 with the sign of dot: above d2 cos^2(0.785) is
@@ -205,14 +202,14 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
         const TLaneVerdict verdict = judgeLanes<kJudging>(dx, dy, d2, ck, sk);
         // Before the lane's best by (d2, slot); false for NaN.
         const __m256 equal = _mm256_cmp_ps(d2, best.d2, _CMP_EQ_OQ);
-        const __m256 before = _mm256_or_ps(
-            _mm256_cmp_ps(d2, best.d2, _CMP_LT_OQ),
-            _mm256_and_ps(equal, _mm256_castsi256_ps(_mm256_cmpgt_epi32(best.slot, slot))));
+        const __m256 before =
+            _mm256_or_ps(_mm256_cmp_ps(d2, best.d2, _CMP_LT_OQ),
+                         _mm256_and_ps(equal, _mm256_castsi256_ps(_mm256_cmpgt_epi32(best.slot, slot))));
         const __m256 take = _mm256_and_ps(before, verdict.surely);
         tookAny |= !_mm256_testz_ps(take, take);
         best.d2 = _mm256_blendv_ps(best.d2, d2, take);
-        best.slot = _mm256_castps_si256(
-            _mm256_blendv_ps(_mm256_castsi256_ps(best.slot), _mm256_castsi256_ps(slot), take));
+        best.slot =
+            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(best.slot), _mm256_castsi256_ps(slot), take));
         unsigned undecided = static_cast<unsigned>(_mm256_movemask_ps(
             _mm256_andnot_ps(_mm256_or_ps(verdict.surely, verdict.surelyNot), _mm256_or_ps(before, equal))));
         if (undecided != 0) {
@@ -263,7 +260,8 @@ __attribute__((target("avx2"))) TCandidate walkSorted(const TRobot& seer, TWideS
         // Off the horizontal axis the cone's |cos| peaks at one edge:
         // |c| cos 0.81 + |s| sin 0.81 (0.68950, 0.72429), with room for
         // the float rounding of cosdir, sindir and the squares.
-        if (s > kFacingAxis) reach2 = std::min(1.0f, (c * 0.6900f + s * 0.7250f + 0.001f) * (c * 0.6900f + s * 0.7250f + 0.001f));
+        if (s > kFacingAxis)
+            reach2 = std::min(1.0f, (c * 0.6900f + s * 0.7250f + 0.001f) * (c * 0.6900f + s * 0.7250f + 0.001f));
     }
     const float seerX = v.x[p];
     const auto beyond = [&](float gap) { return gap > 0.0f && gap * gap > bound * reach2; };
@@ -319,11 +317,11 @@ TCandidate walk(const TWorld& world, TWideScratch& v, int k, int& undecidedCount
     TJudging judging = judgingOf(classifyHeading(seer));
     if (!(seer.bestd2 <= kHugeD2)) judging = TJudging::exact;
     switch (judging) {
-        case TJudging::clear: return walkSorted<TJudging::clear>(seer, v, p, v.count, undecidedCount);
-        case TJudging::seamLow: return walkSorted<TJudging::seamLow>(seer, v, p, v.count, undecidedCount);
-        case TJudging::seamHigh: return walkSorted<TJudging::seamHigh>(seer, v, p, v.count, undecidedCount);
-        case TJudging::offRange: return walkSorted<TJudging::offRange>(seer, v, p, v.count, undecidedCount);
-        default: return walkSorted<TJudging::exact>(seer, v, p, v.count, undecidedCount);
+    case TJudging::clear: return walkSorted<TJudging::clear>(seer, v, p, v.count, undecidedCount);
+    case TJudging::seamLow: return walkSorted<TJudging::seamLow>(seer, v, p, v.count, undecidedCount);
+    case TJudging::seamHigh: return walkSorted<TJudging::seamHigh>(seer, v, p, v.count, undecidedCount);
+    case TJudging::offRange: return walkSorted<TJudging::offRange>(seer, v, p, v.count, undecidedCount);
+    default: return walkSorted<TJudging::exact>(seer, v, p, v.count, undecidedCount);
     }
 }
 

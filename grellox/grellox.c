@@ -7,13 +7,11 @@
  */
 #include "quarvex_brain.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
 
     if (b->sendist < 200.0f) {
-        if (b->col != b->sencol && b->sennrg > 0.0f)
-            b->act = QUARVEX_ACT_ATTACK;
+        if (b->col != b->sencol && b->sennrg > 0.0f) b->act = QUARVEX_ACT_ATTACK;
         if (b->col == b->sencol || b->sennrg < 1.0f) {
             b->turnp = 0.15f;
             b->fwd = 2;
@@ -22,8 +20,7 @@ QUARVEX_MIND_EXPORT void mind(void *block)
     }
 
     /* Nothing near: keep going, and turn away after a blocked tick. */
-    if (b->vel == 0.0f)
-        b->turnp = 0.79f;
+    if (b->vel == 0.0f) b->turnp = 0.79f;
     if (b->hit == 0.0f)
         b->fwd = 2;
     else

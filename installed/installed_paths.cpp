@@ -29,9 +29,7 @@ std::string findBesideOrInstalled(const std::string& name, const std::string& in
     return std::filesystem::path(folder + "/" + installedFolder + "/" + name).lexically_normal().string();
 }
 
-std::string sampleMindPath(const std::string& name) {
-    return findBesideOrInstalled(name + ".so", QUARVEX_BIN_TO_DATA);
-}
+std::string sampleMindPath(const std::string& name) { return findBesideOrInstalled(name + ".so", QUARVEX_BIN_TO_DATA); }
 
 std::string brainHeaderPath() {
     return std::filesystem::path(programFolder() + "/" + QUARVEX_BIN_TO_INCLUDE + "/quarvex_brain.h")

@@ -91,8 +91,9 @@ void report(std::FILE* out, const std::string& file, const std::vector<std::stri
     if (problems.empty()) {
         std::fprintf(out, "%s: a valid mind\n", path.c_str());
     } else {
-        std::fprintf(out, hostFailed ? "%s: not checked: this installation of Quarvex cannot run a guarded mind\n"
-                                     : "%s: not a valid mind\n",
+        std::fprintf(out,
+                     hostFailed ? "%s: not checked: this installation of Quarvex cannot run a guarded mind\n"
+                                : "%s: not a valid mind\n",
                      path.c_str());
         for (const std::string& p : problems) std::fprintf(out, "  problem: %s\n", p.c_str());
     }
@@ -143,7 +144,8 @@ int checkMind(const std::string& path, double timeLimit, std::FILE* out) {
     if (rust) details.push_back("built by: rustc (its standard library is linked in)");
     if (!endsLine.empty()) problems.push_back("it calls what the guard ends a mind for: " + endsLine);
     details.push_back("calls the guard ends it for: " + (endsLine.empty() ? std::string("none found") : endsLine));
-    details.push_back("calls that fail under the guard: " + (failsLine.empty() ? std::string("none found") : failsLine));
+    details.push_back("calls that fail under the guard: " +
+                      (failsLine.empty() ? std::string("none found") : failsLine));
     if (!stdLine.empty())
         details.push_back("calls Rust's standard library links in for itself: " + stdLine +
                           "; they fail under the guard, which matters only if the mind itself uses files");

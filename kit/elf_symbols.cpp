@@ -128,8 +128,7 @@ bool readSymbols(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh
     return true;
 }
 
-bool readNeeded(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh, TNameBudget& names,
-                TElfSymbols& out) {
+bool readNeeded(const TBytes& bytes, const Elf64_Ehdr& eh, const Elf64_Shdr& sh, TNameBudget& names, TElfSymbols& out) {
     const auto strings = linkedStrings(bytes, eh, sh);
     if (!strings || !bytes.holds(sh.sh_offset, sh.sh_size)) return false;
     const std::uint64_t count = sh.sh_size / sizeof(Elf64_Dyn);
@@ -209,8 +208,7 @@ TElfSymbols readElfSymbols(const std::vector<unsigned char>& file) {
     const TBytes bytes(file);
     const auto eh = bytes.read<Elf64_Ehdr>(0);
     if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0) return failed("not an ELF file");
-    if (eh->e_ident[EI_CLASS] != ELFCLASS64 || eh->e_ident[EI_DATA] != ELFDATA2LSB ||
-        eh->e_machine != kThisMachine)
+    if (eh->e_ident[EI_CLASS] != ELFCLASS64 || eh->e_ident[EI_DATA] != ELFDATA2LSB || eh->e_machine != kThisMachine)
         return failed("an ELF file for another kind of machine");
     if (eh->e_type != ET_DYN) return failed("an ELF file, but not a shared library");
     if (eh->e_shoff == 0 || eh->e_shnum == 0) return failed("a shared library without a section table");
@@ -232,8 +230,7 @@ TElfSymbols readElfSymbols(const std::vector<unsigned char>& file) {
         if (!sh) return failed("a damaged shared library: a section header lies outside the file");
         if (sh->sh_type == SHT_DYNSYM) {
             if (haveSymbols) return failed("a damaged shared library: it has two dynamic symbol tables");
-            if (!readSymbols(bytes, *eh, *sh, names, out))
-                return damaged("its dynamic symbol table cannot be read");
+            if (!readSymbols(bytes, *eh, *sh, names, out)) return damaged("its dynamic symbol table cannot be read");
             haveSymbols = true;
         } else if (sh->sh_type == SHT_DYNAMIC) {
             if (haveDynamic) return failed("a damaged shared library: it has two dynamic sections");
@@ -250,9 +247,8 @@ TElfSymbols readElfSymbols(const std::vector<unsigned char>& file) {
 }
 
 bool builtByRustc(const TElfSymbols& symbols) {
-    return symbols.rustSymbols ||
-           std::any_of(symbols.comments.begin(), symbols.comments.end(),
-                       [](const std::string& c) { return c.rfind("rustc version ", 0) == 0; });
+    return symbols.rustSymbols || std::any_of(symbols.comments.begin(), symbols.comments.end(),
+                                              [](const std::string& c) { return c.rfind("rustc version ", 0) == 0; });
 }
 
 TElfSymbols readElfSymbolsFile(const std::string& path, std::uint64_t maxBytes) {

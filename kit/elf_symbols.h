@@ -14,10 +14,10 @@
 namespace quarvex {
 
 struct TElfSymbols {
-    std::string problem;                // empty: read in full; else why not (and the lists are empty)
-    std::vector<std::string> exported;  // defined global and weak symbols others can bind to
-    std::vector<std::string> undefined; // symbols the library needs from elsewhere (weak ones are optional: left out)
-    std::vector<std::string> needed;    // the libraries it names (DT_NEEDED)
+    std::string problem;                 // empty: read in full; else why not (and the lists are empty)
+    std::vector<std::string> exported;   // defined global and weak symbols others can bind to
+    std::vector<std::string> undefined;  // symbols the library needs from elsewhere (weak ones are optional: left out)
+    std::vector<std::string> needed;     // the libraries it names (DT_NEEDED)
     // The strings of its .comment section: the compilers and linkers that
     // made it, "GCC: (Debian 12.2.0-14) 12.2.0", "rustc version 1.63.0".
     // Empty when it has none (a stripped library may not).

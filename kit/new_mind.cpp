@@ -65,8 +65,10 @@ int newMind(const std::string& name, const std::string& lang, const std::string&
     // The name becomes a file name, a build target (a CMake target or a
     // Cargo package) and a kind name.
     if (!std::regex_match(name, std::regex("[A-Za-z_][A-Za-z0-9_]{0,63}"))) {
-        std::fprintf(err, "quarvex-run: --new-mind %s: a mind's name is a letter or _ followed by letters, "
-                          "digits or _ (64 at most)\n", name.c_str());
+        std::fprintf(err,
+                     "quarvex-run: --new-mind %s: a mind's name is a letter or _ followed by letters, "
+                     "digits or _ (64 at most)\n",
+                     name.c_str());
         return 1;
     }
     std::vector<std::string> samples = {"grellox"};
@@ -123,8 +125,7 @@ int newMind(const std::string& name, const std::string& lang, const std::string&
     }
     files.emplace_back("battle.json", fill(kTemplate_battle_json));
     if (!fs::create_directories(folder / (rust ? "src" : ""), ec)) {
-        std::fprintf(err, "quarvex-run: --new-mind: cannot create %s: %s\n", folder.c_str(),
-                     ec.message().c_str());
+        std::fprintf(err, "quarvex-run: --new-mind: cannot create %s: %s\n", folder.c_str(), ec.message().c_str());
         return 1;
     }
     for (const auto& [file, text] : files) {

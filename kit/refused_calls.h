@@ -11,9 +11,9 @@
 namespace quarvex {
 
 struct TRefusedCall {
-    std::string name;  // as imported, "open"
-    std::string what;  // "opens files"
-    bool ends = false; // true: calling it ends the mind; false: it fails
+    std::string name;   // as imported, "open"
+    std::string what;   // "opens files"
+    bool ends = false;  // true: calling it ends the mind; false: it fails
 };
 
 // The imports among `undefined` that the guard refuses, in their order.

@@ -10,17 +10,17 @@
 #include <memory>
 
 #include "league/database.h"
-#include "runner/error_exit.h"
 #include "league/league_file.h"
-#include "runner/output_paths.h"
 #include "league/plot.h"
-#include "runner/progress.h"
 #include "league/rating.h"
-#include "runner/report.h"
 #include "league/result_check.h"
-#include "runner/scenario_roster.h"
 #include "league/schedule.h"
 #include "league/table.h"
+#include "runner/error_exit.h"
+#include "runner/output_paths.h"
+#include "runner/progress.h"
+#include "runner/report.h"
+#include "runner/scenario_roster.h"
 #include "runner/workers.h"
 #include "world/shown_name.h"
 
@@ -94,7 +94,8 @@ int report(const TLeagueDb& db, const TOutputs& out, int threads, TResultsFile& 
         status = 1;
     }
     if (standings.failed > 0) {
-        std::fprintf(stderr, "quarvex-run: %lld battles failed, for example:\n", static_cast<long long>(standings.failed));
+        std::fprintf(stderr, "quarvex-run: %lld battles failed, for example:\n",
+                     static_cast<long long>(standings.failed));
         // A failure's text is the database's, which may come from elsewhere.
         for (const std::string& line : db.failures(5)) std::fprintf(stderr, "  %s\n", shownName(line).c_str());
         status = 1;
@@ -150,11 +151,12 @@ void warnOfSharedRowColours(const TScenario& battle, const std::string& file) {
 }  // namespace
 
 int runLeagueCommand(int argc, char** argv) {
-    CLI::App app{"Runs a league: every line-up of the league's minds for the given rounds, results into an SQLite "
-                 "database (resumed when it exists), then the ratings."};
+    CLI::App app{
+        "Runs a league: every line-up of the league's minds for the given rounds, results into an SQLite "
+        "database (resumed when it exists), then the ratings."};
     app.name("league");
     std::string file, dbPath, shardText;
-    TOptions options;  // what the workers need of a tournament's options
+    TOptions options;                   // what the workers need of a tournament's options
     options.noteUnsavedOutput = false;  // a league keeps no mind output to point to
     TOutputs out;
     bool yes = false, checkOnly = false;
@@ -293,8 +295,9 @@ int runLeagueCommand(int argc, char** argv) {
                          static_cast<long long>(notStarted), firstHostFailure.c_str());
         }
         if (stopSignal != 0) {
-            std::fprintf(stderr, "%s; the battles still going were ended; %lld of %lld battles are in %s. The same "
-                                 "command resumes the league.\n",
+            std::fprintf(stderr,
+                         "%s; the battles still going were ended; %lld of %lld battles are in %s. The same "
+                         "command resumes the league.\n",
                          stoppedBy(stopSignal).c_str(), static_cast<long long>(db.countBattles()),
                          static_cast<long long>(*total), dbPath.c_str());
             return 128 + stopSignal;
@@ -302,10 +305,11 @@ int runLeagueCommand(int argc, char** argv) {
 
         if (shard.n > 1) {
             const int64_t failed = db.countBattles("failed");
-            std::printf("Shard %d/%d of %s: %lld battles in %s, %lld of them failed. Merge the shards with "
-                        "quarvex-run league-merge.\n",
-                        shard.k, shard.n, file.c_str(), static_cast<long long>(db.countBattles()), dbPath.c_str(),
-                        static_cast<long long>(failed));
+            std::printf(
+                "Shard %d/%d of %s: %lld battles in %s, %lld of them failed. Merge the shards with "
+                "quarvex-run league-merge.\n",
+                shard.k, shard.n, file.c_str(), static_cast<long long>(db.countBattles()), dbPath.c_str(),
+                static_cast<long long>(failed));
             std::fflush(stdout);
             return failed > 0 || notStarted > 0 ? 1 : 0;
         }

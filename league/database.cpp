@@ -125,8 +125,9 @@ TLeagueDb::TLeagueDb(const std::string& path, const TLeague& league, const TShar
         } else {
             if (value("format") != kFormat) throw TLeagueError(path + ": not a league database of this program");
             if (value("identity") != identity)
-                throw TLeagueError(path + ": holds another league (other minds, plug-in files or format); "
-                                          "give this league its own --db");
+                throw TLeagueError(path +
+                                   ": holds another league (other minds, plug-in files or format); "
+                                   "give this league its own --db");
             if (value("shard") != shardText(shard))
                 throw TLeagueError(path + ": holds shard " + clipped(value("shard"), 40) + " of this league, not " +
                                    shardText(shard));

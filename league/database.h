@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "league/league_file.h"
-#include "runner/run_record.h"
 #include "league/schedule.h"
+#include "runner/run_record.h"
 
 namespace quarvex {
 
@@ -24,7 +24,7 @@ struct TPlacements {
     std::vector<int> offsets{0};
     std::vector<int> mind;
     std::vector<int> place;
-    std::vector<int64_t> faulted;    // by mind number: the completed battles its library faulted in
+    std::vector<int64_t> faulted;  // by mind number: the completed battles its library faulted in
     std::size_t battles() const { return battle.size(); }
 };
 

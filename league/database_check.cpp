@@ -250,8 +250,8 @@ void TChecker::checkBattles(int64_t scheduled, const std::vector<std::string>& k
     const TStatementPtr battles =
         prepare("SELECT battle, status, minds, row_order, ranking FROM battles ORDER BY battle LIMIT ?");
     sqlite3_bind_int64(battles.get(), 1, scheduled + 1);
-    const TStatementPtr placements = prepare(
-        "SELECT battle, mind, row, place, lastdeath, robots_left FROM placements ORDER BY battle, mind");
+    const TStatementPtr placements =
+        prepare("SELECT battle, mind, row, place, lastdeath, robots_left FROM placements ORDER BY battle, mind");
     bool placement = step(placements.get());
     int64_t count = 0;
     while (step(battles.get())) {

@@ -113,8 +113,8 @@ TLeague readLeague(const std::string& file) {
     }
     if (!root.is_object()) fail(file, std::string("expected a JSON object at the top, got a ") + root.type_name());
 
-    const std::set<std::string> known = {"minds", "kinds_per_battle", "robots_per_kind", "energy", "sources",
-                                         "width",  "height",           "ticks",           "rounds", "seed",
+    const std::set<std::string> known = {"minds",      "kinds_per_battle", "robots_per_kind", "energy", "sources",
+                                         "width",      "height",           "ticks",           "rounds", "seed",
                                          "mind_budget"};
     for (const auto& item : root.items()) {
         if (known.count(item.key()) == 0) {
@@ -125,7 +125,8 @@ TLeague readLeague(const std::string& file) {
     }
     const auto number = [&](const char* name, int64_t lo, int64_t hi, auto& target) {
         if (const auto it = root.find(name); it != root.end())
-            target = static_cast<std::remove_reference_t<decltype(target)>>(wholeNumber(*it, lo, hi, field(file, name)));
+            target =
+                static_cast<std::remove_reference_t<decltype(target)>>(wholeNumber(*it, lo, hi, field(file, name)));
     };
     const int64_t int32Max = std::numeric_limits<int32_t>::max();
     number("kinds_per_battle", 2, kMaxRobots, league.kindsPerBattle);
@@ -141,7 +142,8 @@ TLeague readLeague(const std::string& file) {
         if (!it->is_number() || !(it->get<double>() >= kMinMindBudget && it->get<double>() <= kMaxMindBudget)) {
             char bounds[64];
             std::snprintf(bounds, sizeof bounds, "%g to %g", kMinMindBudget, kMaxMindBudget);
-            fail(field(file, "mind_budget"), std::string("expected seconds from ") + bounds + ", got " + clipped(it->dump()));
+            fail(field(file, "mind_budget"),
+                 std::string("expected seconds from ") + bounds + ", got " + clipped(it->dump()));
         }
         league.mindBudget = it->get<double>();
     }
@@ -149,8 +151,8 @@ TLeague readLeague(const std::string& file) {
     const fs::path folder = fs::path(file).parent_path();
     const auto minds = root.find("minds");
     if (minds == root.end()) fail(file, "field \"minds\" is missing");
-    if (!minds->is_array()) fail(field(file, "minds"), std::string("expected an array of plug-in paths, got a ") +
-                                                           minds->type_name());
+    if (!minds->is_array())
+        fail(field(file, "minds"), std::string("expected an array of plug-in paths, got a ") + minds->type_name());
     std::map<std::string, std::size_t> kinds;
     for (std::size_t i = 0; i < minds->size(); ++i) {
         league.minds.push_back(mindAt((*minds)[i], folder, field(file, "minds") + "[" + std::to_string(i) + "]"));
@@ -178,7 +180,8 @@ TLeague readLeague(const std::string& file) {
         TLeagueSources sources;
         sources.plugin = mindAt(it->at("plugin"), folder, where + ": \"plugin\"");
         if (kinds.count(sources.plugin.kind))
-            fail(where, "plug-in file name \"" + sources.plugin.kind + "\" is also a mind's; give the sources their own file");
+            fail(where,
+                 "plug-in file name \"" + sources.plugin.kind + "\" is also a mind's; give the sources their own file");
         sources.number = static_cast<int>(wholeNumber(it->at("number"), 1, kMaxRobots, where + ": \"number\""));
         if (it->contains("energy")) sources.energy = wholeNumber(it->at("energy"), 0, int32Max, where + ": \"energy\"");
         league.sources = sources;

@@ -22,7 +22,9 @@ bool ahead(const TRankEntry& a, const TRankEntry& b) {
 
 std::vector<int> leaguePlaces(const std::vector<TRankEntry>& ranking, const std::vector<std::string>& kinds) {
     std::vector<int> places(ranking.size(), 0);
-    const auto counts = [&](const TRankEntry& e) { return std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end(); };
+    const auto counts = [&](const TRankEntry& e) {
+        return std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end();
+    };
     for (std::size_t i = 0; i < ranking.size(); ++i) {
         if (!counts(ranking[i])) continue;
         int better = 0;

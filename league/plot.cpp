@@ -108,12 +108,13 @@ void draw(cairo_t* cr, const TLeagueTable& s, double ratingsHeight, double cell)
     const double gx = kMargin + kLabels, gy = mTop + 40 + cell;
     for (std::size_t j = 0; j < n; ++j) {
         cairo_set_source_rgb(cr, 0, 0, 0);
-        text(cr, gx + cell * (static_cast<double>(j) + 0.5) + 4, gy - 6, std::to_string(j + 1), std::min(11.0, cell * 0.6), true);
+        text(cr, gx + cell * (static_cast<double>(j) + 0.5) + 4, gy - 6, std::to_string(j + 1),
+             std::min(11.0, cell * 0.6), true);
     }
     for (std::size_t i = 0; i < n; ++i) {
         cairo_set_source_rgb(cr, 0, 0, 0);
-        text(cr, gx - 8, gy + cell * (static_cast<double>(i) + 0.5) + 4, std::to_string(i + 1) + ". " + shortened(s.minds[i].kind),
-             12, true);
+        text(cr, gx - 8, gy + cell * (static_cast<double>(i) + 0.5) + 4,
+             std::to_string(i + 1) + ". " + shortened(s.minds[i].kind), 12, true);
         for (std::size_t j = 0; j < n; ++j) {
             const double x = gx + cell * static_cast<double>(j), y = gy + cell * static_cast<double>(i);
             if (i == j || s.met[i][j] == 0)

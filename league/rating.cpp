@@ -63,7 +63,10 @@ double bestCommonFactor(const std::vector<double>& strength) {
     double lo = -50.0, hi = 50.0, at = 0.0;
     for (int i = 0; i < 100; ++i) {
         const auto [s, ds] = slope(at);
-        if (s > 0.0) lo = at; else hi = at;
+        if (s > 0.0)
+            lo = at;
+        else
+            hi = at;
         double next = ds < 0.0 ? at - s / ds : (lo + hi) / 2.0;
         if (!(next > lo && next < hi)) next = (lo + hi) / 2.0;
         if (std::fabs(next - at) < 1e-15) break;
@@ -166,7 +169,8 @@ TRatings rateMinds(const TPlacements& placements, int threads, int replicates, u
             std::fill(weights.begin(), weights.end(), 0.0);
             for (std::size_t k = 0; k < battles; ++k) {
                 // The high bits of the product: a uniform battle number.
-                const auto pick = static_cast<std::size_t>((static_cast<unsigned __int128>(splitmix64(state)) * battles) >> 64);
+                const auto pick =
+                    static_cast<std::size_t>((static_cast<unsigned __int128>(splitmix64(state)) * battles) >> 64);
                 weights[pick] += 1.0;
             }
             samples[static_cast<std::size_t>(r)] = eloRatings(fitStrengths(placements, weights, 1.0, fit));

@@ -39,8 +39,8 @@ std::vector<double> fitStrengths(const TPlacements& placements, const std::vecto
 std::vector<double> eloRatings(const std::vector<double>& logStrengths);
 
 struct TRatings {
-    std::vector<double> rating;      // per mind
-    std::vector<double> low, high;   // the 95% bootstrap interval
+    std::vector<double> rating;     // per mind
+    std::vector<double> low, high;  // the 95% bootstrap interval
 };
 
 // The fit with the prior, and percentile intervals from kBootstrapReplicates

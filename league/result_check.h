@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "league/league_file.h"
-#include "runner/run_record.h"
 #include "league/schedule.h"
+#include "runner/run_record.h"
 
 namespace quarvex {
 

@@ -69,7 +69,8 @@ TScheduledBattle scheduledBattle(const TLeague& league, int64_t index) {
         }
         battle.minds.push_back(next++);
     }
-    for (int row = 0; row < k; ++row) battle.order.push_back(battle.minds[static_cast<std::size_t>((row + battle.rotation) % k)]);
+    for (int row = 0; row < k; ++row)
+        battle.order.push_back(battle.minds[static_cast<std::size_t>((row + battle.rotation) % k)]);
     battle.seed = battleSeed(league.seed, index);
     return battle;
 }
@@ -94,8 +95,8 @@ TScenario battleScenario(const TLeague& league, const TScheduledBattle& battle) 
     };
     for (std::size_t row = 0; row < battle.order.size(); ++row) {
         const TLeagueMind& mind = league.minds[static_cast<std::size_t>(battle.order[row])];
-        scenario.roster.push_back(entry(mind, league.robotsPerKind, kRowColours[row % std::size(kRowColours)],
-                                        league.energy, false));
+        scenario.roster.push_back(
+            entry(mind, league.robotsPerKind, kRowColours[row % std::size(kRowColours)], league.energy, false));
     }
     if (league.sources) {
         scenario.roster.push_back(

@@ -19,11 +19,11 @@ namespace quarvex {
 
 struct TScheduledBattle {
     int64_t index = 0;
-    int64_t lineup = 0;         // number of the line-up among all of them
+    int64_t lineup = 0;  // number of the line-up among all of them
     int round = 0;
-    int rotation = 0;           // which of the line-up's minds starts in the first row
-    std::vector<int> minds;     // the line-up, ascending mind indices
-    std::vector<int> order;     // the same minds in starting-row order (the roster's order)
+    int rotation = 0;        // which of the line-up's minds starts in the first row
+    std::vector<int> minds;  // the line-up, ascending mind indices
+    std::vector<int> order;  // the same minds in starting-row order (the roster's order)
     uint32_t seed = 0;
 };
 

@@ -85,8 +85,9 @@ void printLeagueTable(std::FILE* out, const TLeagueTable& s) {
                      static_cast<long long>(m.wins), static_cast<long long>(m.faulted),
                      m.battles ? fixed(m.meanPlace, 2).c_str() : "-");
     }
-    std::fprintf(out, "\nWins against each other: %% of the battles in which the row's mind placed ahead of the "
-                      "column's (a shared place counts a half)\n");
+    std::fprintf(out,
+                 "\nWins against each other: %% of the battles in which the row's mind placed ahead of the "
+                 "column's (a shared place counts a half)\n");
     std::fprintf(out, "%4s  %-24s", "", "");
     for (std::size_t j = 0; j < s.minds.size(); ++j) std::fprintf(out, " %5zu", j + 1);
     std::fprintf(out, "\n");
@@ -129,9 +130,10 @@ std::string leagueTableJson(const TLeagueTable& s) {
                           {"battles_failed", s.failed},
                           {"rating_method", kRatingMethod},
                           {"minds", std::move(minds)},
-                          {"win_matrix", {{"order", "rows and columns in the order of minds"},
-                                          {"share_ahead", std::move(matrix)},
-                                          {"battles", std::move(met)}}}};
+                          {"win_matrix",
+                           {{"order", "rows and columns in the order of minds"},
+                            {"share_ahead", std::move(matrix)},
+                            {"battles", std::move(met)}}}};
     return results.dump(2) + "\n";
 }
 

@@ -4,8 +4,7 @@
 
 namespace quarvex {
 
-std::optional<TBinding> bindMind(const std::string& dllpath, const std::string& dllname,
-                                 TMessages& messages) {
+std::optional<TBinding> bindMind(const std::string& dllpath, const std::string& dllname, TMessages& messages) {
     // RTLD_LOCAL keeps one plug-in's symbols from resolving another's; a
     // library already loaded yields its existing handle and is not
     // initialised again.

@@ -8,8 +8,7 @@ namespace quarvex {
 
 // dlopen(path, RTLD_NOW | RTLD_LOCAL) and dlsym(handle, "mind"). The library
 // is never closed.
-std::optional<TBinding> bindMind(const std::string& dllpath, const std::string& dllname,
-                                 TMessages& messages);
+std::optional<TBinding> bindMind(const std::string& dllpath, const std::string& dllname, TMessages& messages);
 
 // Minds bound and called in this process: a faulting mind takes the process
 // with it.

@@ -50,13 +50,9 @@ std::vector<TFaultedKind> faultedKinds(const std::vector<TMindFault>& faults) {
     return kinds;
 }
 
-std::string describeHostFailure(const THostFailure& failure) {
-    return failure.plugin + ": " + failure.message;
-}
+std::string describeHostFailure(const THostFailure& failure) { return failure.plugin + ": " + failure.message; }
 
-std::string faultMessage(const TMindFault& fault) {
-    return std::string(kMindFaultMessage) + "\n" + faultReason(fault);
-}
+std::string faultMessage(const TMindFault& fault) { return std::string(kMindFaultMessage) + "\n" + faultReason(fault); }
 
 void showFaults(const std::vector<TMindFault>& faults, TMessages& messages) {
     for (const TMindFault& fault : faults) messages.showMessage(faultMessage(fault), fault.plugin);

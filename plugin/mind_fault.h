@@ -15,9 +15,9 @@ namespace quarvex {
 inline constexpr const char* kMindFaultMessage = "La dll su riportata ha smesso di funzionare!";
 
 struct TMindFault {
-    std::string plugin;   // the library's file name as listed: the message's caption
-    int32_t cycle = 0;    // the tick in which it stopped
-    int slot = -1;        // the robot whose mind was running, else the library's first robot of the tick
+    std::string plugin;  // the library's file name as listed: the message's caption
+    int32_t cycle = 0;   // the tick in which it stopped
+    int slot = -1;       // the robot whose mind was running, else the library's first robot of the tick
     // Why, as the host found it: "time limit", "SIGSEGV", "exit 3",
     // "output limit". Never a word the library could have written.
     std::string cause;

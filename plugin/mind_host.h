@@ -29,16 +29,16 @@ inline std::string loaderPath(const std::string& dllpath) {
 
 // What a robot keeps of its plug-in.
 struct TBinding {
-    void* lib = nullptr;      // the host's handle of the library
-    TMindFn mindfn = nullptr; // entry to call in this process; null when minds run elsewhere
+    void* lib = nullptr;       // the host's handle of the library
+    TMindFn mindfn = nullptr;  // entry to call in this process; null when minds run elsewhere
     bool operator==(const TBinding&) const = default;
 };
 
 // What a library wrote to its standard output and error during one run.
 struct TMindOutput {
-    std::string plugin;     // the library's file name as listed
-    std::string text;       // the first bytes, up to the capture's limit
-    uint64_t dropped = 0;   // bytes written past the limit
+    std::string plugin;    // the library's file name as listed
+    std::string text;      // the first bytes, up to the capture's limit
+    uint64_t dropped = 0;  // bytes written past the limit
 };
 
 class TMindHost : public TMindCaller {

@@ -8,9 +8,9 @@
 
 #include "kit/check_mind.h"
 #include "kit/new_mind.h"
+#include "plugin/guard/std_streams.h"
 #include "runner/load.h"
 #include "runner/options.h"
-#include "plugin/guard/std_streams.h"
 #include "runner/single_run.h"
 #include "runner/tournament.h"
 

@@ -27,8 +27,8 @@ namespace {
 
 // [SECTION] A tick's shape: where its parts start (tick_layout.h)
 
-using tick_layout::kHeaderWords;
 using tick_layout::kDrawnColumns;
+using tick_layout::kHeaderWords;
 // The drawn columns, in the layout's order.
 using tick_layout::kX, tick_layout::kY, tick_layout::kHeading, tick_layout::kColour, tick_layout::kAct,
     tick_layout::kHasTarget, tick_layout::kTargetX, tick_layout::kTargetY;
@@ -164,8 +164,8 @@ public:
     TBlockWalk(TCoder& coder, size_t wordsPerBrain)
         : coder_(coder), wordsPerBrain_(wordsPerBrain), kept_(keptBrainWords(int(wordsPerBrain))),
           order_(brainOrder(kept_)), turnpAt_(positionOf(kept_, kTurnp)), turnmAt_(positionOf(kept_, kTurnm)),
-          nrgAt_(positionOf(kept_, kNrg)), senidAt_(positionOf(kept_, kSenid)),
-          actAt_(positionOf(kept_, kActCommand)) {}
+          nrgAt_(positionOf(kept_, kNrg)), senidAt_(positionOf(kept_, kSenid)), actAt_(positionOf(kept_, kActCommand)) {
+    }
 
     // The next tick's words w, after the tick before (null for the first).
     void step(TWords& w, const TWords* prev, bool shortcuts) {
@@ -182,10 +182,10 @@ public:
             // Every picture where it was in the tick before: nobody was
             // taken out after it. Every robot where it was: nobody is taken
             // out after this one.
-            const bool samePictures = shortcuts && prev && noneOutBefore_ &&
-                                      shape_.drawn <= survivorsBefore_.size() && shape_.drawn <= before_.robots;
-            const bool sameRobots = shortcuts && prev && noneOut && shape_.robots <= survivors_.size() &&
-                                    shape_.robots <= before_.robots;
+            const bool samePictures = shortcuts && prev && noneOutBefore_ && shape_.drawn <= survivorsBefore_.size() &&
+                                      shape_.drawn <= before_.robots;
+            const bool sameRobots =
+                shortcuts && prev && noneOut && shape_.robots <= survivors_.size() && shape_.robots <= before_.robots;
             if (samePictures) {
                 pictures<true>(w, prev);
             } else {
@@ -438,8 +438,9 @@ private:
                 if constexpr (kSame) {
                     code(TLeft::Difference, headings);
                 } else {
-                    guessed(TLeft::Difference,
-                            [&](size_t i, uint32_t last) { return pictures_[i] != kNone ? headings[pictures_[i]] : last; });
+                    guessed(TLeft::Difference, [&](size_t i, uint32_t last) {
+                        return pictures_[i] != kNone ? headings[pictures_[i]] : last;
+                    });
                 }
                 break;
             case kCol:
@@ -481,8 +482,10 @@ private:
             }
             default:
                 // A mind's commands are new every tick; the rest mostly stay.
-                if (word >= kFirstCommand) code(TLeft::AsIs, kZeros.data());
-                else code(TLeft::Xor, brainBefore<kSame>(prev, k, last_));
+                if (word >= kFirstCommand)
+                    code(TLeft::AsIs, kZeros.data());
+                else
+                    code(TLeft::Xor, brainBefore<kSame>(prev, k, last_));
                 break;
             }
         }
@@ -659,8 +662,8 @@ TBlockPacker::TBlockPacker(int level) : context_(ZSTD_createCCtx()) {
     // A small window and match table: matches further back than 64 kB add
     // next to nothing here, and the packer, which runs beside the tick,
     // keeps a smaller footprint in the caches they share.
-    for (const auto& [parameter, value] : {std::pair{ZSTD_c_compressionLevel, level}, std::pair{ZSTD_c_windowLog, 16},
-                                          std::pair{ZSTD_c_hashLog, 11}}) {
+    for (const auto& [parameter, value] :
+         {std::pair{ZSTD_c_compressionLevel, level}, std::pair{ZSTD_c_windowLog, 16}, std::pair{ZSTD_c_hashLog, 11}}) {
         const size_t result = ZSTD_CCtx_setParameter(cctx, parameter, value);
         if (ZSTD_isError(result)) {
             ZSTD_freeCCtx(cctx);
@@ -721,8 +724,9 @@ const std::vector<unsigned char>& TBlockPacker::pack(std::span<const TTickCounts
     rawTargets_.clear();
     TPackingCoder coder{planes_, rawTargets_};
     // Packing, the walk only reads the words.
-    walkBlock(coder, ticks.size(), [&](size_t t) -> TWords& { return const_cast<TWords&>(words(t)); },
-              size_t(wordsPerBrain), shortcuts_);
+    walkBlock(
+        coder, ticks.size(), [&](size_t t) -> TWords& { return const_cast<TWords&>(words(t)); }, size_t(wordsPerBrain),
+        shortcuts_);
     for (const TSectionPlanes& p : planes_)
         if (p.at != p.count) throw TReplayError("a tick to pack does not match its counts");
     counts[rawTargets] = rawTargets_.size();
@@ -762,7 +766,8 @@ std::vector<TWords> unpackBlock(const void* data, size_t size, int wordsPerBrain
     }
     if (at != bytes.size()) corrupt("a block's sections do not fill it");
     std::vector<TWords> words(ticks);
-    walkBlock(coder, words.size(), [&](size_t t) -> TWords& { return words[t]; }, size_t(wordsPerBrain), false);
+    walkBlock(
+        coder, words.size(), [&](size_t t) -> TWords& { return words[t]; }, size_t(wordsPerBrain), false);
     for (const auto& r : coder.readers)
         if (r.at != r.count) corrupt("a block holds more words than its ticks need");
     return words;

@@ -27,8 +27,21 @@ inline float floatOf(uint32_t u) {
 }
 
 // The brain block's words the guesses use.
-enum TBrainWord { kNrg = 0, kVel = 1, kSenang = 2, kSencol = 3, kSendist = 5, kCol = 6, kSenid = 7, kSennrg = 9,
-                  kDir = 12, kFirstCommand = 100, kTurnp = 104, kTurnm = 105, kActCommand = 107 };
+enum TBrainWord {
+    kNrg = 0,
+    kVel = 1,
+    kSenang = 2,
+    kSencol = 3,
+    kSendist = 5,
+    kCol = 6,
+    kSenid = 7,
+    kSennrg = 9,
+    kDir = 12,
+    kFirstCommand = 100,
+    kTurnp = 104,
+    kTurnm = 105,
+    kActCommand = 107
+};
 // sendist when nothing was sighted: the other sightings words then keep
 // the last sighting's.
 inline constexpr float kNothingSighted = 50000.0f;

@@ -62,9 +62,7 @@ std::vector<unsigned char> packShapes(const std::vector<TDebugShape>& shapes) {
 }
 
 std::vector<TDebugShape> unpackShapes(const void* data, size_t size, const std::string& path) {
-    const auto damaged = [&](const char* what) -> void {
-        throw TReplayError(path + ": the file is damaged: " + what);
-    };
+    const auto damaged = [&](const char* what) -> void { throw TReplayError(path + ": the file is damaged: " + what); };
     if (size % (kShapeWords * 4) != 0) damaged("a drawing's shapes are cut short");
     const size_t count = size / (kShapeWords * 4);
     if (count > size_t(kDebugShapes)) damaged("a drawing has too many shapes");
@@ -85,7 +83,8 @@ std::vector<TDebugShape> unpackShapes(const void* data, size_t size, const std::
         const size_t at = k * kShapeWords;
         TDebugShape& s = shapes[k];
         const uint32_t kind = word(at);
-        if (kind != uint32_t(TShapeKind::line) && kind != uint32_t(TShapeKind::circle)) damaged("a shape of unknown kind");
+        if (kind != uint32_t(TShapeKind::line) && kind != uint32_t(TShapeKind::circle))
+            damaged("a shape of unknown kind");
         s.kind = static_cast<TShapeKind>(kind);
         s.x1 = real(at + 1);
         s.y1 = real(at + 2);

@@ -43,8 +43,8 @@ CREATE TABLE arena_sizes(tick INTEGER PRIMARY KEY, width INTEGER NOT NULL, heigh
 inline constexpr int kShapeWords = 6;
 
 struct TReplayKind {
-    std::string name;   // the plug-in's file name
-    int32_t colour = 0; // of its first robot, 0x00BBGGRR
+    std::string name;    // the plug-in's file name
+    int32_t colour = 0;  // of its first robot, 0x00BBGGRR
 };
 
 // One robot as populated; its identity is its index in the list.
@@ -56,10 +56,10 @@ struct TReplayRobot {
 };
 
 struct TReplayHeader {
-    std::string scenario;       // the runner's scenario file, or "quarvex" for the desktop program
+    std::string scenario;  // the runner's scenario file, or "quarvex" for the desktop program
     uint32_t seed = 0;
-    TSize arena;                // client size the robots moved in
-    bool brains = false;        // whole brain blocks, not only senses and commands
+    TSize arena;          // client size the robots moved in
+    bool brains = false;  // whole brain blocks, not only senses and commands
     std::vector<TReplayKind> kinds;
     std::vector<TReplayRobot> robots;
 };
@@ -67,12 +67,12 @@ struct TReplayHeader {
 enum class TEventType { Death, Fault, End };
 
 struct TReplayEvent {
-    int32_t tick = 0;   // index of the tick in the file
+    int32_t tick = 0;  // index of the tick in the file
     int32_t cycle = 0;
     TEventType type = TEventType::Death;
-    int32_t robot = -1; // identity, deaths only
-    int32_t kind = -1;  // index into the kinds, -1 none
-    std::string text;   // faults: the message
+    int32_t robot = -1;  // identity, deaths only
+    int32_t kind = -1;   // index into the kinds, -1 none
+    std::string text;    // faults: the message
 };
 
 // What one robot's mind drew in one tick, by the slot it had then.

@@ -41,8 +41,7 @@ THugePages::THugePages(size_t bytes) {
 THugePages::~THugePages() { release(); }
 
 THugePages::THugePages(THugePages&& other) noexcept
-    : base_(std::exchange(other.base_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {}
+    : base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
 THugePages& THugePages::operator=(THugePages&& other) noexcept {
     if (this != &other) {

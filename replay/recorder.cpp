@@ -5,12 +5,12 @@
 // [SECTION] The writer: records in order, one transaction at a time
 #include "replay/recorder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 #include "engine/stream_copy.h"
@@ -81,10 +81,8 @@ const std::string& madeEmpty(const std::string& path) {
 
 TReplayRecorder::TReplayRecorder(const std::string& path, const TWorld& world, const std::string& scenario,
                                  uint32_t seed, bool brains, uint64_t sizeLimit)
-    : path_(madeEmpty(path)),
-      header_(headerOf(world, scenario, seed, brains)),
-      wordsPerBrain_(brains ? kWordsPerBrain : kInspectorWordCount),
-      sizeLimit_(sizeLimit),
+    : path_(madeEmpty(path)), header_(headerOf(world, scenario, seed, brains)),
+      wordsPerBrain_(brains ? kWordsPerBrain : kInspectorWordCount), sizeLimit_(sizeLimit),
       memory_(std::make_unique<TBatchMemory>(memoryFor(header_.robots.size(), size_t(wordsPerBrain_)))),
       log_(header_, firstBatch(*memory_, header_.robots.size(), size_t(wordsPerBrain_))),
       pool_(

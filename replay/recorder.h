@@ -74,9 +74,7 @@ public:
     // After every tick, with its frame (prepared).
     void addTick(TFrame& frame);
     // A plug-in that stopped working, reported after the tick of that cycle.
-    void addFault(int32_t cycle, const std::string& kind, const std::string& text) {
-        log_.addFault(cycle, kind, text);
-    }
+    void addFault(int32_t cycle, const std::string& kind, const std::string& text) { log_.addFault(cycle, kind, text); }
     // Hands over the batch being filled and waits until everything is in
     // the file; for tests and viewers that open a file still being written.
     void flush();
@@ -125,20 +123,20 @@ private:
     // What the batches' ticks are kept in; made before the batches and
     // given back after them.
     std::unique_ptr<TBatchMemory> memory_;
-    TTickLog log_;  // the tick's thread's
+    TTickLog log_;                       // the tick's thread's
     std::unique_ptr<TPacking> helping_;  // the tick's thread's, when it packs
 
     // Under the pool's lock.
     TPackerPool pool_;
     std::vector<std::unique_ptr<TPacking>> packings_;  // by worker; null when it could not be made
-    std::condition_variable writeWake_;  // work for the writer
-    std::condition_variable drained_;    // a batch is spare again, or all is written
+    std::condition_variable writeWake_;                // work for the writer
+    std::condition_variable drained_;                  // a batch is spare again, or all is written
     TOrderedHandOff<TBatchRecordPtr> toWrite_;
     std::vector<TBatchRecordPtr> spareRecords_;
     std::vector<TBatchRecordPtr> writing_;  // the writer's, being written: one transaction
-    int records_ = 0;  // made so far (kMaxWrites, and one more at times)
-    int64_t handedOver_ = 0;           // batches, the tick's thread's
-    int64_t lastWithTicks_ = -1;       // the last of them with ticks, the same
+    int records_ = 0;                       // made so far (kMaxWrites, and one more at times)
+    int64_t handedOver_ = 0;                // batches, the tick's thread's
+    int64_t lastWithTicks_ = -1;            // the last of them with ticks, the same
     // The words of the ticks of a block whose batch ended before the block
     // did, by that batch's sequence, each kept until the packer of the
     // batch that goes on from it takes it. Two packers work at once, so a
@@ -146,8 +144,8 @@ private:
     // taken: each needs a place of its own.
     std::map<int64_t, std::vector<TWords>> chains_;
     std::vector<TBatchPtr> spare_;
-    int batches_ = 0;   // made so far, at most kMaxBatches
-    int inFlight_ = 0;  // handed over and not yet written (as batches or records)
+    int batches_ = 0;     // made so far, at most kMaxBatches
+    int inFlight_ = 0;    // handed over and not yet written (as batches or records)
     bool setUp_ = false;  // the file has its header (or failed to get it)
     bool writerDone_ = false;
     std::string error_;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "replay/block_codec.h"
 #include "engine/ranking.h"
+#include "replay/block_codec.h"
 #include "replay/sqlite_db.h"
 
 namespace quarvex::replay {
@@ -23,7 +23,7 @@ int64_t pragma(TDatabase& db, const char* sql) {
 }
 
 std::unique_ptr<TDatabase> openDatabase(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) throw TReplayError(path + ": no such file");
     if (!S_ISREG(st.st_mode)) throw TReplayError(path + ": not a Quarvex replay (not a file)");
     if (st.st_size == 0) throw TReplayError(path + ": not a Quarvex replay (the file is empty)");
@@ -61,8 +61,8 @@ void checkTables(TDatabase& db, int version) {
     if (version >= 3) {
         tables.push_back({"drawings", {"tick", "slot", "robot", "shapes", "text", "dropped"}});
         tables.push_back({"arena_sizes", {"tick", "width", "height"}});
-    }
-    else tables[3].columns.insert(tables[3].columns.end(), {"keyframe", "data"});
+    } else
+        tables[3].columns.insert(tables[3].columns.end(), {"keyframe", "data"});
     TStatement s(db, "SELECT type FROM sqlite_master WHERE name = ?");
     // A table another program made may lack a column: said so, rather than
     // in the words of the query that would fail.
@@ -165,8 +165,12 @@ TReplayFile::TReplayFile(const std::string& path) : path_(path) {
             e.tick = checkedInt(db, s.integer(0), -1, int64_t(cycles_.size()), "an event's tick");
             e.cycle = checkedInt(db, s.integer(1), INT32_MIN, INT32_MAX, "an event's cycle");
             e.type = eventType(db, s.text(2));
-            e.robot = s.isNull(3) ? -1 : checkedInt(db, s.integer(3), 0, int64_t(header_.robots.size()) - 1, "an event's robot");
-            e.kind = s.isNull(4) ? -1 : checkedInt(db, s.integer(4), 0, int64_t(header_.kinds.size()) - 1, "an event's kind");
+            e.robot = s.isNull(3)
+                          ? -1
+                          : checkedInt(db, s.integer(3), 0, int64_t(header_.robots.size()) - 1, "an event's robot");
+            e.kind = s.isNull(4)
+                         ? -1
+                         : checkedInt(db, s.integer(4), 0, int64_t(header_.kinds.size()) - 1, "an event's kind");
             e.text = s.text(5);
             // Events of ticks a crash kept out of the file are left out too.
             if (e.tick < int32_t(cycles_.size())) events_.push_back(std::move(e));
@@ -184,7 +188,8 @@ TReplayFile::~TReplayFile() = default;
 void TReplayFile::loadTicks() {
     TDatabase& db = *db_;
     const bool one = version_ == 1;
-    TStatement s(db, one ? "SELECT tick, cycle, keyframe FROM ticks ORDER BY tick" : "SELECT tick, cycle FROM ticks ORDER BY tick");
+    TStatement s(db, one ? "SELECT tick, cycle, keyframe FROM ticks ORDER BY tick"
+                         : "SELECT tick, cycle FROM ticks ORDER BY tick");
     while (s.step()) {
         if (s.integer(0) != int64_t(cycles_.size())) damaged(path_, "ticks are missing");
         if (cycles_.size() >= size_t(INT32_MAX)) damaged(path_, "too many ticks");
@@ -279,7 +284,8 @@ const TTickRecord& TReplayFile::tick(int index) {
     } catch (const TReplayError& e) {
         cachedIndex_ = -1;
         const std::string what = e.what();
-        throw TReplayError(what.rfind(path_, 0) == 0 ? what : path_ + ": " + what + " (tick " + std::to_string(index) + ")");
+        throw TReplayError(what.rfind(path_, 0) == 0 ? what
+                                                     : path_ + ": " + what + " (tick " + std::to_string(index) + ")");
     }
     return cached_;
 }

@@ -26,7 +26,8 @@ std::string newReplayPath(const std::string& folder) {
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
     // Names sort by time; a second battle in the same second gets a suffix.
     std::string path = folder + "/" + stamp + kReplayExtension;
-    for (int n = 2; fs::exists(path, error); ++n) path = folder + "/" + stamp + "_" + std::to_string(n) + kReplayExtension;
+    for (int n = 2; fs::exists(path, error); ++n)
+        path = folder + "/" + stamp + "_" + std::to_string(n) + kReplayExtension;
     return path;
 }
 
@@ -42,9 +43,8 @@ std::vector<std::string> listReplays(const std::string& folder) {
         entries.push_back({it->last_write_time(error), it->path().string()});
     }
     // Newest first: by time written, then by name (names are start times).
-    std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
-        return a.time != b.time ? a.time > b.time : a.path > b.path;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const TEntry& a, const TEntry& b) { return a.time != b.time ? a.time > b.time : a.path > b.path; });
     std::vector<std::string> paths;
     for (const TEntry& e : entries) paths.push_back(e.path);
     return paths;

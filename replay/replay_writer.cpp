@@ -33,8 +33,12 @@ void writeHeader(TDatabase& db, const TReplayHeader& h, int wordsPerBrain) {
     db.exec(kSchema);
     {
         TStatement meta(db, "INSERT INTO meta(key, value) VALUES(?, ?)");
-        const auto text = [&](const char* key, const std::string& value) { meta.bind(1, std::string(key)).bind(2, value).run(); };
-        const auto integer = [&](const char* key, int64_t value) { meta.bind(1, std::string(key)).bind(2, value).run(); };
+        const auto text = [&](const char* key, const std::string& value) {
+            meta.bind(1, std::string(key)).bind(2, value).run();
+        };
+        const auto integer = [&](const char* key, int64_t value) {
+            meta.bind(1, std::string(key)).bind(2, value).run();
+        };
         integer("format_version", kFormatVersion);
         text("program", "quarvex");
         text("scenario", h.scenario);
@@ -63,8 +67,7 @@ void writeHeader(TDatabase& db, const TReplayHeader& h, int wordsPerBrain) {
 
 }  // namespace
 
-TReplayWriter::TReplayWriter(const std::string& path, const TReplayHeader& header, int wordsPerBrain,
-                             uint64_t limit)
+TReplayWriter::TReplayWriter(const std::string& path, const TReplayHeader& header, int wordsPerBrain, uint64_t limit)
     : path_(path), limit_(limit) {
     db_ = std::make_unique<TDatabase>(path, SQLITE_OPEN_READWRITE);
     // Nothing waits for the disk: a crash of the program loses nothing
@@ -82,8 +85,9 @@ TReplayWriter::TReplayWriter(const std::string& path, const TReplayHeader& heade
     // The writer only appends, and needs few pages at hand: a page cache
     // of 256 kB instead of SQLite's 2 MB spares it the page faults of a
     // cache that grows with the file.
-    db_->exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=64; "
-              "PRAGMA cache_size=-256");
+    db_->exec(
+        "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=64; "
+        "PRAGMA cache_size=-256");
     writeHeader(*db_, header, wordsPerBrain);
     {
         TStatement size(*db_, "PRAGMA page_size");
@@ -99,8 +103,8 @@ TReplayWriter::TReplayWriter(const std::string& path, const TReplayHeader& heade
     insertRank_ = std::make_unique<TStatement>(*db_, "INSERT INTO ranking(place, kind, last_death) VALUES(?, ?, ?)");
     insertDrawing_ = std::make_unique<TStatement>(
         *db_, "INSERT OR REPLACE INTO drawings(tick, slot, robot, shapes, text, dropped) VALUES(?, ?, ?, ?, ?, ?)");
-    insertSize_ = std::make_unique<TStatement>(
-        *db_, "INSERT OR REPLACE INTO arena_sizes(tick, width, height) VALUES(?, ?, ?)");
+    insertSize_ =
+        std::make_unique<TStatement>(*db_, "INSERT OR REPLACE INTO arena_sizes(tick, width, height) VALUES(?, ?, ?)");
 }
 
 TReplayWriter::~TReplayWriter() {
@@ -169,18 +173,32 @@ void TReplayWriter::storeOne(const TBatchRecord& batch) {
     TStatement& event = *insertEvent_;
     for (const TReplayEvent& e : batch.events) {
         event.bind(1, int64_t(e.tick)).bind(2, int64_t(e.cycle)).bind(3, std::string(typeName(e.type)));
-        if (e.robot >= 0) event.bind(4, int64_t(e.robot)); else event.bindNull(4);
-        if (e.kind >= 0) event.bind(5, int64_t(e.kind)); else event.bindNull(5);
-        if (!e.text.empty()) event.bind(6, e.text); else event.bindNull(6);
+        if (e.robot >= 0)
+            event.bind(4, int64_t(e.robot));
+        else
+            event.bindNull(4);
+        if (e.kind >= 0)
+            event.bind(5, int64_t(e.kind));
+        else
+            event.bindNull(5);
+        if (!e.text.empty())
+            event.bind(6, e.text);
+        else
+            event.bindNull(6);
         event.run();
     }
     TStatement& drawing = *insertDrawing_;
     for (const TReplayDrawing& d : batch.drawings) {
         const std::vector<unsigned char> shapes = packShapes(d.drawing.shapes);
         drawing.bind(1, int64_t(d.tick)).bind(2, int64_t(d.drawing.slot));
-        if (d.robot >= 0) drawing.bind(3, int64_t(d.robot)); else drawing.bindNull(3);
+        if (d.robot >= 0)
+            drawing.bind(3, int64_t(d.robot));
+        else
+            drawing.bindNull(3);
         static const unsigned char kNoShapes = 0;  // an empty blob, not NULL
-        drawing.bindBlob(4, shapes.empty() ? &kNoShapes : shapes.data(), shapes.size()).bind(5, d.drawing.text).bind(6, int64_t(d.drawing.dropped));
+        drawing.bindBlob(4, shapes.empty() ? &kNoShapes : shapes.data(), shapes.size())
+            .bind(5, d.drawing.text)
+            .bind(6, int64_t(d.drawing.dropped));
         drawing.run();
     }
     TStatement& size = *insertSize_;
@@ -189,7 +207,10 @@ void TReplayWriter::storeOne(const TBatchRecord& batch) {
     if (batch.ranked) {
         TStatement& rank = *insertRank_;
         for (size_t i = 0; i < batch.ranking.size(); ++i)
-            rank.bind(1, int64_t(i + 1)).bind(2, batch.ranking[i].kind).bind(3, int64_t(batch.ranking[i].lastDeath)).run();
+            rank.bind(1, int64_t(i + 1))
+                .bind(2, batch.ranking[i].kind)
+                .bind(3, int64_t(batch.ranking[i].lastDeath))
+                .run();
     }
 }
 

@@ -77,7 +77,8 @@ bool TStatement::isNull(int column) const { return sqlite3_column_type(stmt_, co
 
 std::string TStatement::text(int column) const {
     const unsigned char* t = sqlite3_column_text(stmt_, column);
-    return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
+    return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
 }
 
 const void* TStatement::blob(int column) const { return sqlite3_column_blob(stmt_, column); }

@@ -28,7 +28,10 @@ public:
     TStatement& bindBlob(int index, const void* data, size_t size);
     // True while a row is there; false when done.
     bool step();
-    void run() { step(); reset(); }
+    void run() {
+        step();
+        reset();
+    }
     void reset();
 
     int64_t integer(int column) const;

@@ -75,8 +75,8 @@ void layOut(const TFrameLike& f, std::span<const int32_t> ids, int wordsPerBrain
     // neither cleared nor grown.
     w.resize(base + n * size_t(wordsPerBrain));
     uint32_t* out = w.data();
-    const uint32_t flags = (f.statusClosed ? kStatusClosedFlag : 0u) | (f.hasStatus ? kHasStatusFlag : 0u) |
-                           (f.ended ? kEndedFlag : 0u);
+    const uint32_t flags =
+        (f.statusClosed ? kStatusClosedFlag : 0u) | (f.hasStatus ? kHasStatusFlag : 0u) | (f.ended ? kEndedFlag : 0u);
     uint32_t header[kHeaderWords];
     header[kCycle] = uint32_t(f.cycle);
     header[kArena + 0] = uint32_t(f.arena.left);

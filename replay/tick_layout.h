@@ -38,12 +38,12 @@ namespace quarvex::replay::tick_layout {
 
 // Header words.
 inline constexpr size_t kCycle = 0;
-inline constexpr size_t kArena = 1;           // 4 words
+inline constexpr size_t kArena = 1;  // 4 words
 inline constexpr size_t kRobotCount = 5;
 inline constexpr size_t kFlags = 6;
 inline constexpr size_t kStatusSlot = 7;
-inline constexpr size_t kStatusReadouts = 8;  // 4 words
-inline constexpr size_t kSelectionFrame = 12; // 4 words
+inline constexpr size_t kStatusReadouts = 8;   // 4 words
+inline constexpr size_t kSelectionFrame = 12;  // 4 words
 inline constexpr size_t kDrawnCount = 16;
 inline constexpr size_t kDeathCount = 17;
 inline constexpr size_t kIdCount = 18;

@@ -35,8 +35,8 @@ TBatch::TBatch(std::pmr::memory_resource* memory) {
 size_t TBatch::bytesFor(size_t robots, size_t wordsPerRobot) {
     // Each buffer starts on a cache line of its own.
     const auto lines = [](size_t bytes) { return (bytes + 63) / 64 * 64; };
-    return size_t(kTicksPerBatch) * (lines(robots * sizeof(TDrawnRobot)) + lines(robots * wordsPerRobot * 4) +
-                                     lines(robots * sizeof(int32_t)));
+    return size_t(kTicksPerBatch) *
+           (lines(robots * sizeof(TDrawnRobot)) + lines(robots * wordsPerRobot * 4) + lines(robots * sizeof(int32_t)));
 }
 
 void TBatch::presize(size_t robots, size_t wordsPerRobot) {
@@ -97,7 +97,10 @@ TKeptFrame* TTickLog::keepTick(const TFrame& frame) {
     kept.ended = frame.ended;
     kept.wantsBrainWords = frame.wantsBrainWords;
     // A frame not prepared by this recorder may still carry whole blocks.
-    if (frame.wantsBrains) kept.brains = frame.brains; else kept.brains.clear();
+    if (frame.wantsBrains)
+        kept.brains = frame.brains;
+    else
+        kept.brains.clear();
     streamInto(batch.ids[size_t(batch.count)], ids_);
     // Nobody is removed after the minds: the slots they drew from are the
     // table's after the tick.
@@ -152,7 +155,8 @@ void TTickLog::finish(const TClassifica& ranking) {
     TBatch& batch = *filling_;
     batch.ranked = true;
     for (int k = 0; k < kKinds; ++k)
-        if (!ranking.kind[size_t(k)].empty()) batch.ranking.push_back({ranking.kind[size_t(k)], ranking.lastdeath[size_t(k)]});
+        if (!ranking.kind[size_t(k)].empty())
+            batch.ranking.push_back({ranking.kind[size_t(k)], ranking.lastdeath[size_t(k)]});
     finished_ = true;
 }
 

@@ -27,14 +27,14 @@ inline constexpr int kBatchDelayMs = 100;
 // round: filled by the tick's thread, packed, then filled again, each
 // buffer keeping its capacity.
 struct TBatch {
-    int64_t sequence = 0;   // order of hand-over, from 0
-    int64_t chainFrom = -1; // the last batch with ticks before it
-    int firstTick = 0;  // index in the file of its first tick
-    int count = 0;      // ticks in it
-    std::vector<TKeptFrame> frames;                 // the ticks' frames, without the ranking
-    std::vector<std::pmr::vector<int32_t>> ids;     // identity in each slot after each tick
-    std::vector<unsigned char> packed; // its block so far, packed by the packer
-    int blockTicks = 0;                // ticks in that block
+    int64_t sequence = 0;                        // order of hand-over, from 0
+    int64_t chainFrom = -1;                      // the last batch with ticks before it
+    int firstTick = 0;                           // index in the file of its first tick
+    int count = 0;                               // ticks in it
+    std::vector<TKeptFrame> frames;              // the ticks' frames, without the ranking
+    std::vector<std::pmr::vector<int32_t>> ids;  // identity in each slot after each tick
+    std::vector<unsigned char> packed;           // its block so far, packed by the packer
+    int blockTicks = 0;                          // ticks in that block
     std::vector<TReplayEvent> events;
     std::vector<TReplayDrawing> drawings;  // of its ticks, tick by tick
     std::vector<TArenaSize> sizes;         // the client sizes that changed with its ticks

@@ -18,8 +18,8 @@ namespace quarvex::replay {
 // recorded: the senses (0 to 12) and the commands (100 to 107), as they
 // stood right after the mind call.
 inline constexpr int kWordsPerBrain = 108;
-inline constexpr int kInspectorWords[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
-                                          100, 101, 102, 103, 104, 105, 106, 107};
+inline constexpr int kInspectorWords[] = {0,  1,  2,   3,   4,   5,   6,   7,   8,   9,  10,
+                                          11, 12, 100, 101, 102, 103, 104, 105, 106, 107};
 inline constexpr int kInspectorWordCount = static_cast<int>(std::size(kInspectorWords));
 
 struct TTickRecord {

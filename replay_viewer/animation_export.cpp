@@ -41,10 +41,12 @@ QString writeAnimatedWebP(const QString& path, int count, int frameMs, const std
     WebPAnimEncoderAdd(encoder.get(), nullptr, timestamp, nullptr);
     WebPData data;
     WebPDataInit(&data);
-    if (!WebPAnimEncoderAssemble(encoder.get(), &data)) return QStringLiteral("composizione dell'animazione non riuscita");
+    if (!WebPAnimEncoderAssemble(encoder.get(), &data))
+        return QStringLiteral("composizione dell'animazione non riuscita");
     QFile file(path);
     QString error;
-    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(data.bytes), qint64(data.size)) != qint64(data.size))
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(data.bytes), qint64(data.size)) != qint64(data.size))
         error = QStringLiteral("impossibile scrivere %1: %2").arg(path, file.errorString());
     WebPDataClear(&data);
     return error;

@@ -46,7 +46,9 @@ int TBattleIndex::alive(int kind, int tick) const {
     return int(std::max<int64_t>(populated_[size_t(kind)] - dead, 0));
 }
 
-bool TBattleIndex::diedOut(int kind) const { return tickCount_ > 0 && alive(kind, tickCount_ - 1) == 0 && !deathsOf(kind).empty(); }
+bool TBattleIndex::diedOut(int kind) const {
+    return tickCount_ > 0 && alive(kind, tickCount_ - 1) == 0 && !deathsOf(kind).empty();
+}
 
 int TBattleIndex::nextDeath(int tick) const {
     const auto it = std::upper_bound(deathTicks_.begin(), deathTicks_.end(), tick);

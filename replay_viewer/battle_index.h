@@ -38,8 +38,8 @@ public:
 
 private:
     int tickCount_;
-    std::vector<int> populated_;                 // [kind]
-    std::vector<std::vector<int>> kindDeaths_;   // [kind]: ticks with deaths, ascending
+    std::vector<int> populated_;                    // [kind]
+    std::vector<std::vector<int>> kindDeaths_;      // [kind]: ticks with deaths, ascending
     std::vector<std::vector<int64_t>> deathsUpTo_;  // [kind][i]: deaths up to kindDeaths_[kind][i]
     std::vector<int> deathTicks_;
     int maxAlive_ = 0;

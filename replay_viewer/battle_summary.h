@@ -7,12 +7,12 @@
 namespace quarvex::replay {
 
 struct TBattleSummary {
-    QString kinds;      // the kinds' names, comma separated
+    QString kinds;  // the kinds' names, comma separated
     int ticks = 0;
     int32_t lastCycle = 0;
-    QString winner;     // the first of the ranking, empty when none yet
+    QString winner;          // the first of the ranking, empty when none yet
     bool recording = false;  // no end recorded: the battle goes on (or its program died)
-    QString problem;    // the file cannot be read: why; the rest is empty
+    QString problem;         // the file cannot be read: why; the rest is empty
 };
 
 TBattleSummary summarise(const QString& path);

@@ -30,8 +30,8 @@ QRect chartPlot(const QRect& area, const QFontMetrics& metrics, double top, bool
     return area.adjusted(labelWidth, above, -metrics.horizontalAdvance(QStringLiteral("0000")) / 2, -below);
 }
 
-void drawChartAxes(QPainter& p, const QRect& area, const QRect& plot, double top, int32_t firstCycle,
-                   int32_t lastCycle, const std::vector<TLegendEntry>& legend) {
+void drawChartAxes(QPainter& p, const QRect& area, const QRect& plot, double top, int32_t firstCycle, int32_t lastCycle,
+                   const std::vector<TLegendEntry>& legend) {
     const QFontMetrics metrics = p.fontMetrics();
     p.setPen(kAxis);
     p.drawLine(plot.left() - 1, plot.top(), plot.left() - 1, plot.bottom() + 1);
@@ -43,8 +43,9 @@ void drawChartAxes(QPainter& p, const QRect& area, const QRect& plot, double top
         p.drawLine(plot.left() - 1 - kTickLength, y, plot.left() - 1, y);
         p.setPen(kLabel);
         const QString text = valueText(value);
-        p.drawText(QRect(area.left(), y - metrics.height() / 2, plot.left() - kTickLength - 3 - area.left(), metrics.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, text);
+        p.drawText(
+            QRect(area.left(), y - metrics.height() / 2, plot.left() - kTickLength - 3 - area.left(), metrics.height()),
+            Qt::AlignRight | Qt::AlignVCenter, text);
     }
     const int32_t middle = firstCycle + (lastCycle - firstCycle) / 2;
     const std::pair<int32_t, Qt::Alignment> cycles[] = {

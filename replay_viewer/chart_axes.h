@@ -28,7 +28,7 @@ QRect chartPlot(const QRect& area, const QFontMetrics& metrics, double top, bool
 
 // Draws the scales (values formatted without decimals) and, when given,
 // the legend, in the room chartPlot left.
-void drawChartAxes(QPainter& p, const QRect& area, const QRect& plot, double top, int32_t firstCycle,
-                   int32_t lastCycle, const std::vector<TLegendEntry>& legend);
+void drawChartAxes(QPainter& p, const QRect& area, const QRect& plot, double top, int32_t firstCycle, int32_t lastCycle,
+                   const std::vector<TLegendEntry>& legend);
 
 }  // namespace quarvex::replay

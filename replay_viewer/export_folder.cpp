@@ -12,7 +12,8 @@ namespace {
 const char* const kKey = "export/folder";
 
 QSettings settings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quarvex"), QStringLiteral("quarvex-replay"));
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quarvex"),
+                     QStringLiteral("quarvex-replay"));
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 // ticks of those cycles as an animated WebP; with --debug either draws what
 // the minds drew over it. Ended by SIGTERM or SIGINT, it
 // closes the file as it would on quitting, so nothing is left beside it.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
 #include <QSocketNotifier>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -46,8 +46,9 @@ int exportPng(const QString& path, const QString& cycleText, const QString& out,
     // is that layout, whenever the recording starts with the battle.
     if (cycle == 0 && tick < 0 && file.tickCount() > 0 && file.cycleAt(0) == 1) tick = 0;
     if (tick < 0) {
-        std::fprintf(stderr, "quarvex-replay: %s holds no tick of cycle %d (cycles %d to %d)\n", qPrintable(path), cycle,
-                     file.tickCount() ? file.cycleAt(0) : 0, file.tickCount() ? file.cycleAt(file.tickCount() - 1) : 0);
+        std::fprintf(stderr, "quarvex-replay: %s holds no tick of cycle %d (cycles %d to %d)\n", qPrintable(path),
+                     cycle, file.tickCount() ? file.cycleAt(0) : 0,
+                     file.tickCount() ? file.cycleAt(file.tickCount() - 1) : 0);
         return 1;
     }
     quarvex::view::TArenaCanvas canvas(arenaPictureSize(file.header()));
@@ -64,7 +65,10 @@ int firstTickFrom(const quarvex::replay::TReplayFile& file, int cycle) {
     int lo = 0, hi = file.tickCount();
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (file.cycleAt(mid) < cycle) lo = mid + 1; else hi = mid;
+        if (file.cycleAt(mid) < cycle)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -83,8 +87,9 @@ int exportWebP(const QString& path, const QString& fromText, const QString& toTe
     const int first = firstTickFrom(file, from);
     const int last = firstTickFrom(file, to + 1) - 1;
     if (first > last) {
-        std::fprintf(stderr, "quarvex-replay: %s holds no tick of cycles %d to %d (cycles %d to %d)\n", qPrintable(path),
-                     from, to, file.tickCount() ? file.cycleAt(0) : 0, file.tickCount() ? file.cycleAt(file.tickCount() - 1) : 0);
+        std::fprintf(stderr, "quarvex-replay: %s holds no tick of cycles %d to %d (cycles %d to %d)\n",
+                     qPrintable(path), from, to, file.tickCount() ? file.cycleAt(0) : 0,
+                     file.tickCount() ? file.cycleAt(file.tickCount() - 1) : 0);
         return 1;
     }
     quarvex::view::TArenaCanvas canvas(arenaPictureSize(file.header()));
@@ -130,7 +135,9 @@ void describeOptions(QCommandLineParser& parser, const QCommandLineOption& png, 
     parser.setApplicationDescription(QStringLiteral("Watches a recorded Quarvex battle."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Replay to open (default: choose from the recorded battles)"), QStringLiteral("[FILE]"));
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("Replay to open (default: choose from the recorded battles)"),
+                                 QStringLiteral("[FILE]"));
     parser.addOption(png);
     parser.addOption(webp);
     parser.addOption(debug);
@@ -141,7 +148,8 @@ bool asks(int argc, char* argv[], std::initializer_list<const char*> names) {
         for (const char* name : names) {
             const size_t length = std::strlen(name);
             // "--png 80" and "--png=80" alike
-            if (std::strncmp(argv[i], name, length) == 0 && (argv[i][length] == '\0' || argv[i][length] == '=')) return true;
+            if (std::strncmp(argv[i], name, length) == 0 && (argv[i][length] == '\0' || argv[i][length] == '='))
+                return true;
         }
     return false;
 }
@@ -160,11 +168,16 @@ void exportsWithoutDisplay(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("quarvex-replay"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(quarvex::quarvexVersion()));
-    const QCommandLineOption png(QStringLiteral("png"), QStringLiteral("Save the tick of CYCLE as OUT.png and exit (the output file follows CYCLE; cycle 0: the starting layout)"), QStringLiteral("CYCLE"));
-    const QCommandLineOption webp(QStringLiteral("webp"),
-                                  QStringLiteral("Save the ticks of cycles FROM to TO as an animated WebP OUT.webp and exit "
-                                                 "(TO and the output file follow FROM)"),
-                                  QStringLiteral("FROM"));
+    const QCommandLineOption png(
+        QStringLiteral("png"),
+        QStringLiteral(
+            "Save the tick of CYCLE as OUT.png and exit (the output file follows CYCLE; cycle 0: the starting layout)"),
+        QStringLiteral("CYCLE"));
+    const QCommandLineOption webp(
+        QStringLiteral("webp"),
+        QStringLiteral("Save the ticks of cycles FROM to TO as an animated WebP OUT.webp and exit "
+                       "(TO and the output file follow FROM)"),
+        QStringLiteral("FROM"));
     const QCommandLineOption debug(QStringLiteral("debug"),
                                    QStringLiteral("With --png or --webp: draw what the minds drew over the arena"));
     // --help and --version need no display: answered before the window system opens.
@@ -173,8 +186,9 @@ int main(int argc, char* argv[]) {
         QCoreApplication core(argc, argv);
         QCommandLineParser parser;
         describeOptions(parser, png, webp, debug);
-        const QString text = help ? parser.helpText()
-                                  : QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n';
+        const QString text =
+            help ? parser.helpText()
+                 : QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n';
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
@@ -219,8 +233,9 @@ int main(int argc, char* argv[]) {
     } catch (const quarvex::replay::TReplayError& e) {
         std::fprintf(stderr, "quarvex-replay: %s\n", e.what());
         if (!parser.isSet(png) && !parser.isSet(webp))
-            QMessageBox::warning(nullptr, QStringLiteral("Quarvex, registrazione"),
-                                 QStringLiteral("Impossibile aprire la registrazione:\n%1").arg(QString::fromStdString(e.what())));
+            QMessageBox::warning(
+                nullptr, QStringLiteral("Quarvex, registrazione"),
+                QStringLiteral("Impossibile aprire la registrazione:\n%1").arg(QString::fromStdString(e.what())));
         return 1;
     }
 }

@@ -41,9 +41,7 @@ void TPopulationChart::setCurrent(int tick) {
     update();
 }
 
-QRect TPopulationChart::plot() const {
-    return chartPlot(rect().adjusted(4, 4, -4, -4), fontMetrics(), top(), true);
-}
+QRect TPopulationChart::plot() const { return chartPlot(rect().adjusted(4, 4, -4, -4), fontMetrics(), top(), true); }
 
 int TPopulationChart::xOf(int tick) const {
     const QRect r = plot();
@@ -76,7 +74,10 @@ void TPopulationChart::paintEvent(QPaintEvent*) {
         for (int x = r.left(); x <= r.right(); ++x) {
             const int t = tickAt(x);
             const double y = r.bottom() - double(r.height() - 1) * index_->alive(int(k), t) / top;
-            if (x == r.left()) path.moveTo(x, y); else path.lineTo(x, y);
+            if (x == r.left())
+                path.moveTo(x, y);
+            else
+                path.lineTo(x, y);
         }
         p.setPen(QPen(view::TArenaCanvas::colourOf(header_->kinds[k].colour), 1));
         p.drawPath(path);

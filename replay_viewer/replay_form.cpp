@@ -2,9 +2,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -21,10 +21,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/figure.h"
 #include "replay_viewer/animation_export.h"
 #include "replay_viewer/export_folder.h"
 #include "replay_viewer/tick_picture.h"
-#include "engine/figure.h"
 #include "world/world.h"
 
 namespace quarvex::replay {
@@ -115,15 +115,18 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
 
     auto* home = button("home", QStringLiteral("|◀◀"), QStringLiteral("Primo ciclo (Home)"), this);
     auto* previousDeathButton = button("previousDeath", QStringLiteral("◀✝"), QStringLiteral("Morte precedente"), this);
-    auto* back = button("stepBack", QStringLiteral("◀|"), QStringLiteral("Un ciclo indietro (Sinistra; Maiusc: 10)"), this);
+    auto* back =
+        button("stepBack", QStringLiteral("◀|"), QStringLiteral("Un ciclo indietro (Sinistra; Maiusc: 10)"), this);
     playButton_ = button("play", QStringLiteral("▶"), QStringLiteral("Play / Pausa (Spazio)"), this);
-    auto* forward = button("stepForward", QStringLiteral("|▶"), QStringLiteral("Un ciclo avanti (Destra; Maiusc: 10)"), this);
+    auto* forward =
+        button("stepForward", QStringLiteral("|▶"), QStringLiteral("Un ciclo avanti (Destra; Maiusc: 10)"), this);
     auto* nextDeathButton = button("nextDeath", QStringLiteral("✝▶"), QStringLiteral("Morte successiva"), this);
     auto* end = button("end", QStringLiteral("▶▶|"), QStringLiteral("Ultimo ciclo (Fine)"), this);
     drawingsButton_ = button("drawings", QStringLiteral("✎"), QStringLiteral("Disegni delle menti (Ctrl+D)"), this);
     drawingsButton_->setCheckable(true);
     auto* png = button("savePng", QStringLiteral("PNG"), QStringLiteral("Salva questo ciclo come PNG"), this);
-    auto* animation = button("saveAnimation", QStringLiteral("WebP"), QStringLiteral("Salva una serie di cicli come WebP animato"), this);
+    auto* animation = button("saveAnimation", QStringLiteral("WebP"),
+                             QStringLiteral("Salva una serie di cicli come WebP animato"), this);
     auto* goLabel = new QLabel(QStringLiteral("Vai al ciclo"), this);
     goLabel->setObjectName(QStringLiteral("goToCycleLabel"));
     cycleBox_ = new QSpinBox(this);
@@ -202,7 +205,9 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
     // Fixed widths: the read-outs change every tick, the layout must not.
     const int lastCycle = tickCount() > 0 ? file_->cycleAt(tickCount() - 1) : 0;
     const QString widest = positionText(lastCycle, tickCount(), tickCount(), kMaxRobots);
-    position_->setFixedWidth(position_->fontMetrics().horizontalAdvance(QString(widest).replace(QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("8"))) + 8);
+    position_->setFixedWidth(position_->fontMetrics().horizontalAdvance(QString(widest).replace(
+                                 QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("8"))) +
+                             8);
     position_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     setSpeedIndex(kOneX);
@@ -210,7 +215,9 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
     if (file_->tickCount() > 0) showTick();
 }
 
-double TReplayForm::speed() const { return kSpeeds[std::clamp(speeds_->currentIndex(), 0, int(std::size(kSpeeds)) - 1)]; }
+double TReplayForm::speed() const {
+    return kSpeeds[std::clamp(speeds_->currentIndex(), 0, int(std::size(kSpeeds)) - 1)];
+}
 
 void TReplayForm::showTick() {
     try {
@@ -246,7 +253,8 @@ void TReplayForm::showTick() {
             }
             for (const TReplayEvent& e : file_->events())
                 if (e.type == TEventType::Death && e.robot == followed_) robot.diedAt = e.cycle;
-            if (const TMindDrawing* said = slot >= 0 ? current.frame.drawings.find(slot) : nullptr) robot.text = said->text;
+            if (const TMindDrawing* said = slot >= 0 ? current.frame.drawings.find(slot) : nullptr)
+                robot.text = said->text;
             robot.earlierText = !textChanges_.empty() && textChanges_.front().first < tick_;
             robot.laterText = !textChanges_.empty() && textChanges_.back().first > tick_;
             inspector_->show(robot, std::move(energy));
@@ -282,7 +290,10 @@ void TReplayForm::seekCycle(int cycle) {
     int lo = 0, hi = tickCount() - 1;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (file_->cycleAt(mid) < cycle) lo = mid + 1; else hi = mid;
+        if (file_->cycleAt(mid) < cycle)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     seek(lo);
 }
@@ -364,7 +375,8 @@ std::vector<float> TReplayForm::energyOf(int32_t id) {
         for (int t = 0; t < tickCount(); ++t) {
             const TTickRecord& r = file_->tick(t);
             for (size_t i = 0; i < r.ids.size() && i < r.brains.size(); ++i)
-                if (r.ids[i] >= 0 && size_t(r.ids[i]) < energies_.size()) energies_[size_t(r.ids[i])][size_t(t)] = r.brains[i].nrg;
+                if (r.ids[i] >= 0 && size_t(r.ids[i]) < energies_.size())
+                    energies_[size_t(r.ids[i])][size_t(t)] = r.brains[i].nrg;
         }
     }
     return id >= 0 && size_t(id) < energies_.size() ? energies_[size_t(id)] : std::vector<float>{};
@@ -415,7 +427,8 @@ QString TReplayForm::saveAnimation(const QString& path, int from, int to) {
     const int count = std::min(to - from + 1, kMaxAnimationTicks);
     try {
         const QSize size = rangePictureSize(*file_, from, from + count - 1);
-        return writeAnimatedWebP(path, count, int(kMsPerTickAtOne), [&](int i) { return placedOn(pictureOf(from + i), size); });
+        return writeAnimatedWebP(path, count, int(kMsPerTickAtOne),
+                                 [&](int i) { return placedOn(pictureOf(from + i), size); });
     } catch (const TReplayError& e) {
         return QString::fromStdString(e.what());
     }

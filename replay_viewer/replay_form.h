@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "replay_viewer/battle_index.h"
-#include "replay_viewer/robot_panel.h"
-#include "replay_viewer/population_chart.h"
 #include "replay/replay_file.h"
+#include "replay_viewer/battle_index.h"
+#include "replay_viewer/population_chart.h"
+#include "replay_viewer/robot_panel.h"
 #include "replay_viewer/timeline.h"
 #include "view/arena_canvas.h"
 
@@ -99,7 +99,7 @@ private:
     std::unique_ptr<TReplayFile> file_;
     std::unique_ptr<TBattleIndex> index_;
     view::TArenaCanvas canvas_;
-    QImage shown_;          // the canvas, or a copy with the drawings over it
+    QImage shown_;  // the canvas, or a copy with the drawings over it
     bool drawings_ = false;
     // The followed robot's text changes (tick, text), read at the follow.
     std::vector<std::pair<int, std::string>> textChanges_;

@@ -30,10 +30,10 @@ TReplayList::TReplayList(const QString& folder, QWidget* parent) : QDialog(paren
         item->setData(Qt::UserRole, info.filePath());
         item->setToolTip(info.filePath());
     }
-    heading_->setText(list_->count() > 0
-                          ? QStringLiteral("Battaglie registrate in %1, dalla più recente:").arg(folder)
-                          : QStringLiteral("Nessuna battaglia registrata in %1. Scegli un file con «Altro file…».")
-                                .arg(folder));
+    heading_->setText(
+        list_->count() > 0
+            ? QStringLiteral("Battaglie registrate in %1, dalla più recente:").arg(folder)
+            : QStringLiteral("Nessuna battaglia registrata in %1. Scegli un file con «Altro file…».").arg(folder));
     if (list_->count() > 0) list_->setCurrentRow(0);
     layout->addWidget(list_);
     auto* buttons = new QDialogButtonBox(this);
@@ -49,8 +49,9 @@ TReplayList::TReplayList(const QString& folder, QWidget* parent) : QDialog(paren
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(list_, &QListWidget::itemActivated, this, &QDialog::accept);
     connect(other, &QPushButton::clicked, this, [this, folder] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Apri una battaglia registrata"), folder,
-                                                          QStringLiteral("Battaglie registrate (*.qreplay);;Tutti i file (*)"));
+        const QString path =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Apri una battaglia registrata"), folder,
+                                         QStringLiteral("Battaglie registrate (*.qreplay);;Tutti i file (*)"));
         if (path.isEmpty()) return;
         picked_ = path;
         accept();

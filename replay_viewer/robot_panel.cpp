@@ -1,15 +1,15 @@
 #include "replay_viewer/robot_panel.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollBar>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QHBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,16 +30,15 @@ struct TReadout {
 
 // Senses, then commands and action, in the brain block's order.
 constexpr TReadout kReadouts[] = {
-    {"nrg", 0, false},     {"vel", 1, false},    {"senang", 2, false}, {"sencol", 3, false},
-    {"hitby", 4, false},   {"sendist", 5, false}, {"col", 6, false},   {"senid", 7, false},
-    {"hit", 8, false},     {"sennrg", 9, false},  {"sensrc", 10, false}, {"ear", 11, false},
-    {"dir", 12, false},    {"fwd", 100, true},   {"back", 101, true},  {"strafep", 102, true},
-    {"strafem", 103, true}, {"turnp", 104, false}, {"turnm", 105, false}, {"newcol", 106, true},
+    {"nrg", 0, false},      {"vel", 1, false},      {"senang", 2, false},  {"sencol", 3, false},  {"hitby", 4, false},
+    {"sendist", 5, false},  {"col", 6, false},      {"senid", 7, false},   {"hit", 8, false},     {"sennrg", 9, false},
+    {"sensrc", 10, false},  {"ear", 11, false},     {"dir", 12, false},    {"fwd", 100, true},    {"back", 101, true},
+    {"strafep", 102, true}, {"strafem", 103, true}, {"turnp", 104, false}, {"turnm", 105, false}, {"newcol", 106, true},
     {"act", 107, true},
 };
 
-const char* const kWordNames[] = {"nrg", "vel", "senang", "sencol", "hitby", "sendist", "col",
-                                  "senid", "hit", "sennrg", "sensrc", "ear", "dir"};
+const char* const kWordNames[] = {"nrg",   "vel", "senang", "sencol", "hitby", "sendist", "col",
+                                  "senid", "hit", "sennrg", "sensrc", "ear",   "dir"};
 const char* const kCommandNames[] = {"fwd", "back", "strafep", "strafem", "turnp", "turnm", "newcol", "act"};
 
 float asFloat(uint32_t u) {
@@ -92,7 +91,10 @@ void TEnergyChart::paintEvent(QPaintEvent*) {
             continue;
         }
         const double y = r.bottom() - double(r.height() - 1) * std::max(e, 0.0f) / top;
-        if (drawing) path.lineTo(x, y); else path.moveTo(x, y);
+        if (drawing)
+            path.lineTo(x, y);
+        else
+            path.moveTo(x, y);
         drawing = true;
     }
     p.setPen(colour_);

@@ -36,7 +36,8 @@ QSize rangePictureSize(const TReplayFile& file, int first, int last) {
         // Stretch k runs from its tick up to the next one's.
         const int end = k + 1 < sizes.size() ? sizes[k + 1].tick - 1 : INT32_MAX;
         if (end < first || sizes[k].tick > last) continue;
-        largest = largest.expandedTo(QSize(std::clamp(sizes[k].size.width, 1, 4096), std::clamp(sizes[k].size.height, 1, 4096)));
+        largest = largest.expandedTo(
+            QSize(std::clamp(sizes[k].size.width, 1, 4096), std::clamp(sizes[k].size.height, 1, 4096)));
     }
     return largest;
 }

@@ -42,7 +42,8 @@ int TTimeline::tickAt(int x) const {
     const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
     const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
     const int span = std::max(groove.width() - handle.width(), 0);
-    const int tick = QStyle::sliderValueFromPosition(minimum(), maximum(), x - groove.left() - handle.width() / 2, span);
+    const int tick =
+        QStyle::sliderValueFromPosition(minimum(), maximum(), x - groove.left() - handle.width() / 2, span);
     if (!index_) return tick;
     // Marks are a pixel wide: the nearest within reach wins.
     constexpr int kReach = 3;

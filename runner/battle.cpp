@@ -28,8 +28,7 @@ TBattleOutcome runBattle(const TScenario& scenario, uint32_t seed, int64_t maxTi
     if (!outcome.hostFailures.empty()) return outcome;
 
     world.arena = {0, kArenaTop, scenario.width, scenario.height};
-    if (recording)
-        session.startRecording(recording->path, scenario.file, seed, recording->brains, recording->limit);
+    if (recording) session.startRecording(recording->path, scenario.file, seed, recording->brains, recording->limit);
     // What each mind was given and wrote, for the trace.
     session.frame().wantsMinds = trace != nullptr;
     session.frame().wantsDrawings = trace != nullptr || recording != nullptr;

@@ -18,13 +18,13 @@ namespace quarvex {
 // A battle to be recorded into a replay file.
 struct TRecording {
     std::string path;
-    bool brains = false;  // every robot's whole brain block after each mind call
+    bool brains = false;                 // every robot's whole brain block after each mind call
     uint64_t limit = uint64_t(1) << 30;  // bytes the file may grow to (the recorder's default)
 };
 
 struct TBattleOutcome {
-    int32_t cycles = 0;     // the cycle of the last tick run
-    bool ended = false;     // the last tick ended the run (no thinking robot left)
+    int32_t cycles = 0;  // the cycle of the last tick run
+    bool ended = false;  // the last tick ended the run (no thinking robot left)
     int robotsLeft = 0;
     // Best first (engine/standings.h): as the ranking window shows it when
     // the run ended, kinds still fighting first when the tick limit cut it.

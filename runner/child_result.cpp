@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
 
-#include "runner/json_whole.h"
 #include "runner/clipped.h"
+#include "runner/json_whole.h"
 #include "world/world.h"
 
 namespace quarvex {

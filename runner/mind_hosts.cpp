@@ -50,8 +50,8 @@ TGuardOptions guardOptions(const TOptions& options, const TScenario& scenario, i
     return guard;
 }
 
-std::unique_ptr<TMindHost> makeMindHost(const TOptions& options, const TScenario& scenario, int runsAtOnce,
-                                        bool pinned, const TSourceLibraries* sources) {
+std::unique_ptr<TMindHost> makeMindHost(const TOptions& options, const TScenario& scenario, int runsAtOnce, bool pinned,
+                                        const TSourceLibraries* sources) {
     if (options.unguarded) return std::make_unique<TInProcessMinds>();
     TGuardOptions guard = guardOptions(options, scenario, runsAtOnce);
     guard.sameCore = pinned || (runsAtOnce <= 1 && shareOneCore(scenario));

@@ -5,8 +5,8 @@
 
 #include "plugin/guard/guarded_minds.h"
 #include "plugin/guard/source_libraries.h"
-#include "runner/options.h"
 #include "plugin/mind_host.h"
+#include "runner/options.h"
 #include "runner/scenario.h"
 
 namespace quarvex {

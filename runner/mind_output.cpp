@@ -50,7 +50,8 @@ std::string mindOutputFileName(const std::string& plugin, int64_t run) {
 
 bool isMindOutputFileName(const std::string& fileName, const std::vector<std::string>& plugins) {
     const std::string_view suffix = ".txt";
-    if (fileName.size() <= suffix.size() || fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
+    if (fileName.size() <= suffix.size() ||
+        fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
     const std::string stem = fileName.substr(0, fileName.size() - suffix.size());
     const std::size_t dot = stem.rfind(".run");
@@ -110,8 +111,8 @@ void addPrintedLines(TPrintedLines& into, const TPrintedLines& more) {
 }
 
 std::string unsavedOutputNote(const std::string& plugin, uint64_t lines) {
-    return "quarvex-run: " + shownName(plugin) + " printed " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
-           "; use --mind-output to see them";
+    return "quarvex-run: " + shownName(plugin) + " printed " + std::to_string(lines) +
+           (lines == 1 ? " line" : " lines") + "; use --mind-output to see them";
 }
 
 void noteUnsavedMindOutput(std::FILE* err, const TPrintedLines& printed) {

@@ -5,22 +5,24 @@
 #include <cstdio>
 #include <limits>
 
-#include "runner/clipped.h"
 #include "installed/installed_paths.h"
+#include "runner/clipped.h"
 
 namespace quarvex {
 
 TParsedOptions parseOptions(int argc, char** argv) {
-    CLI::App app{"Runs a Quarvex battle without windows: one run with an optional trace, or a tournament "
-                 "of runs with consecutive seeds in worker processes. Or starts a new mind (--new-mind), or "
-                 "looks a mind library over (--check-mind)."};
+    CLI::App app{
+        "Runs a Quarvex battle without windows: one run with an optional trace, or a tournament "
+        "of runs with consecutive seeds in worker processes. Or starts a new mind (--new-mind), or "
+        "looks a mind library over (--check-mind)."};
     app.name("quarvex-run");
-    app.footer("\nSubcommands, each with its own --help:\n"
-               "  quarvex-run league LEAGUE.json [OPTIONS]\n"
-               "                              Play every line-up of many minds into a database and rate them\n"
-               "  quarvex-run league-merge SHARD.db... --db ALL.db [OPTIONS]\n"
-               "                              Join the databases of a league's shards and rate the whole\n"
-               "\nThe game's rules and numbers: share/doc/quarvex/rules.md under the installation prefix.");
+    app.footer(
+        "\nSubcommands, each with its own --help:\n"
+        "  quarvex-run league LEAGUE.json [OPTIONS]\n"
+        "                              Play every line-up of many minds into a database and rate them\n"
+        "  quarvex-run league-merge SHARD.db... --db ALL.db [OPTIONS]\n"
+        "                              Join the databases of a league's shards and rate the whole\n"
+        "\nThe game's rules and numbers: share/doc/quarvex/rules.md under the installation prefix.");
 
     TOptions o;
     int64_t ticks = 0;
@@ -42,17 +44,20 @@ TParsedOptions parseOptions(int argc, char** argv) {
         ->check(CLI::Range(1, 4096));
     app.add_option("--results", o.results, "Write the tournament's statistics and every run's ranking as JSON");
     app.add_flag("--unguarded", o.unguarded, "Call minds in this process, with no guard against a faulting mind");
-    app.add_option("--mind-timeout", o.mindTimeout, "Seconds a guarded plug-in may take per tick (default 1), and five times that to load");
+    app.add_option("--mind-timeout", o.mindTimeout,
+                   "Seconds a guarded plug-in may take per tick (default 1), and five times that to load");
     app.add_option("--mind-budget", o.mindBudget,
                    "Seconds of thinking a guarded plug-in may use over one battle, by the host's clock "
                    "(default 60); past it the plug-in faults with the cause \"time budget\"");
-    app.add_option("--mind-output", o.mindOutput,
-                   "Save what each guarded plug-in prints, per run, in folder DIR, or with - write it to standard error, each line after the plug-in's name (default: dropped, and counted at the end)");
-    auto* newMind = app.add_option("--new-mind", o.newMind,
-                                   "Write the folder NAME: a mind to start from, its build (CMake, or Cargo for Rust) and a battle "
-                                   "against grellox and the sample minds")
-                        ->option_text("NAME")
-                        ->excludes(scenario);
+    app.add_option(
+        "--mind-output", o.mindOutput,
+        "Save what each guarded plug-in prints, per run, in folder DIR, or with - write it to standard error, each line after the plug-in's name (default: dropped, and counted at the end)");
+    auto* newMind =
+        app.add_option("--new-mind", o.newMind,
+                       "Write the folder NAME: a mind to start from, its build (CMake, or Cargo for Rust) and a battle "
+                       "against grellox and the sample minds")
+            ->option_text("NAME")
+            ->excludes(scenario);
     app.add_option("--lang", o.lang, "Language of --new-mind's source: c (default), c++ or rust")
         ->check(CLI::IsMember({"c", "c++", "rust"}))
         ->needs(newMind);
@@ -62,12 +67,16 @@ TParsedOptions parseOptions(int argc, char** argv) {
         ->excludes(scenario)
         ->excludes(newMind);
 
-    app.add_option("--record", o.record, "Record the run into replay FILE; with --runs, one file per run in folder DIR, named by its seed and rotation (SEED-ROTATION.qreplay; SEED.qreplay with one row order)");
-    app.add_flag("--record-brains", o.recordBrains, "With --record: every robot's whole brain block after each mind call");
+    app.add_option(
+        "--record", o.record,
+        "Record the run into replay FILE; with --runs, one file per run in folder DIR, named by its seed and rotation (SEED-ROTATION.qreplay; SEED.qreplay with one row order)");
+    app.add_flag("--record-brains", o.recordBrains,
+                 "With --record: every robot's whole brain block after each mind call");
     // Signed: an unsigned option would take "-5" as a huge limit.
     int64_t recordLimit = 0;
-    app.add_option("--record-limit", recordLimit,
-                   "With --record: a replay stops growing at BYTES (default 1 GiB); the recording ends there, the run goes on")
+    app.add_option(
+           "--record-limit", recordLimit,
+           "With --record: a replay stops growing at BYTES (default 1 GiB); the recording ends there, the run goes on")
         ->option_text("BYTES")
         ->check(CLI::Range(int64_t(1), std::numeric_limits<int64_t>::max()));
 
@@ -76,7 +85,8 @@ TParsedOptions parseOptions(int argc, char** argv) {
         if (o.scenario.empty() && o.newMind.empty() && o.checkMind.empty())
             throw CLI::RequiredError("a scenario file (or --new-mind, or --check-mind)");
         if (o.recordBrains && o.record.empty()) throw CLI::ValidationError("--record-brains", "needs --record");
-        if (app.count("--record-limit") && o.record.empty()) throw CLI::ValidationError("--record-limit", "needs --record");
+        if (app.count("--record-limit") && o.record.empty())
+            throw CLI::ValidationError("--record-limit", "needs --record");
         if (app.count("--record-limit")) o.recordLimit = uint64_t(recordLimit);
         o.rotate = !noRotate;
         if (app.count("--ticks")) o.ticks = ticks;
@@ -96,8 +106,8 @@ TParsedOptions parseOptions(int argc, char** argv) {
                                                             clipped(app["--mind-budget"]->as<std::string>(), 40));
         }
         if (!o.trace.empty() && o.runs > 1) {
-            throw CLI::ValidationError("--trace", "a trace follows one run; it cannot be combined with --runs " +
-                                                      std::to_string(o.runs));
+            throw CLI::ValidationError(
+                "--trace", "a trace follows one run; it cannot be combined with --runs " + std::to_string(o.runs));
         }
         if (o.seed && uint64_t{*o.seed} + uint64_t(o.runs) - 1 > std::numeric_limits<uint32_t>::max()) {
             throw CLI::ValidationError("--seed", "the seeds of " + std::to_string(o.runs) + " runs from " +

@@ -57,8 +57,8 @@ void TProgress::draw() {
     bar.resize(kWidth, '.');
     const double elapsed = elapsedSeconds();
     const std::string left = done_ > 0 ? clockText(elapsed / done_ * (total_ - done_)) : "?";
-    std::fprintf(stderr, "\r\033[K[%s] %d/%d runs, %d failed, %s elapsed, %s left", bar.c_str(), done_, total_,
-                 failed_, clockText(elapsed).c_str(), left.c_str());
+    std::fprintf(stderr, "\r\033[K[%s] %d/%d runs, %d failed, %s elapsed, %s left", bar.c_str(), done_, total_, failed_,
+                 clockText(elapsed).c_str(), left.c_str());
     std::fflush(stderr);
     drawn_ = std::chrono::steady_clock::now();
 }
@@ -66,8 +66,10 @@ void TProgress::draw() {
 void TProgress::finish() {
     if (interactive_) std::fputs("\r\033[K", stderr);
     // A stopped tournament says how far it got, not what it set out to do.
-    if (done_ < total_) std::fprintf(stderr, "quarvex-run: %d of %d runs", done_, total_);
-    else std::fprintf(stderr, "quarvex-run: %d runs", total_);
+    if (done_ < total_)
+        std::fprintf(stderr, "quarvex-run: %d of %d runs", done_, total_);
+    else
+        std::fprintf(stderr, "quarvex-run: %d runs", total_);
     std::fprintf(stderr, " in %.1f s: %d completed, %d failed", elapsedSeconds(), done_ - failed_, failed_);
     if (done_ < total_) std::fprintf(stderr, ", %d not finished", total_ - done_);
     std::fputc('\n', stderr);

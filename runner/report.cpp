@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "world/shown_name.h"
@@ -47,17 +47,20 @@ bool printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
     }
     const uint32_t first = *scenario.seed;
     const std::size_t seeds = records.size() / static_cast<std::size_t>(std::max(1, rotations));
-    std::fprintf(out, "Tournament %s: %zu runs, %zu seeds from %u to %u (repeat with --seed %u) in %d row order%s, "
-                      "arena %d x %d, at most %lld ticks\n",
-                 shownName(scenario.file).c_str(), records.size(), seeds, first,
-                 first + static_cast<uint32_t>(seeds - 1), first, rotations,
-                 rotations == 1 ? (scenario.roster.size() > 1 ? " (not rotated)" : "") : "s (every rotation of the roster)",
-                 scenario.width, scenario.height, static_cast<long long>(scenario.ticks));
+    std::fprintf(
+        out,
+        "Tournament %s: %zu runs, %zu seeds from %u to %u (repeat with --seed %u) in %d row order%s, "
+        "arena %d x %d, at most %lld ticks\n",
+        shownName(scenario.file).c_str(), records.size(), seeds, first, first + static_cast<uint32_t>(seeds - 1), first,
+        rotations,
+        rotations == 1 ? (scenario.roster.size() > 1 ? " (not rotated)" : "") : "s (every rotation of the roster)",
+        scenario.width, scenario.height, static_cast<long long>(scenario.ticks));
     std::fprintf(out, "Runs completed: %d, failed: %d; %d of the completed ended before the tick limit\n", completed,
                  failed, ended);
     if (unfinished > 0) std::fprintf(out, "Runs not finished (the tournament was stopped): %d\n", unfinished);
-    std::fprintf(out, "Last-death cycle: mean, 95%% confidence interval of the mean (Student's t, runs - 1 degrees "
-                      "of freedom), median\n");
+    std::fprintf(out,
+                 "Last-death cycle: mean, 95%% confidence interval of the mean (Student's t, runs - 1 degrees "
+                 "of freedom), median\n");
     if (ended < completed) {
         std::fprintf(out, "Runs stopped at the tick limit rank kinds with robots alive first, by robots alive\n");
     }
@@ -77,8 +80,10 @@ bool printTournament(std::FILE* out, const TScenario& scenario, const std::vecto
         if (r.ok || !r.finished) continue;
         if (!heading) std::fprintf(out, "Failed runs:\n");
         heading = true;
-        if (rotations > 1) std::fprintf(out, "  run %d, seed %u, rotation %d: %s\n", r.run, r.seed, r.rotation, r.failure.c_str());
-        else std::fprintf(out, "  run %d, seed %u: %s\n", r.run, r.seed, r.failure.c_str());
+        if (rotations > 1)
+            std::fprintf(out, "  run %d, seed %u, rotation %d: %s\n", r.run, r.seed, r.rotation, r.failure.c_str());
+        else
+            std::fprintf(out, "  run %d, seed %u: %s\n", r.run, r.seed, r.failure.c_str());
     }
     return std::fflush(out) == 0 && !std::ferror(out);
 }
@@ -101,7 +106,8 @@ std::string resultsJson(const TScenario& scenario, const std::vector<TRunRecord>
     json runs = json::array();
     int completed = 0;
     for (const TRunRecord& r : records) {
-        json run = {{"run", r.run}, {"seed", r.seed}, {"rotation", r.rotation}, {"status", r.ok ? "completed" : "failed"}};
+        json run = {
+            {"run", r.run}, {"seed", r.seed}, {"rotation", r.rotation}, {"status", r.ok ? "completed" : "failed"}};
         if (r.ok) {
             ++completed;
             run["cycles"] = r.cycles;

@@ -7,8 +7,8 @@ std::vector<TRankEntry> rankedKinds(const TBattleOutcome& outcome) {
     for (int k = 0; k < kKinds; ++k) {
         // Free entries name no kind.
         if (!outcome.ranking.kind[k].empty()) {
-            kinds.push_back({outcome.ranking.kind[k], outcome.ranking.lastdeath[k], outcome.alive[k],
-                             outcome.faultCycle[k]});
+            kinds.push_back(
+                {outcome.ranking.kind[k], outcome.ranking.lastdeath[k], outcome.alive[k], outcome.faultCycle[k]});
         }
     }
     return kinds;

@@ -15,7 +15,7 @@ namespace quarvex {
 struct TRankEntry {
     std::string kind;
     int32_t lastdeath = 0;
-    int alive = 0;  // thinking robots left when the run stopped
+    int alive = 0;             // thinking robots left when the run stopped
     int32_t fault = kNoFault;  // the cycle the kind's library faulted in
     bool operator==(const TRankEntry&) const = default;
 };
@@ -23,18 +23,18 @@ struct TRankEntry {
 struct TRunRecord {
     int run = 0;
     uint32_t seed = 0;
-    bool finished = false;           // the run ended, well or not, before the tournament did
+    bool finished = false;  // the run ended, well or not, before the tournament did
     bool ok = false;
-    std::string failure;             // why the run failed, when it did
+    std::string failure;  // why the run failed, when it did
     // The run failed because the host could not run a library (no result
     // of the minds at all): a league keeps nothing of it.
     bool hostFailed = false;
-    int rotation = 0;                // the roster's entry that started in the first row
+    int rotation = 0;  // the roster's entry that started in the first row
     int32_t cycles = 0;
     bool ended = false;
     int robotsLeft = 0;
-    std::vector<TRankEntry> ranking;  // the kinds of the roster, best first
-    std::vector<TMindFault> faults;   // plug-ins that stopped working in the run
+    std::vector<TRankEntry> ranking;    // the kinds of the roster, best first
+    std::vector<TMindFault> faults;     // plug-ins that stopped working in the run
     std::vector<std::string> messages;  // what the run's plug-ins had the program say
 };
 

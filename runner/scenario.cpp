@@ -10,8 +10,8 @@
 #include <set>
 #include <utility>
 
-#include "runner/json_whole.h"
 #include "runner/clipped.h"
+#include "runner/json_whole.h"
 #include "runner/scenario_file.h"
 #include "setup/colours.h"
 #include "world/classifica.h"
@@ -23,9 +23,7 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw TScenarioError(where + ": " + what);
-}
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw TScenarioError(where + ": " + what); }
 
 // A value as a message shows it: never the whole of a long text or a list.
 std::string describe(const json& value) {
@@ -36,7 +34,8 @@ std::string describe(const json& value) {
         text = "an object of " + std::to_string(value.size()) + " fields";
     } else if (value.is_string()) {
         // Cut where it may split a character: dump replaces what is left of it.
-        text = json(clipped(value.get_ref<const std::string&>(), 40)).dump(-1, ' ', false, json::error_handler_t::replace);
+        text =
+            json(clipped(value.get_ref<const std::string&>(), 40)).dump(-1, ' ', false, json::error_handler_t::replace);
     } else {
         text = value.dump();
     }
@@ -46,8 +45,7 @@ std::string describe(const json& value) {
 // A whole number in [lo, hi]; JSON floats are refused even when whole, so
 // that 1e3 cannot pass for a count.
 int64_t wholeNumber(const json& value, int64_t lo, int64_t hi, const std::string& where) {
-    const std::string expected =
-        "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+    const std::string expected = "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
     if (const auto v = wholeInRange(value, lo, hi)) return *v;
     fail(where, expected + ", got " + describe(value));
 }
@@ -71,9 +69,7 @@ void refuseUnknownKeys(const json& object, const std::set<std::string>& known, c
     }
 }
 
-std::string field(const std::string& prefix, const char* name) {
-    return prefix + ": field \"" + name + "\"";
-}
+std::string field(const std::string& prefix, const char* name) { return prefix + ": field \"" + name + "\""; }
 
 TScenarioEntry readEntry(const json& object, const fs::path& folder, std::string where) {
     if (!object.is_object()) fail(where, "expected an object, got " + describe(object));
@@ -96,9 +92,11 @@ TScenarioEntry readEntry(const json& object, const fs::path& folder, std::string
     path = fs::absolute(path).lexically_normal();
     entry.dllpath = path.string();
     entry.dllname = path.filename().string();
-    if (entry.dllname.empty()) fail(field(where, "plugin"), "\"" + clipped(entry.plugin, 300) + "\" names a folder, not a file");
+    if (entry.dllname.empty())
+        fail(field(where, "plugin"), "\"" + clipped(entry.plugin, 300) + "\" names a folder, not a file");
 
-    if (const auto it = object.find("number"); it != object.end()) entry.numtext = typedText(*it, field(where, "number"));
+    if (const auto it = object.find("number"); it != object.end())
+        entry.numtext = typedText(*it, field(where, "number"));
     if (const auto it = object.find("colour"); it != object.end()) {
         if (!it->is_string()) fail(field(where, "colour"), "expected a colour name, got " + describe(*it));
         entry.coltext = it->get<std::string>();
@@ -110,9 +108,12 @@ TScenarioEntry readEntry(const json& object, const fs::path& folder, std::string
             named = named || entry.coltext == c.name;
             names += std::string(names.empty() ? "" : ", ") + c.name;
         }
-        if (!named) fail(field(where, "colour"), "\"" + clipped(entry.coltext) + "\" is not a colour; the colours are " + names);
+        if (!named)
+            fail(field(where, "colour"),
+                 "\"" + clipped(entry.coltext) + "\" is not a colour; the colours are " + names);
     }
-    if (const auto it = object.find("energy"); it != object.end()) entry.nrgtext = typedText(*it, field(where, "energy"));
+    if (const auto it = object.find("energy"); it != object.end())
+        entry.nrgtext = typedText(*it, field(where, "energy"));
     if (const auto it = object.find("source"); it != object.end()) {
         if (!it->is_boolean()) fail(field(where, "source"), "expected true or false, got " + describe(*it));
         entry.source = it->get<bool>();
@@ -176,8 +177,8 @@ TScenario readScenario(const std::string& file) {
         scenario.height = static_cast<int32_t>(wholeNumber(*it, 1, int32Max, field(file, "height")));
     }
     if (const auto it = root.find("seed"); it != root.end()) {
-        scenario.seed = static_cast<uint32_t>(
-            wholeNumber(*it, 0, std::numeric_limits<uint32_t>::max(), field(file, "seed")));
+        scenario.seed =
+            static_cast<uint32_t>(wholeNumber(*it, 0, std::numeric_limits<uint32_t>::max(), field(file, "seed")));
     }
     if (const auto it = root.find("ticks"); it != root.end()) {
         scenario.ticks = wholeNumber(*it, 0, int32Max, field(file, "ticks"));

@@ -7,8 +7,7 @@
 
 namespace quarvex {
 
-TScenarioRoster::TScenarioRoster(const TScenario& scenario, TWorld& world)
-    : roster_(dialog_, messages_, world) {
+TScenarioRoster::TScenarioRoster(const TScenario& scenario, TWorld& world) : roster_(dialog_, messages_, world) {
     for (std::size_t i = 0; i < scenario.roster.size(); ++i) {
         const TScenarioEntry& entry = scenario.roster[i];
         dialog_.fileName = entry.dllpath;
@@ -33,8 +32,8 @@ TScenarioRoster::TScenarioRoster(const TScenario& scenario, TWorld& world)
     }
 }
 
-void TScenarioRoster::type(const TScenario& scenario, std::size_t index, const char* field,
-                           const std::string& text, std::string& control, void (TRoster::*change)()) {
+void TScenarioRoster::type(const TScenario& scenario, std::size_t index, const char* field, const std::string& text,
+                           std::string& control, void (TRoster::*change)()) {
     if (control == text) return;
     control = text;
     (roster_.*change)();
@@ -46,8 +45,7 @@ void TScenarioRoster::type(const TScenario& scenario, std::size_t index, const c
     if (messages_.shown.front().text == kLimitMessage) {
         int64_t total = 0;
         for (std::size_t i = 0; i <= index; ++i) total += strToIntDef(scenario.roster[i].numtext, 0);
-        message += " (roster[0] to roster[" + std::to_string(index) + "] ask for " + std::to_string(total) +
-                   " robots)";
+        message += " (roster[0] to roster[" + std::to_string(index) + "] ask for " + std::to_string(total) + " robots)";
     }
     throw TScenarioError(message);
 }

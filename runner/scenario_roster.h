@@ -41,9 +41,7 @@ public:
         std::string text, caption;
     };
     std::vector<TMessage> shown;
-    void showMessage(const std::string& text, const std::string& caption) override {
-        shown.push_back({text, caption});
-    }
+    void showMessage(const std::string& text, const std::string& caption) override { shown.push_back({text, caption}); }
 };
 
 class TScenarioRoster {

@@ -75,7 +75,8 @@ int runSingle(const TOptions& options, const TScenario& scenario) {
         }
     }
     if (!outcome.recordError.empty()) {
-        std::fprintf(stderr, "quarvex-run: %s: recording failed: %s\n", options.record.c_str(), outcome.recordError.c_str());
+        std::fprintf(stderr, "quarvex-run: %s: recording failed: %s\n", options.record.c_str(),
+                     outcome.recordError.c_str());
         status = 1;
     }
     const std::vector<TRunRecord> records = {recordOf(0, *scenario.seed, outcome)};

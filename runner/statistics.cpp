@@ -17,9 +17,7 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-double studentT975(int df) {
-    return boost::math::quantile(boost::math::students_t_distribution<double>(df), 0.975);
-}
+double studentT975(int df) { return boost::math::quantile(boost::math::students_t_distribution<double>(df), 0.975); }
 
 std::vector<TKindStats> kindStatistics(const std::vector<std::vector<TRankEntry>>& rankings) {
     struct TSamples {

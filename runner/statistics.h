@@ -11,11 +11,11 @@ namespace quarvex {
 
 struct TKindStats {
     std::string kind;
-    int runs = 0;              // runs the kind took part in
-    int wins = 0;              // runs it was ranked first in
-    int alive = 0;             // runs it still had thinking robots in when they stopped
-    int faulted = 0;           // runs its library faulted in (it then ranked behind every kind that did not)
-    double meanPlace = 0.0;    // 1 is first
+    int runs = 0;            // runs the kind took part in
+    int wins = 0;            // runs it was ranked first in
+    int alive = 0;           // runs it still had thinking robots in when they stopped
+    int faulted = 0;         // runs its library faulted in (it then ranked behind every kind that did not)
+    double meanPlace = 0.0;  // 1 is first
     double meanLastdeath = 0.0;
     double medianLastdeath = 0.0;
     // 95% confidence interval of the mean last-death cycle, Student's t with

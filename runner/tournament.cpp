@@ -17,7 +17,8 @@ namespace quarvex {
 namespace {
 
 int finishedRuns(const std::vector<TRunRecord>& records) {
-    return static_cast<int>(std::count_if(records.begin(), records.end(), [](const TRunRecord& r) { return r.finished; }));
+    return static_cast<int>(
+        std::count_if(records.begin(), records.end(), [](const TRunRecord& r) { return r.finished; }));
 }
 
 }  // namespace
@@ -27,8 +28,8 @@ int runTournament(const TOptions& options, const TScenario& scenario) {
         std::error_code error;
         std::filesystem::create_directories(options.record, error);
         if (error) {
-            std::fprintf(stderr, "quarvex-run: %s: cannot make the folder for the replays: %s\n", options.record.c_str(),
-                         error.message().c_str());
+            std::fprintf(stderr, "quarvex-run: %s: cannot make the folder for the replays: %s\n",
+                         options.record.c_str(), error.message().c_str());
             return 2;
         }
     }

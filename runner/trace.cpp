@@ -82,10 +82,17 @@ void appendRobot(std::string& out, int slot, const TRobot& r, const TFrame::TMin
     out += ",\"recharging\":";
     appendInt(out, r.recharging ? 1 : 0);
     const std::pair<const char*, float> hostFloats[] = {
-        {"energy", r.energy}, {"charge", r.charge},       {"x", r.x},
-        {"y", r.y},           {"heading", r.heading},     {"cosdir", r.cosdir},
-        {"sindir", r.sindir}, {"bestd2", r.bestd2},       {"pendhitby", r.pendhitby},
-        {"pendhit", r.pendhit}, {"pendear", r.pendear},
+        {"energy", r.energy},
+        {"charge", r.charge},
+        {"x", r.x},
+        {"y", r.y},
+        {"heading", r.heading},
+        {"cosdir", r.cosdir},
+        {"sindir", r.sindir},
+        {"bestd2", r.bestd2},
+        {"pendhitby", r.pendhitby},
+        {"pendhit", r.pendhit},
+        {"pendear", r.pendear},
     };
     for (const auto& [key, value] : hostFloats) {
         out += ",\"";
@@ -93,8 +100,8 @@ void appendRobot(std::string& out, int slot, const TRobot& r, const TFrame::TMin
         out += "\":";
         appendFloat(out, value);
     }
-    const float senses[] = {b.nrg, b.vel,     b.senang, b.sencol, b.hitby,  b.sendist, b.col,
-                            b.senid, b.hit,   b.sennrg, b.sensrc, b.ear,    b.dir};
+    const float senses[] = {b.nrg,   b.vel, b.senang, b.sencol, b.hitby, b.sendist, b.col,
+                            b.senid, b.hit, b.sennrg, b.sensrc, b.ear,   b.dir};
     out += ",\"senses\":[";
     for (int w = 0; w < 13; ++w) {
         if (w) out += ',';
@@ -139,8 +146,7 @@ void TTrace::writeState(const TWorld& world, bool ended, const TFrame* tick) {
         const TRobot& r = world.robots[i];
         // Nobody is removed after the minds: the tick's slots are the table's.
         const bool thought = tick && !r.src && size_t(i) < tick->minds.size();
-        appendRobot(line_, i, r, thought ? &tick->minds[size_t(i)] : nullptr,
-                    tick ? tick->drawings.find(i) : nullptr);
+        appendRobot(line_, i, r, thought ? &tick->minds[size_t(i)] : nullptr, tick ? tick->drawings.find(i) : nullptr);
     }
     line_ += "]}\n";
     flushLine();

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <sys/prctl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,12 +67,11 @@ constexpr int kHostFailureExit = 5;
 // minds run in workers of their own, as in a single run: no plug-in code
 // runs in this process, which holds the world and the result pipe.
 [[noreturn]] void runChild(const TOptions& options, const TScenario& scenario, int run, uint32_t seed,
-                           const std::string& replayName, int jobs, int core, const TSourceLibraries& sources,
-                           int fd) {
+                           const std::string& replayName, int jobs, int core, const TSourceLibraries& sources, int fd) {
     // Before any worker starts: they and their threads inherit the core.
     const bool pinned = core >= 0 && pinToCore(core);
     // A faulting mind should not leave a core file per run behind.
-    const struct rlimit noCore {0, 0};
+    const struct rlimit noCore { 0, 0 };
     setrlimit(RLIMIT_CORE, &noCore);
     // The tournament's table is the parent's; anything this run prints
     // goes to standard error.
@@ -82,8 +81,7 @@ constexpr int kHostFailureExit = 5;
         std::unique_ptr<TMindHost> minds = makeMindHost(options, scenario, jobs, pinned, &sources);
         // One replay per run, named by its seed (and rotation).
         const std::string name = replayName.empty() ? std::to_string(seed) : replayName;
-        const TRecording recording{options.record + "/" + name + ".qreplay", options.recordBrains,
-                                   options.recordLimit};
+        const TRecording recording{options.record + "/" + name + ".qreplay", options.recordBrains, options.recordLimit};
         const TBattleOutcome outcome = runBattle(scenario, seed, scenario.ticks, *minds, messages, nullptr,
                                                  options.record.empty() ? nullptr : &recording);
         if (!outcome.hostFailures.empty()) {
@@ -92,7 +90,8 @@ constexpr int kHostFailureExit = 5;
             _exit(kHostFailureExit);
         }
         if (!outcome.recordError.empty())
-            std::fprintf(stderr, "quarvex-run: run with seed %u: recording failed: %s\n", seed, outcome.recordError.c_str());
+            std::fprintf(stderr, "quarvex-run: run with seed %u: recording failed: %s\n", seed,
+                         outcome.recordError.c_str());
         // Saved here, or counted for the parent's note at the end.
         const std::vector<TMindOutput> printedOutput = minds->takeOutput();
         if (!options.mindOutput.empty()) saveMindOutput(options.mindOutput, run, printedOutput);
@@ -185,7 +184,8 @@ public:
     TStopSignals& operator=(const TStopSignals&) = delete;
 
 private:
-    struct sigaction oldInt_ {}, oldTerm_ {};
+    struct sigaction oldInt_ {
+    }, oldTerm_{};
 };
 
 // Whatever ends the tournament, no run outlives it: the ones still going
@@ -198,8 +198,7 @@ struct TRunningWorkers {
             ::close(w.fd);
         }
         for (const TWorker& w : list) {
-            while (waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {}
         }
         if (list.empty()) return;
         // A killed run's mind workers die with it (they ask the kernel for
@@ -343,8 +342,7 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
             // End of the pipe: the child has finished or died.
             ::close(w.fd);
             int status = 0;
-            while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {}
             TRunRecord record;
             record.seed = w.seed;
             record.finished = true;

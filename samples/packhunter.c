@@ -22,11 +22,11 @@
 #include "quarvex_brain.h"
 
 /* Memory words. */
-#define FOES 0        /* words 0..3: slots of known foes, plus 1; 0 empty */
+#define FOES 0 /* words 0..3: slots of known foes, plus 1; 0 empty */
 #define FOE_SLOTS 4
-#define NEXT_FOE 4    /* where the next foe goes in the list */
-#define TOLD 5        /* ticks until we tell a friend again */
-#define CLOCK 6       /* this robot's tick count */
+#define NEXT_FOE 4 /* where the next foe goes in the list */
+#define TOLD 5     /* ticks until we tell a friend again */
+#define CLOCK 6    /* this robot's tick count */
 
 #define FOE_SIGNAL 1000 /* signal FOE_SIGNAL + slot: "slot is a foe" */
 #define TELL_EVERY 5
@@ -36,62 +36,48 @@
 #define BADGE_STEP 32.0f
 
 /* The badge for an energy: 0 to 7, going round. */
-static int badge_of(float energy)
-{
-    if (!(energy > 0.0f) || energy > 1.0e9f)
-        return 0; /* the range is tested before converting to int */
+static int badge_of(float energy) {
+    if (!(energy > 0.0f) || energy > 1.0e9f) return 0; /* the range is tested before converting to int */
     return (int)(energy / BADGE_STEP) & BADGE_MASK;
 }
 
 /* A pack member: our colour with a badge that fits the energy sensed (one
  * step either way: its energy changed since it last put on its badge). */
-static int wears_our_badge(const QuarvexBrain *b)
-{
+static int wears_our_badge(const QuarvexBrain* b) {
     int ours = (int)b->col, theirs = (int)b->sencol;
-    if ((ours & ~BADGE_MASK) != (theirs & ~BADGE_MASK))
-        return 0;
+    if ((ours & ~BADGE_MASK) != (theirs & ~BADGE_MASK)) return 0;
     int off = ((theirs & BADGE_MASK) - badge_of(b->sennrg)) & BADGE_MASK;
     return off <= 1 || off == BADGE_MASK;
 }
 
-static int is_foe(const QuarvexBrain *b, int slot)
-{
+static int is_foe(const QuarvexBrain* b, int slot) {
     for (int k = 0; k < FOE_SLOTS; ++k)
-        if (b->memory[FOES + k].i == slot + 1)
-            return 1;
+        if (b->memory[FOES + k].i == slot + 1) return 1;
     return 0;
 }
 
-static void add_foe(QuarvexBrain *b, int slot)
-{
-    if (slot < 0 || slot > 200 || is_foe(b, slot))
-        return;
+static void add_foe(QuarvexBrain* b, int slot) {
+    if (slot < 0 || slot > 200 || is_foe(b, slot)) return;
     int at = b->memory[NEXT_FOE].i;
     b->memory[FOES + at].i = slot + 1;
     b->memory[NEXT_FOE].i = (at + 1) % FOE_SLOTS;
 }
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     int clock = ++b->memory[CLOCK].i;
 
     /* Slots move down when a robot before them dies: forget every foe now
      * and then rather than hunt a stranger for ever. */
     if (clock % 400 == 0)
-        for (int k = 0; k < FOE_SLOTS; ++k)
-            b->memory[FOES + k].i = 0;
-    if (b->hitby >= 0.0f)
-        add_foe(b, (int)b->hitby);
-    if (b->ear >= FOE_SIGNAL && b->ear <= FOE_SIGNAL + 200)
-        add_foe(b, (int)b->ear - FOE_SIGNAL);
-    if (b->memory[TOLD].i > 0)
-        --b->memory[TOLD].i;
+        for (int k = 0; k < FOE_SLOTS; ++k) b->memory[FOES + k].i = 0;
+    if (b->hitby >= 0.0f) add_foe(b, (int)b->hitby);
+    if (b->ear >= FOE_SIGNAL && b->ear <= FOE_SIGNAL + 200) add_foe(b, (int)b->ear - FOE_SIGNAL);
+    if (b->memory[TOLD].i > 0) --b->memory[TOLD].i;
     /* Keep the badge up to date; the new colour shows from the next tick. */
     int col = (int)b->col;
     int badged = (col & ~BADGE_MASK) | badge_of(b->nrg);
-    if (badged != col && badged != 0)
-        b->newcol = badged;
+    if (badged != col && badged != 0) b->newcol = badged;
 
     int attacker = b->hitby >= 0.0f ? (int)b->hitby : -1;
     if (b->sendist < QUARVEX_NOTHING_SIGHTED) {
@@ -135,7 +121,6 @@ QUARVEX_MIND_EXPORT void mind(void *block)
         b->turnp = 1.5f;
         return;
     }
-    if (b->vel == 0.0f)
-        b->turnp = 0.8f;
+    if (b->vel == 0.0f) b->turnp = 0.8f;
     b->fwd = STEP;
 }

@@ -18,7 +18,7 @@
 #include "quarvex_brain.h"
 
 /* Memory words. */
-#define FLEEING 0  /* ticks of flight left */
+#define FLEEING 0 /* ticks of flight left */
 
 /* How far a robot's energy must be below ours for us to take it on. */
 #define WEAK_SHARE 0.25f
@@ -26,8 +26,7 @@
 #define WALK 1
 #define RUN 5
 
-static void think(QuarvexBrain *b)
-{
+static void think(QuarvexBrain* b) {
     if (b->sendist < QUARVEX_NOTHING_SIGHTED) {
         /* Cornered: the robot in sight bit us last tick (hitby is its
          * slot), or we were bitten and it wears our colour, which any mind
@@ -47,8 +46,7 @@ static void think(QuarvexBrain *b)
         /* Our own kind never bites: walk on past it. */
         if (b->sencol == b->col) {
             b->fwd = WALK;
-            if (b->vel == 0.0f)
-                b->turnp = 0.9f;
+            if (b->vel == 0.0f) b->turnp = 0.9f;
             return;
         }
         /* Any other robot that thinks is a threat: turn away from it
@@ -76,24 +74,21 @@ static void think(QuarvexBrain *b)
     }
     /* vel is the length of last tick's move: 0 means it was refused (a
      * wall or a robot in the way). */
-    if (b->vel == 0.0f)
-        b->turnp = 0.9f;
+    if (b->vel == 0.0f) b->turnp = 0.9f;
 }
 
 /* What it shows its author, over the arena (Ctrl+D) and in the trace and
  * the replay: a line to what it sees, green at a meal, and what it is
  * doing, with a circle round itself while it flees. Drawn after it
  * decided: the drawing changes nothing of the battle. */
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     think(b);
     int biting = b->act == QUARVEX_ACT_ATTACK;
     int fleeing = b->memory[FLEEING].i > 0;
     if (b->sendist < QUARVEX_NOTHING_SIGHTED)
         quarvex_debug_line(b, 0.0f, 0.0f, b->sendist * cosf(b->senang), b->sendist * sinf(b->senang),
                            biting ? 0x00FF00 : 0x808080);
-    if (fleeing)
-        quarvex_debug_circle(b, 0.0f, 0.0f, 12.0f, 0x00FFFF);
+    if (fleeing) quarvex_debug_circle(b, 0.0f, 0.0f, 12.0f, 0x00FFFF);
     quarvex_debug_text(b, biting ? "feeding" : fleeing ? "fleeing" : "wandering");
 }

@@ -23,12 +23,12 @@
 #include "quarvex_brain.h"
 
 /* Memory words. */
-#define CLOCK 0      /* this robot's own tick count */
-#define LAST_SEEN 1  /* slot sighted last tick, plus 1; 0 none */
-#define LAST_DIST 2  /* float: its distance then */
-#define FOES 3       /* words 3..10: slots of known foes, plus 1; 0 empty */
+#define CLOCK 0     /* this robot's own tick count */
+#define LAST_SEEN 1 /* slot sighted last tick, plus 1; 0 none */
+#define LAST_DIST 2 /* float: its distance then */
+#define FOES 3      /* words 3..10: slots of known foes, plus 1; 0 empty */
 #define FOE_SLOTS 8
-#define NEXT_FOE 11   /* where the next foe goes in the list */
+#define NEXT_FOE 11 /* where the next foe goes in the list */
 
 /* A sweep step every SWEEP_EVERY ticks: the cone is 1.6 radians wide, so a
  * step of 1.2 leaves no gap and a full turn takes six steps. */
@@ -43,42 +43,33 @@
 /* Sources are food: eat from one only when running low. */
 #define HUNGRY 700.0f
 
-static int is_foe(const QuarvexBrain *b, int slot)
-{
+static int is_foe(const QuarvexBrain* b, int slot) {
     for (int k = 0; k < FOE_SLOTS; ++k)
-        if (b->memory[FOES + k].i == slot + 1)
-            return 1;
+        if (b->memory[FOES + k].i == slot + 1) return 1;
     return 0;
 }
 
-static void add_foe(QuarvexBrain *b, int slot)
-{
-    if (slot < 0 || is_foe(b, slot))
-        return;
+static void add_foe(QuarvexBrain* b, int slot) {
+    if (slot < 0 || is_foe(b, slot)) return;
     int at = b->memory[NEXT_FOE].i;
     b->memory[FOES + at].i = slot + 1;
     b->memory[NEXT_FOE].i = (at + 1) % FOE_SLOTS;
 }
 
-static void think(QuarvexBrain *b)
-{
+static void think(QuarvexBrain* b) {
     int clock = ++b->memory[CLOCK].i;
     int sighted = b->sendist < QUARVEX_NOTHING_SIGHTED;
     int slot = (int)b->senid;
 
     if (clock % FORGET_EVERY == 0)
-        for (int k = 0; k < FOE_SLOTS; ++k)
-            b->memory[FOES + k].i = 0;
+        for (int k = 0; k < FOE_SLOTS; ++k) b->memory[FOES + k].i = 0;
     /* hitby is the slot of the robot whose attack took 6 energy from us
      * last tick, -1 when nobody's did. */
-    if (b->hitby >= 0.0f)
-        add_foe(b, (int)b->hitby);
+    if (b->hitby >= 0.0f) add_foe(b, (int)b->hitby);
     /* Seen once in another colour: a foe, even once it wears ours. */
-    if (sighted && b->sensrc == 0.0f && b->sencol != b->col)
-        add_foe(b, slot);
+    if (sighted && b->sensrc == 0.0f && b->sencol != b->col) add_foe(b, slot);
     /* The same robot as last tick at another distance: it moved. */
-    if (sighted && b->memory[LAST_SEEN].i == slot + 1 && b->sensrc == 0.0f &&
-        b->sendist != b->memory[LAST_DIST].f)
+    if (sighted && b->memory[LAST_SEEN].i == slot + 1 && b->sensrc == 0.0f && b->sendist != b->memory[LAST_DIST].f)
         add_foe(b, slot);
     b->memory[LAST_SEEN].i = sighted ? slot + 1 : 0;
     b->memory[LAST_DIST].f = b->sendist;
@@ -98,17 +89,15 @@ static void think(QuarvexBrain *b)
         b->turnp = SEARCH;
         return;
     }
-    if (clock % SWEEP_EVERY == 0)
-        b->turnp = SWEEP_STEP;
+    if (clock % SWEEP_EVERY == 0) b->turnp = SWEEP_STEP;
 }
 
 /* What it shows its author, over the arena (Ctrl+D) and in the trace and
  * the replay: a line to what it sees, red at a foe it fires at, and what it
  * is doing. Drawn after it decided, from the senses and its commands: the
  * drawing changes nothing of the battle. */
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     think(b);
     int firing = b->act == QUARVEX_ACT_ATTACK;
     if (b->sendist < QUARVEX_NOTHING_SIGHTED)

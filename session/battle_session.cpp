@@ -13,8 +13,8 @@ TBattleSession::TBattleSession(TMindHost& minds) : minds_(minds), world_(std::ma
 
 TBattleSession::~TBattleSession() = default;
 
-void TBattleSession::startRecording(const std::string& path, const std::string& scenario, uint32_t seed,
-                                    bool brains, uint64_t sizeLimit) {
+void TBattleSession::startRecording(const std::string& path, const std::string& scenario, uint32_t seed, bool brains,
+                                    uint64_t sizeLimit) {
     recorder_.reset();
     recorder_ = std::make_unique<replay::TReplayRecorder>(path, *world_, scenario, seed, brains, sizeLimit);
     recorder_->prepare(frame_);

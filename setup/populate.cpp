@@ -16,8 +16,8 @@ struct TGrid {
     int32_t y = 30;
 };
 
-void writeRobot(TWorld& world, int slot, const TInventario& entry, const TBinding& binding,
-                TGrid& grid, int32_t clientWidth, THeadingDraws& draws) {
+void writeRobot(TWorld& world, int slot, const TInventario& entry, const TBinding& binding, TGrid& grid,
+                int32_t clientWidth, THeadingDraws& draws) {
     TRobot& robot = world.robots[slot];
     robot.lib = binding.lib;
     robot.mindfn = binding.mindfn;
@@ -51,8 +51,8 @@ void writeRobot(TWorld& world, int slot, const TInventario& entry, const TBindin
 
 }  // namespace
 
-bool populateArena(TWorld& world, const TInventario* roster, TMindHost& minds,
-                   TMessages& messages, int32_t clientWidth, unsigned seed) {
+bool populateArena(TWorld& world, const TInventario* roster, TMindHost& minds, TMessages& messages, int32_t clientWidth,
+                   unsigned seed) {
     if (roster == nullptr) {
         messages.showMessage(kNothingToCreateMessage, kMessageCaption);
         return false;
@@ -64,8 +64,7 @@ bool populateArena(TWorld& world, const TInventario* roster, TMindHost& minds,
     TGrid grid;
     // Entries beyond the ranking's last name are left out altogether: their
     // robots could never be ranked.
-    for (const TInventario* entry = roster; entry != nullptr && kindIndex < kKinds;
-         entry = entry->next.get()) {
+    for (const TInventario* entry = roster; entry != nullptr && kindIndex < kKinds; entry = entry->next.get()) {
         // Registered whether or not the plug-in binds, so that every later
         // entry keeps its place in the ranking.
         world.classifica.kind[kindIndex++] = entry->dllname;

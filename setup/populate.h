@@ -22,7 +22,7 @@ inline constexpr const char* kMessageCaption = "Messaggio!";
 // Every entry up to the 200th is bound through minds, number 0 included; one
 // that fails to bind keeps its kind name and creates no robots. Returns false
 // (after "Nulla da creare!") when the roster is empty; then nothing changed.
-bool populateArena(TWorld& world, const TInventario* roster, TMindHost& minds,
-                   TMessages& messages, int32_t clientWidth, unsigned seed);
+bool populateArena(TWorld& world, const TInventario* roster, TMindHost& minds, TMessages& messages, int32_t clientWidth,
+                   unsigned seed);
 
 }  // namespace quarvex

@@ -17,12 +17,12 @@ inline constexpr const char* kInvalidCharMessage = "Carattere invalido!";
 inline constexpr const char* kLimitMessage = "Limite superato(max 200)!";
 
 struct TInventario {
-    std::string dllpath;  // full path of the plug-in file; the entry's key
-    std::string dllname;  // the file name as listed: the kind name of its robots
-    std::string numtext;  // number of robots, as typed
-    std::string coltext;  // colour name, as chosen or typed
-    std::string nrgtext;  // starting energy, as typed
-    uint8_t srcflag = 0;  // 1: the robots are energy sources
+    std::string dllpath;                // full path of the plug-in file; the entry's key
+    std::string dllname;                // the file name as listed: the kind name of its robots
+    std::string numtext;                // number of robots, as typed
+    std::string coltext;                // colour name, as chosen or typed
+    std::string nrgtext;                // starting energy, as typed
+    uint8_t srcflag = 0;                // 1: the robots are energy sources
     std::unique_ptr<TInventario> next;  // destroying an entry destroys the rest of the list
 };
 

@@ -5,14 +5,13 @@
 #include <QPushButton>
 
 #include "engine/ranking.h"
-#include "view/shown_text.h"
 #include "ui/fixed_window.h"
 #include "ui/layout_font.h"
+#include "view/shown_text.h"
 
 namespace {
 
-QLabel* makeLabel(int number, const QString& text, const QPoint& place, QWidget* parent)
-{
+QLabel* makeLabel(int number, const QString& text, const QPoint& place, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("Label%1").arg(number));
     label->move(place);
@@ -28,9 +27,7 @@ constexpr int kNameWidth = kCycleLeft - kNameLeft - 4;
 }  // namespace
 
 Tformclass::Tformclass(quarvex::TClassifica& ranking, QWidget* parent)
-    : QWidget(parent, quarvex::ui::kFixedWindowFlags),
-      ranking_(ranking)
-{
+    : QWidget(parent, quarvex::ui::kFixedWindowFlags), ranking_(ranking) {
     setObjectName(QStringLiteral("formclass"));
     setWindowTitle(QStringLiteral("Classifica"));
     setFont(quarvex::ui::layoutFont());
@@ -51,8 +48,7 @@ Tformclass::Tformclass(quarvex::TClassifica& ranking, QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &Tformclass::Button1Click);
 }
 
-void Tformclass::showRanking(const quarvex::TClassifica& ranking)
-{
+void Tformclass::showRanking(const quarvex::TClassifica& ranking) {
     const QFontMetrics metrics(font());
     for (int k = 0; k < 8; ++k) {
         // A long plug-in name stops short of its cycle; the whole name on hover.
@@ -71,15 +67,10 @@ void Tformclass::showRanking(const quarvex::TClassifica& ranking)
     quarvex::ui::showInFront(*this);
 }
 
-void Tformclass::battleReplaced()
-{
-    showsCurrent_ = false;
-}
+void Tformclass::battleReplaced() { showsCurrent_ = false; }
 
-void Tformclass::Button1Click()
-{
-    if (showsCurrent_)
-        quarvex::clear(ranking_);
+void Tformclass::Button1Click() {
+    if (showsCurrent_) quarvex::clear(ranking_);
     showsCurrent_ = false;
     close();
 }

@@ -2,8 +2,7 @@
 
 namespace quarvex::ui {
 
-int32_t robotAtClick(const TWorld& world, int32_t X, int32_t Y, int32_t selected)
-{
+int32_t robotAtClick(const TWorld& world, int32_t X, int32_t Y, int32_t selected) {
     // In double, so x - 5 is exact for every float x and the edges of the box
     // never round onto the click.
     for (int i = 0; i < kSlots && world.robots[i].occupied(); ++i) {

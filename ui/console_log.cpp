@@ -6,12 +6,10 @@ namespace quarvex::ui {
 
 TConsoleLog::TConsoleLog(std::size_t limit) : limit_(limit) {}
 
-std::vector<std::size_t> TConsoleLog::add(std::vector<TMindOutput> output)
-{
+std::vector<std::size_t> TConsoleLog::add(std::vector<TMindOutput> output) {
     std::vector<std::size_t> changed;
     for (TMindOutput& out : output) {
-        if (out.text.empty() && out.dropped == 0)
-            continue;
+        if (out.text.empty() && out.dropped == 0) continue;
         auto it = std::find_if(libraries_.begin(), libraries_.end(),
                                [&](const TLibraryLog& log) { return log.plugin == out.plugin; });
         if (it == libraries_.end()) {
@@ -25,8 +23,7 @@ std::vector<std::size_t> TConsoleLog::add(std::vector<TMindOutput> output)
         it->text.append(out.text, 0, kept);
         it->dropped += out.dropped + (out.text.size() - kept);
         const auto index = static_cast<std::size_t>(it - libraries_.begin());
-        if (std::find(changed.begin(), changed.end(), index) == changed.end())
-            changed.push_back(index);
+        if (std::find(changed.begin(), changed.end(), index) == changed.end()) changed.push_back(index);
     }
     return changed;
 }

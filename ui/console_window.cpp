@@ -15,16 +15,13 @@
 
 namespace {
 
-QString cutNote(uint64_t dropped)
-{
+QString cutNote(uint64_t dropped) {
     return QStringLiteral("[uscita tagliata: altri %1 byte non mostrati]").arg(dropped);
 }
 
 }  // namespace
 
-TConsoleWindow::TConsoleWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), log_(quarvex::kOutputLimit)
-{
+TConsoleWindow::TConsoleWindow(QWidget* parent) : QWidget(parent, Qt::Window), log_(quarvex::kOutputLimit) {
     setObjectName(QStringLiteral("Console"));
     setWindowTitle(QStringLiteral("Console"));
     resize(560, 320);
@@ -40,14 +37,11 @@ TConsoleWindow::TConsoleWindow(QWidget* parent)
     pages_->hide();
 }
 
-void TConsoleWindow::add(std::vector<quarvex::TMindOutput> output)
-{
-    for (std::size_t index : log_.add(std::move(output)))
-        showLibrary(index);
+void TConsoleWindow::add(std::vector<quarvex::TMindOutput> output) {
+    for (std::size_t index : log_.add(std::move(output))) showLibrary(index);
 }
 
-void TConsoleWindow::clear()
-{
+void TConsoleWindow::clear() {
     log_.clear();
     pages_->clear();
     qDeleteAll(texts_);
@@ -57,8 +51,7 @@ void TConsoleWindow::clear()
     empty_->show();
 }
 
-void TConsoleWindow::showLibrary(std::size_t index)
-{
+void TConsoleWindow::showLibrary(std::size_t index) {
     const quarvex::ui::TLibraryLog& library = log_.libraries()[index];
     if (index >= texts_.size()) {
         auto* text = new QPlainTextEdit(pages_);
@@ -84,15 +77,12 @@ void TConsoleWindow::showLibrary(std::size_t index)
     }
     end.insertText(QString::fromUtf8(fresh.data(), qsizetype(fresh.size())));
     shownBytes_[index] = library.text.size();
-    if (library.dropped != 0)
-        end.insertText(QStringLiteral("\n") + cutNote(library.dropped));
+    if (library.dropped != 0) end.insertText(QStringLiteral("\n") + cutNote(library.dropped));
     pages_->setTabToolTip(int(index), library.dropped != 0 ? cutNote(library.dropped) : QString());
 }
 
-QString TConsoleWindow::pageText(const QString& plugin) const
-{
+QString TConsoleWindow::pageText(const QString& plugin) const {
     for (QPlainTextEdit* text : texts_)
-        if (text->objectName() == plugin)
-            return text->toPlainText();
+        if (text->objectName() == plugin) return text->toPlainText();
     return {};
 }

@@ -30,6 +30,6 @@ private:
     quarvex::ui::TConsoleLog log_;
     QTabWidget* pages_;
     QLabel* empty_;
-    std::vector<QPlainTextEdit*> texts_;  // one per library of log_
+    std::vector<QPlainTextEdit*> texts_;   // one per library of log_
     std::vector<std::size_t> shownBytes_;  // how much of each text is on its page
 };

@@ -28,10 +28,8 @@ struct TListedFile {
 // too) whose decoded names match `mask` in any letter case. The toolkit's
 // own directory listing leaves out names that are not valid UTF-8, so the
 // folder is read here.
-std::vector<TListedFile> listFiles(const QString& folder, const QString& mask)
-{
-    const QRegularExpression pattern = QRegularExpression::fromWildcard(
-        mask, Qt::CaseInsensitive);
+std::vector<TListedFile> listFiles(const QString& folder, const QString& mask) {
+    const QRegularExpression pattern = QRegularExpression::fromWildcard(mask, Qt::CaseInsensitive);
     std::vector<TListedFile> files;
     namespace fs = std::filesystem;
     std::error_code error;
@@ -43,12 +41,10 @@ std::vector<TListedFile> listFiles(const QString& folder, const QString& mask)
         const std::string native = it->path().filename().native();
         const QByteArray bytes(native.data(), qsizetype(native.size()));
         const QString shown = QFile::decodeName(bytes);
-        if (pattern.match(shown).hasMatch())
-            files.push_back({shown, bytes});
+        if (pattern.match(shown).hasMatch()) files.push_back({shown, bytes});
     }
     std::sort(files.begin(), files.end(), [](const TListedFile& a, const TListedFile& b) {
-        if (const int c = a.shown.compare(b.shown, Qt::CaseInsensitive))
-            return c < 0;
+        if (const int c = a.shown.compare(b.shown, Qt::CaseInsensitive)) return c < 0;
         return a.bytes < b.bytes;  // names equal but for case or undecodable bytes
     });
     return files;
@@ -57,15 +53,13 @@ std::vector<TListedFile> listFiles(const QString& folder, const QString& mask)
 }  // namespace
 
 TFileListBox::TFileListBox(const QString& folder, const QString& mask, QWidget* parent)
-    : QListWidget(parent), folder_(folder), mask_(mask)
-{
+    : QListWidget(parent), folder_(folder), mask_(mask) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     reread();
 }
 
-void TFileListBox::reread()
-{
+void TFileListBox::reread() {
     const QListWidgetItem* before = selectedItem();
     const QByteArray kept = before ? before->data(kNameBytesRole).toByteArray() : QByteArray();
     const QSignalBlocker block(this);
@@ -76,44 +70,35 @@ void TFileListBox::reread()
         // The list is narrower than many names: the whole name on hover.
         item->setToolTip(quarvex::view::plainToolTip(file.shown));
         item->setSizeHint(QSize(fontMetrics().horizontalAdvance(file.shown) + 4, 13));
-        if (!kept.isEmpty() && file.bytes == kept)
-            setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+        if (!kept.isEmpty() && file.bytes == kept) setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
     }
 }
 
-QListWidgetItem* TFileListBox::selectedItem() const
-{
+QListWidgetItem* TFileListBox::selectedItem() const {
     QListWidgetItem* item = currentItem();
     return item && item->isSelected() ? item : nullptr;
 }
 
-std::string TFileListBox::fileName() const
-{
+std::string TFileListBox::fileName() const {
     const QListWidgetItem* item = selectedItem();
-    if (!item)
-        return {};
+    if (!item) return {};
     QByteArray path = QFile::encodeName(folder_);
-    if (!path.endsWith('/'))
-        path += '/';
+    if (!path.endsWith('/')) path += '/';
     // The loader wants the bytes of the file system's name.
     return (path + item->data(kNameBytesRole).toByteArray()).toStdString();
 }
 
-std::string TFileListBox::itemText() const
-{
+std::string TFileListBox::itemText() const {
     const QListWidgetItem* item = selectedItem();
     return item ? item->text().toStdString() : std::string();
 }
 
-void TFileListBox::mousePressEvent(QMouseEvent* event)
-{
+void TFileListBox::mousePressEvent(QMouseEvent* event) {
     QListWidget::mousePressEvent(event);
-    if (itemAt(event->position().toPoint()) && selectedItem())
-        emit itemChosen();
+    if (itemAt(event->position().toPoint()) && selectedItem()) emit itemChosen();
 }
 
-void TFileListBox::keyPressEvent(QKeyEvent* event)
-{
+void TFileListBox::keyPressEvent(QKeyEvent* event) {
     // Before anything is selected the view still marks a current item with
     // its focus frame, the first one when the list gets the focus. It looks
     // chosen, so the first arrow key chooses it rather than moving past it.
@@ -127,6 +112,5 @@ void TFileListBox::keyPressEvent(QKeyEvent* event)
     const int before = currentRow();
     const bool wasSelected = selectedItem() != nullptr;
     QListWidget::keyPressEvent(event);
-    if (selectedItem() && (currentRow() != before || !wasSelected))
-        emit itemChosen();
+    if (selectedItem() && (currentRow() != before || !wasSelected)) emit itemChosen();
 }

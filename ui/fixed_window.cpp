@@ -17,27 +17,22 @@ public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show)
-            if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle())
-                handle->setTransientParent(nullptr);
+            if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle()) handle->setTransientParent(nullptr);
         return false;
     }
 };
 
 }  // namespace
 
-void fixWindow(QWidget& window, QSize clientSize)
-{
+void fixWindow(QWidget& window, QSize clientSize) {
     window.setFixedSize(clientSize);
     window.installEventFilter(new TOwnerRelease(&window));
 }
 
-void showInFront(QWidget& window)
-{
-    if (window.isMinimized())
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+void showInFront(QWidget& window) {
+    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
     window.activateWindow();

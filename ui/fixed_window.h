@@ -12,10 +12,8 @@ namespace quarvex::ui {
 // minimise nor maximise button: window managers that follow the Motif
 // hints (which the toolkit derives from these flags) show only the close
 // box, and several give dialogs no minimise button in any case.
-inline constexpr Qt::WindowFlags kFixedWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                                     Qt::WindowTitleHint |
-                                                     Qt::WindowSystemMenuHint |
-                                                     Qt::WindowCloseButtonHint;
+inline constexpr Qt::WindowFlags kFixedWindowFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 // Gives `window` (made with kFixedWindowFlags and the main window as its
 // parent) its fixed client size, and makes it a dialog of the program as a

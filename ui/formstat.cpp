@@ -5,8 +5,8 @@
 #include <QLocale>
 #include <QPushButton>
 
-#include "ui/general_float.h"
 #include "ui/fixed_window.h"
+#include "ui/general_float.h"
 #include "ui/layout_font.h"
 #include "ui/static_text.h"
 
@@ -14,8 +14,7 @@ namespace {
 
 constexpr int kEdgeMargin = 4;
 
-QLabel* makeLabel(const char* name, const QString& text, const QPoint& place, QWidget* parent)
-{
+QLabel* makeLabel(const char* name, const QString& text, const QPoint& place, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->move(place);
@@ -23,8 +22,7 @@ QLabel* makeLabel(const char* name, const QString& text, const QPoint& place, QW
     return label;
 }
 
-QString general(float value)
-{
+QString general(float value) {
     const std::string separator = QLocale().decimalPoint().toStdString();
     return QString::fromStdString(quarvex::ui::generalFloat(value, separator));
 }
@@ -32,9 +30,7 @@ QString general(float value)
 }  // namespace
 
 Tstatusform::Tstatusform(quarvex::TWorld& world, QWidget* parent)
-    : QWidget(parent, quarvex::ui::kFixedWindowFlags),
-      world_(world)
-{
+    : QWidget(parent, quarvex::ui::kFixedWindowFlags), world_(world) {
     setObjectName(QStringLiteral("statusform"));
     setWindowTitle(QStringLiteral("Status"));
     setFont(quarvex::ui::layoutFont());
@@ -63,25 +59,21 @@ Tstatusform::Tstatusform(quarvex::TWorld& world, QWidget* parent)
     connect(okstbutton, &QPushButton::clicked, this, &Tstatusform::okstbuttonClick);
 }
 
-void Tstatusform::refreshStatus(const quarvex::TStatusReadout& status)
-{
+void Tstatusform::refreshStatus(const quarvex::TStatusReadout& status) {
     const std::string separator = QLocale().decimalPoint().toStdString();
     nrgstat->setCaption(general(status.energy));
-    senstat->setCaption(
-        QString::fromStdString(quarvex::ui::truncatedInteger(status.sendist, separator)));
+    senstat->setCaption(QString::fromStdString(quarvex::ui::truncatedInteger(status.sendist, separator)));
     velstat->setCaption(general(status.vel));
     idstat->setCaption(QString::number(status.slot));
     orstat->setCaption(general(status.ear));
 }
 
-void Tstatusform::okstbuttonClick()
-{
+void Tstatusform::okstbuttonClick() {
     world_.selected = -1;
     close();
 }
 
-void Tstatusform::closeEvent(QCloseEvent* event)
-{
+void Tstatusform::closeEvent(QCloseEvent* event) {
     world_.selected = -1;
     event->accept();  // hidden, not destroyed
 }

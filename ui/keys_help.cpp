@@ -4,8 +4,7 @@
 
 namespace quarvex::ui {
 
-QString keysHelpText()
-{
+QString keysHelpText() {
     return QStringLiteral(
         "Tasti\n"
         "\n"
@@ -22,8 +21,7 @@ QString keysHelpText()
         "quarvex SCENARIO.json apre lo scenario pronto per Play.");
 }
 
-void showKeysHelp(QWidget* parent)
-{
+void showKeysHelp(QWidget* parent) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Aiuto"), keysHelpText(), QMessageBox::Ok, parent);
     box.exec();
 }

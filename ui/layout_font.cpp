@@ -4,8 +4,7 @@
 
 namespace quarvex::ui {
 
-QFont layoutFont()
-{
+QFont layoutFont() {
     QFont font;
     // The first family the font database has is used.
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});

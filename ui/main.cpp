@@ -15,13 +15,13 @@
 #include <optional>
 
 #include "installed/installed_paths.h"
-#include "ui/mainform.h"
 #include "plugin/guard/std_streams.h"
-#include "ui/message_boxes.h"
 #include "replay/replay_folder.h"
 #include "runner/scenario.h"
-#include "view/italian_dialogs.h"
+#include "ui/mainform.h"
+#include "ui/message_boxes.h"
 #include "ui/minds_folder.h"
+#include "view/italian_dialogs.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ const QCommandLineOption kUserMinds(
                    "starts Quarvex this way."));
 
 const QCommandLineOption kNoRecord(QStringLiteral("no-record"),
-                                  QStringLiteral("Do not record battles into the replay folder."));
+                                   QStringLiteral("Do not record battles into the replay folder."));
 
 void describeOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(
@@ -71,8 +71,9 @@ bool answerHelpOrVersion(int argc, char* argv[]) {
         // Prints Qt's options too, and exits.
         parser.process(QStringList{QCoreApplication::arguments().value(0), QStringLiteral("--help-all")});
     }
-    const QString text = help ? parser.helpText()
-                              : QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n';
+    const QString text =
+        help ? parser.helpText()
+             : QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n';
     std::fputs(text.toLocal8Bit().constData(), stdout);
     return true;
 }
@@ -90,8 +91,7 @@ QString pluginFolder(const QCommandLineParser& parser) {
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     // Before anything opens a file: see std_streams.h.
     quarvex::ensureStandardStreams();
     QCoreApplication::setApplicationName(QStringLiteral("quarvex"));
@@ -125,8 +125,7 @@ int main(int argc, char* argv[])
         if (!parser.isSet(kNoRecord))
             InitForm.setReplayFolder(QString::fromStdString(quarvex::replay::defaultReplayFolder()));
         InitForm.show();
-        if (scenario)
-            InitForm.openScenario(*scenario);
+        if (scenario) InitForm.openScenario(*scenario);
         app.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Quarvex"), QString::fromLocal8Bit(e.what()));

@@ -4,23 +4,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
-#include <QProcess>
-#include <QScreen>
-#include <QShortcut>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QProcess>
+#include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
 
-#include "ui/classform.h"
-#include "view/debug_overlay.h"
-#include "ui/click_select.h"
 #include "engine/fault_rank.h"
 #include "plugin/guard/idle_cores.h"
 #include "replay/replay_folder.h"
+#include "ui/classform.h"
+#include "ui/click_select.h"
 #include "ui/console_window.h"
 #include "ui/fixed_window.h"
 #include "ui/formstat.h"
@@ -30,6 +29,7 @@
 #include "ui/row_flow.h"
 #include "ui/spin_arrows.h"
 #include "ui/static_text.h"
+#include "view/debug_overlay.h"
 
 namespace {
 
@@ -46,8 +46,7 @@ enum class Glyph { Disc, Play, Pause, Step };
 
 // The speed buttons' pictures: bright green on a transparent ground, hard
 // edges like a 16-colour bitmap.
-QIcon glyphIcon(Glyph glyph)
-{
+QIcon glyphIcon(Glyph glyph) {
     QPixmap pixmap(22, 23);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -55,12 +54,8 @@ QIcon glyphIcon(Glyph glyph)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x00, 0xFF, 0x00));
     switch (glyph) {
-    case Glyph::Disc:
-        p.drawEllipse(QRect(5, 5, 12, 12));
-        break;
-    case Glyph::Play:
-        p.drawPolygon(QPolygon({QPoint(7, 4), QPoint(7, 18), QPoint(15, 11)}));
-        break;
+    case Glyph::Disc: p.drawEllipse(QRect(5, 5, 12, 12)); break;
+    case Glyph::Play: p.drawPolygon(QPolygon({QPoint(7, 4), QPoint(7, 18), QPoint(15, 11)})); break;
     case Glyph::Pause:
         p.drawRect(QRect(6, 5, 4, 13));
         p.drawRect(QRect(12, 5, 4, 13));
@@ -74,9 +69,7 @@ QIcon glyphIcon(Glyph glyph)
     return QIcon(pixmap);
 }
 
-QToolButton* speedButton(const char* name, const QString& hint, Glyph glyph, int left,
-                         QWidget* parent)
-{
+QToolButton* speedButton(const char* name, const QString& hint, Glyph glyph, int left, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(left, 0, 23, 26);
@@ -88,8 +81,7 @@ QToolButton* speedButton(const char* name, const QString& hint, Glyph glyph, int
     return button;
 }
 
-QLabel* panelLabel(const char* name, const QString& text, const QPoint& place, QWidget* parent)
-{
+QLabel* panelLabel(const char* name, const QString& text, const QPoint& place, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->move(place);
@@ -97,8 +89,7 @@ QLabel* panelLabel(const char* name, const QString& text, const QPoint& place, Q
     return label;
 }
 
-QToolButton* arrowButton(const char* name, Qt::ArrowType arrow, int top, QWidget* parent)
-{
+QToolButton* arrowButton(const char* name, Qt::ArrowType arrow, int top, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setArrowType(arrow);
@@ -114,8 +105,7 @@ namespace {
 // The window's thread and the workers it starts share its core, so that a
 // tick's hand-off, also at the shortest interval, is a switch on that core
 // and never a wake of another; between ticks the workers sleep.
-quarvex::TGuardOptions windowMinds()
-{
+quarvex::TGuardOptions windowMinds() {
     quarvex::TGuardOptions options;
     options.sameCore = quarvex::pinToThisCore();
     return options;
@@ -124,8 +114,7 @@ quarvex::TGuardOptions windowMinds()
 }  // namespace
 
 TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, QWidget* parent)
-    : QWidget(parent), minds_(windowMinds()), messages_(messages), arenaPicture_(QSize(514, 344))
-{
+    : QWidget(parent), minds_(windowMinds()), messages_(messages), arenaPicture_(QSize(514, 344)) {
     session_.frame().wantsPicture = true;
     // Kept for the drawing's key: costs nothing while no mind draws.
     session_.frame().wantsDrawings = true;
@@ -171,8 +160,7 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     // A long cycle count moves "Timer" and what follows it to the right; the
     // panel has room to spare.
     new TRowFlow({textciclo, Label2, UpDown1, timestat, Label3, robstat}, kReadoutGap, Panel);
-    for (QToolButton* b : {NewButton, PlayButton, PauseButton, StepButton})
-        b->raise();
+    for (QToolButton* b : {NewButton, PlayButton, PauseButton, StepButton}) b->raise();
 
     // The other windows, in the order the program creates them; hidden until asked for.
     NewDialog = std::make_unique<TNewDialog>(world(), minds_, messages_, pluginFolder, this);
@@ -228,105 +216,72 @@ TInitForm::~TInitForm() = default;
 
 // --- read-outs -------------------------------------------------------------
 
-quarvex::TSize TInitForm::clientSize() const
-{
-    return {width(), height()};
-}
+quarvex::TSize TInitForm::clientSize() const { return {width(), height()}; }
 
-void TInitForm::showCycle(int32_t cycle)
-{
+void TInitForm::showCycle(int32_t cycle) {
     // A read-out shown now replaces one still held back from an earlier tick.
     heldCycle_ = holding_ ? QString::number(cycle) : QString();
-    if (!holding_)
-        textciclo->setCaption(QString::number(cycle));
+    if (!holding_) textciclo->setCaption(QString::number(cycle));
 }
 
-void TInitForm::showRobotCount(int32_t count)
-{
+void TInitForm::showRobotCount(int32_t count) {
     heldCount_ = holding_ ? QString::number(count) : QString();
-    if (!holding_)
-        robstat->setCaption(QString::number(count));
+    if (!holding_) robstat->setCaption(QString::number(count));
 }
 
-void TInitForm::setRedrawsWholeArena(bool whole)
-{
+void TInitForm::setRedrawsWholeArena(bool whole) {
     redrawsWholeArena_ = whole;
     // Clearing the whole picture every tick would cost more than the tick.
     arenaPicture_.setClear(whole ? quarvex::view::TArenaClear::whole : quarvex::view::TArenaClear::lastPicture);
 }
 
-void TInitForm::refreshStatus(const quarvex::TStatusReadout& status)
-{
-    statusform->refreshStatus(status);
-}
+void TInitForm::refreshStatus(const quarvex::TStatusReadout& status) { statusform->refreshStatus(status); }
 
-void TInitForm::closeStatus()
-{
+void TInitForm::closeStatus() {
     world().selected = -1;
     statusform->close();
 }
 
-void TInitForm::stopClock()
-{
-    clock.stop();
-}
+void TInitForm::stopClock() { clock.stop(); }
 
-void TInitForm::showRanking(const quarvex::TClassifica& ranking)
-{
+void TInitForm::showRanking(const quarvex::TClassifica& ranking) {
     // Shown after the step that ended the run, which took its last faults.
     quarvex::TClassifica shown = ranking;
     quarvex::rankFaultsLast(shown, session_.faultedKinds());
     formclass->showRanking(shown);
 }
 
-bool TInitForm::battleRefused() const
-{
-    return NewDialog->battleRefused();
-}
+bool TInitForm::battleRefused() const { return NewDialog->battleRefused(); }
 
 // --- handlers --------------------------------------------------------------
 
-void TInitForm::NewButtonClick()
-{
-    quarvex::ui::showInFront(*NewDialog);
-}
+void TInitForm::NewButtonClick() { quarvex::ui::showInFront(*NewDialog); }
 
-void TInitForm::PlayButtonClick()
-{
-    if (battleRefused())
-        return;
+void TInitForm::PlayButtonClick() {
+    if (battleRefused()) return;
     // Enabling a running timer must not restart its interval.
-    if (!clock.isActive())
-        clock.start();
+    if (!clock.isActive()) clock.start();
 }
 
-void TInitForm::PauseButtonClick()
-{
+void TInitForm::PauseButtonClick() {
     clock.stop();
     session_.rest();
     // The paused picture is the last tick's, on the screen too.
-    if (heldCopy_.isActive())
-        showPicture();
+    if (heldCopy_.isActive()) showPicture();
 }
 
-void TInitForm::StepButtonClick()
-{
-    if (battleRefused())
-        return;
+void TInitForm::StepButtonClick() {
+    if (battleRefused()) return;
     clockTimer();
     // A step shows its tick at once, also while the clock runs.
-    if (heldCopy_.isActive())
-        showPicture();
+    if (heldCopy_.isActive()) showPicture();
 }
 
-void TInitForm::clockTimer()
-{
-    if (binding_ || battleRefused())
-        return;
+void TInitForm::clockTimer() {
+    if (binding_ || battleRefused()) return;
     arenaPicture_.release();  // the frame is about to change
     // A population sets the cycle to 0: its first tick starts a new recording.
-    if (world().cycle == 0 && !replayFolder_.isEmpty() && quarvex::robotCount(world()) > 0)
-        startRecording();
+    if (world().cycle == 0 && !replayFolder_.isEmpty() && quarvex::robotCount(world()) > 0) startRecording();
     holding_ = clock.isActive() && sinceCopy_.isValid() && sinceCopy_.elapsed() < screenInterval();
     const quarvex::TFrame& frame = session_.step();
     quarvex::showFrame(frame, *this);
@@ -339,8 +294,7 @@ void TInitForm::clockTimer()
     // The run may have ended in this tick: then the clock stopped and the
     // last picture is shown at once.
     if (holding_ && clock.isActive()) {
-        if (!heldCopy_.isActive())
-            heldCopy_.start(std::max<int>(0, screenInterval() - int(sinceCopy_.elapsed())));
+        if (!heldCopy_.isActive()) heldCopy_.start(std::max<int>(0, screenInterval() - int(sinceCopy_.elapsed())));
     } else {
         showPicture();
     }
@@ -350,20 +304,16 @@ void TInitForm::clockTimer()
             qWarning("quarvex: recording failed: %s", error.c_str());
     }
     // A step, or the end of the run: nobody waits for the workers now.
-    if (!clock.isActive())
-        session_.rest();
+    if (!clock.isActive()) session_.rest();
     // Shown after the tick, never inside it.
     quarvex::showFaults(session_.faults(), messages_);
 }
 
-void TInitForm::showPicture()
-{
+void TInitForm::showPicture() {
     heldCopy_.stop();
     sinceCopy_.start();
-    if (!heldCycle_.isEmpty())
-        textciclo->setCaption(heldCycle_);
-    if (!heldCount_.isEmpty())
-        robstat->setCaption(heldCount_);
+    if (!heldCycle_.isEmpty()) textciclo->setCaption(heldCycle_);
+    if (!heldCount_.isEmpty()) robstat->setCaption(heldCount_);
     heldCycle_.clear();
     heldCount_.clear();
     // The last tick's picture is drawn here, if no one has read it yet, and
@@ -377,14 +327,12 @@ void TInitForm::showPicture()
         update(changed & picture());
 }
 
-int TInitForm::screenInterval() const
-{
+int TInitForm::screenInterval() const {
     const qreal hertz = screen() ? screen()->refreshRate() : 0.0;
     return hertz >= 1.0 ? std::max(1, int(1000.0 / hertz)) : 16;
 }
 
-void TInitForm::startRecording()
-{
+void TInitForm::startRecording() {
     replayPath_ = QString::fromStdString(quarvex::replay::newReplayPath(replayFolder_.toStdString()));
     try {
         // Its threads pack on any core, not on the window's.
@@ -398,39 +346,32 @@ void TInitForm::startRecording()
     }
 }
 
-void TInitForm::openReplay()
-{
+void TInitForm::openReplay() {
     session_.flushRecording();
     const QString viewer = QCoreApplication::applicationDirPath() + QStringLiteral("/quarvex-replay");
     QStringList arguments;
-    if (!replayPath_.isEmpty())
-        arguments << replayPath_;
+    if (!replayPath_.isEmpty()) arguments << replayPath_;
     const quarvex::TAllCoresWhile anyCore;
     QProcess::startDetached(viewer, arguments);
 }
 
-void TInitForm::takeOutput()
-{
+void TInitForm::takeOutput() {
     // Not while a library loads: its worker is not ready to be read.
-    if (!binding_)
-        console_->add(minds_.takeOutput());
+    if (!binding_) console_->add(minds_.takeOutput());
 }
 
-bool TInitForm::openScenario(const quarvex::TScenario& scenario)
-{
+bool TInitForm::openScenario(const quarvex::TScenario& scenario) {
     resize(scenario.width, scenario.height);
     FormResize();  // the placement grid follows the arena's width now, shown or not
     return NewDialog->placeScenario(scenario);
 }
 
-void TInitForm::showConsole()
-{
+void TInitForm::showConsole() {
     takeOutput();
     quarvex::ui::showInFront(*console_);
 }
 
-void TInitForm::UpDown1Click(UpDownButton button)
-{
+void TInitForm::UpDown1Click(UpDownButton button) {
     int interval = clock.interval();
     if (button == UpDownButton::Up && interval < 50)
         ++interval;
@@ -440,34 +381,27 @@ void TInitForm::UpDown1Click(UpDownButton button)
     timestat->setCaption(QString::number(unsigned(clock.interval())));
 }
 
-void TInitForm::FormActivate()
-{
-    world().arena = {0, kToolbarHeight, width(), height()};
-}
+void TInitForm::FormActivate() { world().arena = {0, kToolbarHeight, width(), height()}; }
 
-void TInitForm::FormResize()
-{
+void TInitForm::FormResize() {
     world().arena = {0, kToolbarHeight, width(), height()};
     Panel->resize(width() - kPanelWidthLess, kToolbarHeight);
     arenaPicture_.resize(size());
 }
 
-void TInitForm::FormMouseDown(int X, int Y)
-{
+void TInitForm::FormMouseDown(int X, int Y) {
     const bool running = clock.isActive();
     clock.stop();
     world().selected = quarvex::ui::robotAtClick(world(), X, Y, world().selected);
     if (world().selected != -1) {
         quarvex::ui::showInFront(*statusform);
     }
-    if (running)
-        clock.start();  // the interval starts afresh
+    if (running) clock.start();  // the interval starts afresh
 }
 
 // --- events ----------------------------------------------------------------
 
-void TInitForm::paintEvent(QPaintEvent* event)
-{
+void TInitForm::paintEvent(QPaintEvent* event) {
     // Between ticks the last picture stays: a repaint only copies it, once
     // the last tick's is drawn. Drawn here (a grab, an exposure while a copy
     // is held back), what it changed is still copied by the held copy.
@@ -501,8 +435,7 @@ void TInitForm::paintEvent(QPaintEvent* event)
     }
 }
 
-void TInitForm::setDrawsMinds(bool on)
-{
+void TInitForm::setDrawsMinds(bool on) {
     drawsMinds_ = on;
     if (!on) {
         shownDrawings_.clear();
@@ -511,19 +444,14 @@ void TInitForm::setDrawsMinds(bool on)
     update(picture());
 }
 
-QRect TInitForm::picture() const
-{
-    return QRect(0, kToolbarHeight, width(), height() - kToolbarHeight);
-}
+QRect TInitForm::picture() const { return QRect(0, kToolbarHeight, width(), height() - kToolbarHeight); }
 
-void TInitForm::resizeEvent(QResizeEvent* event)
-{
+void TInitForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FormResize();
 }
 
-void TInitForm::closeEvent(QCloseEvent* event)
-{
+void TInitForm::closeEvent(QCloseEvent* event) {
     // The program ends with its main window, whichever others are open: a
     // battle left running in a hidden process would go on recording.
     QWidget::closeEvent(event);
@@ -534,15 +462,12 @@ void TInitForm::closeEvent(QCloseEvent* event)
     QCoreApplication::quit();
 }
 
-void TInitForm::changeEvent(QEvent* event)
-{
+void TInitForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
-void TInitForm::mousePressEvent(QMouseEvent* event)
-{
+void TInitForm::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     FormMouseDown(p.x(), p.y());
 }

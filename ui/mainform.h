@@ -126,11 +126,11 @@ private:
     // refresh, and so does the drawing of the picture, since only the
     // latest tick's is ever seen. A step, a pause and the end of a run show
     // their tick at once.
-    void showPicture();            // asks for the copy and the read-outs now
-    int screenInterval() const;    // ms between two refreshes of the display
-    QTimer heldCopy_;              // single shot: a copy held back
-    QElapsedTimer sinceCopy_;      // since the last copy asked for
-    bool holding_ = false;         // this tick's copy waits
+    void showPicture();              // asks for the copy and the read-outs now
+    int screenInterval() const;      // ms between two refreshes of the display
+    QTimer heldCopy_;                // single shot: a copy held back
+    QElapsedTimer sinceCopy_;        // since the last copy asked for
+    bool holding_ = false;           // this tick's copy waits
     QString heldCycle_, heldCount_;  // read-outs not yet shown, empty when none
     // The part of the client area that shows the arena picture: all of it
     // below the toolbar's strip.

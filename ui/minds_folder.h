@@ -15,8 +15,8 @@ namespace quarvex {
 std::string userMindsFolder(const char* xdgDataHome, const char* home);
 
 struct TMindsFolder {
-    bool created = false;   // made now, with the copies
-    std::string problem;    // empty: ready (it may still hold no plug-in)
+    bool created = false;  // made now, with the copies
+    std::string problem;   // empty: ready (it may still hold no plug-in)
 };
 
 // Makes `folder` when it is not there yet, with a copy of each of the

@@ -4,24 +4,23 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <ctime>
 
+#include "setup/colours.h"
+#include "setup/populate.h"
 #include "ui/file_list_box.h"
 #include "ui/fixed_window.h"
 #include "ui/layout_font.h"
-#include "setup/colours.h"
-#include "setup/populate.h"
 #include "ui/roster_scenario.h"
 
 namespace {
 
-QLabel* makeLabel(const char* name, const QString& text, const QRect& place, QWidget* parent)
-{
+QLabel* makeLabel(const char* name, const QString& text, const QRect& place, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     // The layout's sizes fit its original bitmap font; the label sizes
@@ -32,16 +31,10 @@ QLabel* makeLabel(const char* name, const QString& text, const QRect& place, QWi
 
 }  // namespace
 
-TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
-                       quarvex::TMessages& messages,
+TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds, quarvex::TMessages& messages,
                        const QString& folder, QWidget* parent)
-    : QDialog(parent, quarvex::ui::kFixedWindowFlags),
-      world_(world),
-      minds_(minds),
-      messages_(messages),
-      counted_(messages),
-      roster_(*this, counted_, world)
-{
+    : QDialog(parent, quarvex::ui::kFixedWindowFlags), world_(world), minds_(minds), messages_(messages),
+      counted_(messages), roster_(*this, counted_, world) {
     setObjectName(QStringLiteral("NewDialog"));
     setWindowTitle(QStringLiteral("New"));
     setFont(quarvex::ui::layoutFont());
@@ -71,8 +64,7 @@ TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds,
     ComboColor->setEditable(true);
     ComboColor->setInsertPolicy(QComboBox::NoInsert);
     ComboColor->setCompleter(nullptr);  // what is typed is stored as typed
-    for (const quarvex::TColourName& colour : quarvex::kColours)
-        ComboColor->addItem(QString::fromLatin1(colour.name));
+    for (const quarvex::TColourName& colour : quarvex::kColours) ComboColor->addItem(QString::fromLatin1(colour.name));
     ComboColor->setCurrentIndex(-1);
     ComboColor->setEditText(QString());
 
@@ -113,36 +105,30 @@ std::string TNewDialog::nrgText() const { return nrgedit->text().toStdString(); 
 std::string TNewDialog::colourText() const { return ComboColor->currentText().toStdString(); }
 bool TNewDialog::sourceChecked() const { return srccheckbox->isChecked(); }
 
-void TNewDialog::setNumText(const std::string& text)
-{
+void TNewDialog::setNumText(const std::string& text) {
     const QSignalBlocker block(numedit);
     numedit->setText(QString::fromStdString(text));
 }
 
-void TNewDialog::setNrgText(const std::string& text)
-{
+void TNewDialog::setNrgText(const std::string& text) {
     const QSignalBlocker block(nrgedit);
     nrgedit->setText(QString::fromStdString(text));
 }
 
-void TNewDialog::setColourText(const std::string& text)
-{
+void TNewDialog::setColourText(const std::string& text) {
     const QSignalBlocker block(ComboColor);
     ComboColor->setEditText(QString::fromStdString(text));
 }
 
-void TNewDialog::setSourceChecked(bool checked)
-{
+void TNewDialog::setSourceChecked(bool checked) {
     const QSignalBlocker block(srccheckbox);
     srccheckbox->setChecked(checked);
 }
 
-void TNewDialog::enableEditing(bool enabled)
-{
+void TNewDialog::enableEditing(bool enabled) {
     for (QWidget* w : {static_cast<QWidget*>(numedit), static_cast<QWidget*>(ComboColor),
-                       static_cast<QWidget*>(nrgedit), static_cast<QWidget*>(Label1),
-                       static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
-                       static_cast<QWidget*>(srccheckbox)})
+                       static_cast<QWidget*>(nrgedit), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
+                       static_cast<QWidget*>(Label3), static_cast<QWidget*>(srccheckbox)})
         w->setEnabled(enabled);
 }
 
@@ -152,26 +138,22 @@ void TNewDialog::nrgeditChange() { roster_.nrgeditChange(); }
 void TNewDialog::ComboColorChange() { roster_.ComboColorChange(); }
 void TNewDialog::srccheckboxClick() { roster_.srccheckboxClick(); }
 
-void TNewDialog::OKButtonClick()
-{
+void TNewDialog::OKButtonClick() {
     place(unsigned(std::time(nullptr)));
     close();
 }
 
-bool TNewDialog::place(unsigned seed)
-{
-    const bool populated = quarvex::populateArena(world_, roster_.head(), minds_, messages_,
-                                                  quarvex::clientSize(world_).width, seed);
+bool TNewDialog::place(unsigned seed) {
+    const bool populated =
+        quarvex::populateArena(world_, roster_.head(), minds_, messages_, quarvex::clientSize(world_).width, seed);
     battleRefused_ = !minds_.takeHostFailures().empty();
-    if (!populated)
-        return false;
+    if (!populated) return false;
     enableEditing(false);
     emit placed();
     return !battleRefused_;
 }
 
-bool TNewDialog::placeScenario(const quarvex::TScenario& scenario)
-{
+bool TNewDialog::placeScenario(const quarvex::TScenario& scenario) {
     const int shownBefore = counted_.count;
     for (const quarvex::TScenarioEntry& entry : scenario.roster) {
         typing_ = &entry;
@@ -196,32 +178,26 @@ bool TNewDialog::placeScenario(const quarvex::TScenario& scenario)
         }
         typing_ = nullptr;
         // The dialog said why it refused the entry: nothing is placed.
-        if (counted_.count != shownBefore)
-            return false;
+        if (counted_.count != shownBefore) return false;
     }
     return place(scenario.seed ? *scenario.seed : unsigned(std::time(nullptr)));
 }
 
-std::string TNewDialog::saveScenarioTo(const std::string& path) const
-{
+std::string TNewDialog::saveScenarioTo(const std::string& path) const {
     const quarvex::TSize size = quarvex::clientSize(world_);
     return quarvex::ui::saveRosterScenario(path, roster_.head(), size.width, size.height);
 }
 
-void TNewDialog::saveScenario()
-{
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Salva scenario"), DllList->directory() + QStringLiteral("/scenario.json"),
-        QStringLiteral("Scenario (*.json)"));
-    if (path.isEmpty())
-        return;
+void TNewDialog::saveScenario() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salva scenario"),
+                                                      DllList->directory() + QStringLiteral("/scenario.json"),
+                                                      QStringLiteral("Scenario (*.json)"));
+    if (path.isEmpty()) return;
     const std::string error = saveScenarioTo(QFile::encodeName(path).toStdString());
-    if (!error.empty())
-        messages_.showMessage(error, "Salva scenario");
+    if (!error.empty()) messages_.showMessage(error, "Salva scenario");
 }
 
-void TNewDialog::showEvent(QShowEvent* event)
-{
+void TNewDialog::showEvent(QShowEvent* event) {
     // A mind built while the program runs is listed the next time.
     DllList->reread();
     QDialog::showEvent(event);

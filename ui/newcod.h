@@ -22,8 +22,8 @@ class TNewDialog : public QDialog, public quarvex::TRosterDialog {
 public:
     // The placement grid follows the arena's width in the world; `folder` is
     // where the plug-in files are listed from.
-    TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds, quarvex::TMessages& messages,
-               const QString& folder, QWidget* parent);
+    TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds, quarvex::TMessages& messages, const QString& folder,
+               QWidget* parent);
 
     const quarvex::TRoster& roster() const { return roster_; }
 
@@ -77,8 +77,7 @@ private:
     // The roster's messages, counted on their way to the user.
     struct TCountedMessages : quarvex::TMessages {
         explicit TCountedMessages(quarvex::TMessages& to) : to(to) {}
-        void showMessage(const std::string& text, const std::string& caption) override
-        {
+        void showMessage(const std::string& text, const std::string& caption) override {
             ++count;
             to.showMessage(text, caption);
         }

@@ -7,8 +7,7 @@
 
 namespace quarvex::ui {
 
-std::string rosterScenarioText(const TInventario* head, int width, int height)
-{
+std::string rosterScenarioText(const TInventario* head, int width, int height) {
     nlohmann::ordered_json roster = nlohmann::ordered_json::array();
     for (const TInventario* e = head; e != nullptr; e = e->next.get())
         roster.push_back({{"plugin", e->dllpath},
@@ -22,15 +21,12 @@ std::string rosterScenarioText(const TInventario* head, int width, int height)
     return scenario.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-std::string saveRosterScenario(const std::string& path, const TInventario* head, int width, int height)
-{
+std::string saveRosterScenario(const std::string& path, const TInventario* head, int width, int height) {
     const std::string text = rosterScenarioText(head, width, height);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out)
-        out << text;
+    if (out) out << text;
     out.close();
-    if (!out)
-        return "cannot write " + path + ": " + std::strerror(errno);
+    if (!out) return "cannot write " + path + ": " + std::strerror(errno);
     return {};
 }
 

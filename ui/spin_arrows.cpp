@@ -17,16 +17,12 @@ public:
     TWheelSteps(QToolButton* up, QToolButton* down, QObject* parent) : QObject(parent), up_(up), down_(down) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Wheel)
-            return false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
         auto* wheel = static_cast<QWheelEvent*>(event);
         turned_ += wheel->angleDelta().y();
-        for (; turned_ >= kNotch; turned_ -= kNotch)
-            up_->click();
-        for (; turned_ <= -kNotch; turned_ += kNotch)
-            down_->click();
+        for (; turned_ >= kNotch; turned_ -= kNotch) up_->click();
+        for (; turned_ <= -kNotch; turned_ += kNotch) down_->click();
         wheel->accept();
         return true;
     }
@@ -39,16 +35,14 @@ private:
 
 }  // namespace
 
-void makeSpinArrows(QToolButton* up, QToolButton* down, std::initializer_list<QWidget*> wheelAreas)
-{
+void makeSpinArrows(QToolButton* up, QToolButton* down, std::initializer_list<QWidget*> wheelAreas) {
     for (QToolButton* arrow : {up, down}) {
         arrow->setAutoRepeat(true);
         arrow->setAutoRepeatDelay(300);
         arrow->setAutoRepeatInterval(50);
     }
     auto* steps = new TWheelSteps(up, down, up);
-    for (QWidget* area : wheelAreas)
-        area->installEventFilter(steps);
+    for (QWidget* area : wheelAreas) area->installEventFilter(steps);
 }
 
 }  // namespace quarvex::ui

@@ -4,10 +4,8 @@
 #include <QFontMetrics>
 #include <algorithm>
 
-TStaticText::TStaticText(const QString& name, const QString& text, const QPoint& place,
-                         QWidget* parent)
-    : QLabel(parent)
-{
+TStaticText::TStaticText(const QString& name, const QString& text, const QPoint& place, QWidget* parent)
+    : QLabel(parent) {
     setObjectName(name);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
@@ -24,10 +22,8 @@ TStaticText::TStaticText(const QString& name, const QString& text, const QPoint&
     setCaption(text);
 }
 
-void TStaticText::setCaption(const QString& text)
-{
-    if (text == this->text())
-        return;
+void TStaticText::setCaption(const QString& text) {
+    if (text == this->text()) return;
     // The box is the text's width plus what it adds around it, the text set
     // at its normal width as long as it fits so. The same advance in the
     // same font, to the fraction of a pixel, lays out the same line.
@@ -39,21 +35,18 @@ void TStaticText::setCaption(const QString& text)
     fitText();
 }
 
-TStaticText::TAdvances TStaticText::advancesOf(const QString& text)
-{
+TStaticText::TAdvances TStaticText::advancesOf(const QString& text) {
     if (!normalMetrics_) {
         QFont normal = font();
         normal.setStretch(QFont::Unstretched);
         normalMetrics_.emplace(normal);
-        if (!(normal == font()))
-            shownMetrics_.emplace(font());
+        if (!(normal == font())) shownMetrics_.emplace(font());
     }
     const qreal advance = normalMetrics_->horizontalAdvance(text);
     return {advance, shownMetrics_ ? shownMetrics_->horizontalAdvance(text) : advance};
 }
 
-void TStaticText::changeEvent(QEvent* event)
-{
+void TStaticText::changeEvent(QEvent* event) {
     // A new font (the window's, or the stretch set below) measures anew.
     if (event->type() == QEvent::FontChange) {
         advances_ = {};
@@ -63,14 +56,12 @@ void TStaticText::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
 }
 
-void TStaticText::setWidthLimit(int width)
-{
+void TStaticText::setWidthLimit(int width) {
     setMaximumWidth(std::max(width, 0));
     fitText();
 }
 
-void TStaticText::fitText()
-{
+void TStaticText::fitText() {
     QFont normal = font();
     normal.setStretch(QFont::Unstretched);
     const int advance = QFontMetrics(normal).horizontalAdvance(text());
@@ -83,13 +74,11 @@ void TStaticText::fitText()
         // The advance shrinks with the stretch, but not exactly in
         // proportion (glyph positions are rounded): start from the
         // proportional guess and step down until the text fits.
-        stretch = std::clamp(int(qint64(QFont::Unstretched) * std::max(room, 0) / advance), 1,
-                             int(QFont::Unstretched));
+        stretch = std::clamp(int(qint64(QFont::Unstretched) * std::max(room, 0) / advance), 1, int(QFont::Unstretched));
         QFont condensed = normal;
         for (;; --stretch) {
             condensed.setStretch(stretch);
-            if (stretch == 1 || QFontMetrics(condensed).horizontalAdvance(text()) <= room)
-                break;
+            if (stretch == 1 || QFontMetrics(condensed).horizontalAdvance(text()) <= room) break;
         }
     }
     if (stretch != stretch_) {

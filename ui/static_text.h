@@ -35,7 +35,7 @@ private:
     TAdvances advancesOf(const QString& text);
 
     int stretch_ = QFont::Unstretched;  // percent of the normal width
-    TAdvances advances_;                 // of text() once fitted; -1 unknown
+    TAdvances advances_;                // of text() once fitted; -1 unknown
     // The two fonts' metrics, made once a font: making them costs more than
     // measuring a number with them.
     std::optional<QFontMetricsF> normalMetrics_, shownMetrics_;

@@ -18,8 +18,7 @@ public:
     explicit TCanvasPainter(TArenaCanvas& canvas, TArenaClear clear = TArenaClear::whole)
         : canvas_(canvas), clear_(clear) {}
 
-    void clearArena(const TRect& arena) override
-    {
+    void clearArena(const TRect& arena) override {
         if (clear_ == TArenaClear::whole)
             canvas_.clearArena(arena);
         else

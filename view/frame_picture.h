@@ -16,10 +16,10 @@
 #include <QSize>
 #include <vector>
 
-#include "view/arena_canvas.h"
-#include "view/canvas_painter.h"
 #include "engine/figure.h"
 #include "engine/frame.h"
+#include "view/arena_canvas.h"
+#include "view/canvas_painter.h"
 
 namespace quarvex::view {
 

@@ -7,8 +7,7 @@
 
 namespace quarvex::view {
 
-bool useItalianDialogs(QCoreApplication& app)
-{
+bool useItalianDialogs(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
     if (!translator->load(QLocale(QLocale::Italian), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -14,27 +14,23 @@ struct TQuotient {
     int64_t rest;
 };
 
-TQuotient ceilDivision(int64_t dMinor, int64_t first, int64_t n)
-{
+TQuotient ceilDivision(int64_t dMinor, int64_t first, int64_t n) {
     // A line that starts inside the clip: ceil(-n / 2n) = 0.
-    if (first == 0)
-        return {0, n};
+    if (first == 0) return {0, n};
     // Coordinates are 32-bit but a far end may lie billions of pixels away,
     // so 2 dMinor first needs more than 64 bits. The quotient and the rest
     // are within 64: |dMinor| <= n < 2^33.
     using Wide = __int128;
     const Wide num = Wide(2) * dMinor * first - n;
     const Wide den = Wide(2) * n;
-    Wide q = num / den;  // toward zero
-    if (num % den != 0 && num > 0)
-        ++q;  // up to the ceiling
+    Wide q = num / den;                  // toward zero
+    if (num % den != 0 && num > 0) ++q;  // up to the ceiling
     return {int64_t(q), int64_t(q * den - num)};
 }
 
 }  // namespace
 
-TLineWalk lineWalk(TPoint from, TPoint to, int32_t width, const TRect& clip)
-{
+TLineWalk lineWalk(TPoint from, TPoint to, int32_t width, const TRect& clip) {
     TLineWalk w;
     const int64_t dx = int64_t(to.x) - from.x;
     const int64_t dy = int64_t(to.y) - from.y;
@@ -52,8 +48,7 @@ TLineWalk lineWalk(TPoint from, TPoint to, int32_t width, const TRect& clip)
     w.minorHi = int64_t(w.xMajor ? clip.bottom : clip.right) - 1;
 
     int64_t last = w.wide ? n : n - 1;  // the end point belongs to wide lines only
-    if (last < 0)
-        return w;
+    if (last < 0) return w;
 
     // Only the steps whose major coordinate falls inside the clip can light
     // anything, so a line that reaches far outside costs no more than the
@@ -68,8 +63,7 @@ TLineWalk lineWalk(TPoint from, TPoint to, int32_t width, const TRect& clip)
         first = std::max<int64_t>(first, major0 - hi);
         last = std::min<int64_t>(last, major0 - lo);
     }
-    if (first > last)
-        return w;
+    if (first > last) return w;
     w.steps = last - first + 1;
     w.major = major0 + w.majorStep * first;
     w.minor = minor0;
@@ -92,18 +86,14 @@ TLineWalk lineWalk(TPoint from, TPoint to, int32_t width, const TRect& clip)
     return w;
 }
 
-std::vector<TPoint> linePixels(TPoint from, TPoint to, int32_t width, const TRect& clip)
-{
+std::vector<TPoint> linePixels(TPoint from, TPoint to, int32_t width, const TRect& clip) {
     std::vector<TPoint> pixels;
     appendLinePixels(from, to, width, clip, pixels);
     return pixels;
 }
 
-void appendLinePixels(TPoint from, TPoint to, int32_t width, const TRect& clip,
-                      std::vector<TPoint>& pixels)
-{
-    forEachLinePixel(from, to, width, clip,
-                     [&pixels](int32_t x, int32_t y) { pixels.push_back({x, y}); });
+void appendLinePixels(TPoint from, TPoint to, int32_t width, const TRect& clip, std::vector<TPoint>& pixels) {
+    forEachLinePixel(from, to, width, clip, [&pixels](int32_t x, int32_t y) { pixels.push_back({x, y}); });
 }
 
 }  // namespace quarvex::view

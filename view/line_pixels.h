@@ -31,8 +31,7 @@ std::vector<TPoint> linePixels(TPoint from, TPoint to, int32_t width, const TRec
 
 // The same pixels appended to `out`, so that a caller drawing many lines can
 // keep one buffer.
-void appendLinePixels(TPoint from, TPoint to, int32_t width, const TRect& clip,
-                      std::vector<TPoint>& out);
+void appendLinePixels(TPoint from, TPoint to, int32_t width, const TRect& clip, std::vector<TPoint>& out);
 
 // A line's pixels within a clip as a walk along its longer (major) axis, one
 // pixel a step, so that a caller can write them without dividing. Step i
@@ -45,13 +44,13 @@ void appendLinePixels(TPoint from, TPoint to, int32_t width, const TRect& clip,
 // taken so needs no branch: which way a line goes next is a coin toss to
 // the processor.
 struct TLineWalk {
-    bool xMajor = true;      // x is the major axis
-    bool wide = false;       // each step also lights the pixel one lower on the minor axis
-    int64_t steps = 0;       // steps that fall in the clip's columns (x major) or rows
-    int64_t major = 0;       // at the first of them
+    bool xMajor = true;  // x is the major axis
+    bool wide = false;   // each step also lights the pixel one lower on the minor axis
+    int64_t steps = 0;   // steps that fall in the clip's columns (x major) or rows
+    int64_t major = 0;   // at the first of them
     int64_t minor = 0;
-    int64_t majorStep = 1;   // +1 or -1
-    int64_t minorStep = 1;   // +1 or -1
+    int64_t majorStep = 1;  // +1 or -1
+    int64_t minorStep = 1;  // +1 or -1
     int64_t ahead = 0, grow = 0, den = 0;
     // The minor coordinates the clip allows; a pixel outside them is not lit.
     int64_t minorLo = 0, minorHi = -1;
@@ -59,8 +58,7 @@ struct TLineWalk {
     bool inside = false;
 
     // Moves to the next step.
-    void advance()
-    {
+    void advance() {
         major += majorStep;
         ahead -= grow;
         const int64_t moved = ahead >> 63;  // all ones when it went below 0
@@ -73,8 +71,7 @@ TLineWalk lineWalk(TPoint from, TPoint to, int32_t width, const TRect& clip);
 // The same pixels handed to visit(x, y) one by one, in the same order, for
 // callers that write them straight into a picture.
 template <class Visit>
-void forEachLinePixel(TPoint from, TPoint to, int32_t width, const TRect& clip, Visit&& visit)
-{
+void forEachLinePixel(TPoint from, TPoint to, int32_t width, const TRect& clip, Visit&& visit) {
     TLineWalk w = lineWalk(from, to, width, clip);
     // The minor coordinate never moves back (grow 0: never moves), so once
     // past the clip's rows (x major) or columns it lights nothing more.
@@ -83,15 +80,12 @@ void forEachLinePixel(TPoint from, TPoint to, int32_t width, const TRect& clip, 
     for (int64_t i = 0; i < w.steps; ++i, w.advance()) {
         const int64_t x = w.xMajor ? w.major : w.minor;
         const int64_t y = w.xMajor ? w.minor : w.major;
-        if (w.minor >= w.minorLo && w.minor <= w.minorHi)
-            visit(int32_t(x), int32_t(y));
+        if (w.minor >= w.minorLo && w.minor <= w.minorHi) visit(int32_t(x), int32_t(y));
         // The neighbour of a wide pen: one up (x major) or one to the left.
         if (w.wide && w.minor - 1 >= w.minorLo && w.minor - 1 <= w.minorHi)
             visit(int32_t(w.xMajor ? x : x - 1), int32_t(w.xMajor ? y - 1 : y));
-        if ((ahead || w.grow == 0) && w.minor - (w.wide ? 1 : 0) > w.minorHi)
-            break;
-        if ((behind || w.grow == 0) && w.minor < w.minorLo)
-            break;
+        if ((ahead || w.grow == 0) && w.minor - (w.wide ? 1 : 0) > w.minorHi) break;
+        if ((behind || w.grow == 0) && w.minor < w.minorLo) break;
     }
 }
 

@@ -116,7 +116,7 @@ typedef struct QuarvexBrain {
 } QuarvexBrain;
 
 /* The type of the exported entry point. */
-typedef void (*QuarvexMindFn)(void *brain);
+typedef void (*QuarvexMindFn)(void* brain);
 
 #ifdef __cplusplus
 #define QUARVEX_BRAIN_ASSERT(cond, msg) static_assert(cond, msg)
@@ -209,24 +209,22 @@ QUARVEX_BRAIN_ASSERT(offsetof(QuarvexBrain, act) == 428, "act at 428");
 #define QUARVEX_DEBUG_CIRCLE 2
 #define QUARVEX_DEBUG_TEXT_KIND 3
 
-typedef void (*QuarvexDebugFn)(void *brain, int32_t kind, float a, float b, float c, float d,
-                               int32_t colour, const char *text);
+typedef void (*QuarvexDebugFn)(void* brain, int32_t kind, float a, float b, float c, float d, int32_t colour,
+                               const char* text);
 
-QUARVEX_EXTERN_C __attribute__((weak, visibility("default"))) void quarvex_debug_v1(
-    void *brain, int32_t kind, float a, float b, float c, float d, int32_t colour, const char *text);
+QUARVEX_EXTERN_C __attribute__((weak, visibility("default"))) void quarvex_debug_v1(void* brain, int32_t kind, float a,
+                                                                                    float b, float c, float d,
+                                                                                    int32_t colour, const char* text);
 
-static inline void quarvex_debug_line(void *brain, float f1, float r1, float f2, float r2, int32_t colour)
-{
+static inline void quarvex_debug_line(void* brain, float f1, float r1, float f2, float r2, int32_t colour) {
     if (quarvex_debug_v1) quarvex_debug_v1(brain, QUARVEX_DEBUG_LINE, f1, r1, f2, r2, colour, NULL);
 }
 
-static inline void quarvex_debug_circle(void *brain, float f, float r, float radius, int32_t colour)
-{
+static inline void quarvex_debug_circle(void* brain, float f, float r, float radius, int32_t colour) {
     if (quarvex_debug_v1) quarvex_debug_v1(brain, QUARVEX_DEBUG_CIRCLE, f, r, radius, 0.0f, colour, NULL);
 }
 
-static inline void quarvex_debug_text(void *brain, const char *text)
-{
+static inline void quarvex_debug_text(void* brain, const char* text) {
     if (quarvex_debug_v1 && text) quarvex_debug_v1(brain, QUARVEX_DEBUG_TEXT_KIND, 0.0f, 0.0f, 0.0f, 0.0f, 0, text);
 }
 

@@ -9,7 +9,7 @@
 
 namespace quarvex {
 
-inline constexpr int kSlots = 201;      // 200 robots at most, plus a slot that always ends the table
+inline constexpr int kSlots = 201;  // 200 robots at most, plus a slot that always ends the table
 inline constexpr int kMaxRobots = 200;
 
 struct TPoint {

@@ -23,9 +23,7 @@ constexpr int32_t kColours[] = {0x0000FF, 0xFF0000, 0x00FF00, 0x00FFFF};
 
 class TNoMessages : public TMessages {
 public:
-    void showMessage(const std::string& text, const std::string& caption) override {
-        failure = caption + ": " + text;
-    }
+    void showMessage(const std::string& text, const std::string& caption) override { failure = caption + ": " + text; }
     std::string failure;
 };
 
@@ -35,8 +33,7 @@ std::string mindFile(const char* kind, int copy) {
 
 // `libraries` copies of a mind, `perLibrary` robots each, in kinds of
 // consecutive slots and colours of their own, on a grid 50 pixels apart.
-bool populate(TWorld& world, TMindHost& host, const char* kind, int libraries, int perLibrary,
-              std::string& failure) {
+bool populate(TWorld& world, TMindHost& host, const char* kind, int libraries, int perLibrary, std::string& failure) {
     int slot = 0;
     for (int lib = 0; lib < libraries; ++lib) {
         TNoMessages messages;

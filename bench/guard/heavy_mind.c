@@ -7,14 +7,11 @@
 #define HEAVY_STEPS 12000
 #endif
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     volatile float x = b->nrg;
-    for (int i = 0; i < HEAVY_STEPS; ++i)
-        x = x * 0.999999f + 0.25f;
+    for (int i = 0; i < HEAVY_STEPS; ++i) x = x * 0.999999f + 0.25f;
     b->memory[0].f = x;
     b->fwd = 1;
-    if (b->vel == 0.0f)
-        b->turnp = 0.79f;
+    if (b->vel == 0.0f) b->turnp = 0.79f;
 }

@@ -6,10 +6,10 @@
 // peak resident size (with its battles' processes, which are copies of it)
 // are what is reported.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -47,8 +47,7 @@ TChild runQuiet(const std::vector<std::string>& args) {
     }
     TChild child;
     struct rusage usage {};
-    while (wait4(pid, &child.status, 0, &usage) < 0) {
-    }
+    while (wait4(pid, &child.status, 0, &usage) < 0) {}
     child.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     child.maxRssKb = usage.ru_maxrss;
     return child;
@@ -93,10 +92,10 @@ void throughput(benchmark::State& state, bool league) {
     const std::string jobs = std::to_string(state.range(0));
     // Two minds, rounds so that the league has kBattles battles of the
     // tournament's format (each round is one battle from each side).
-    const std::string leagueFile = folder().write(
-        "speed.json", R"({"minds": ["m0.so", "m1.so"], "kinds_per_battle": 2, "robots_per_kind": 10,
+    const std::string leagueFile =
+        folder().write("speed.json", R"({"minds": ["m0.so", "m1.so"], "kinds_per_battle": 2, "robots_per_kind": 10,
                           "energy": 300, "width": 400, "height": 300, "ticks": 500, "rounds": )" +
-                          std::to_string(kBattles / 2) + "}");
+                                         std::to_string(kBattles / 2) + "}");
     double seconds = 0.0;
     for (auto _ : state) {
         fs::remove(folder() / "speed.db");
@@ -109,7 +108,8 @@ void throughput(benchmark::State& state, bool league) {
         state.SetIterationTime(child.seconds);
         seconds += child.seconds;
     }
-    state.counters["battles_per_s"] = benchmark::Counter(static_cast<double>(kBattles) * static_cast<double>(state.iterations()) / seconds);
+    state.counters["battles_per_s"] =
+        benchmark::Counter(static_cast<double>(kBattles) * static_cast<double>(state.iterations()) / seconds);
 }
 
 void BM_Tournament(benchmark::State& state) { throughput(state, false); }
@@ -130,7 +130,8 @@ void BM_LeagueParentMemory(benchmark::State& state) {
     long rss = 0;
     for (auto _ : state) {
         fs::remove(folder() / "memory.db");
-        const TChild child = runQuiet({QUARVEX_RUN, "league", file, "--jobs", "8", "--shard", "1/2", "--db", folder() / "memory.db"});
+        const TChild child =
+            runQuiet({QUARVEX_RUN, "league", file, "--jobs", "8", "--shard", "1/2", "--db", folder() / "memory.db"});
         if (!WIFEXITED(child.status) || WEXITSTATUS(child.status) != 0) state.SkipWithError("quarvex-run failed");
         state.SetIterationTime(child.seconds);
         rss = child.maxRssKb;
@@ -138,7 +139,13 @@ void BM_LeagueParentMemory(benchmark::State& state) {
     state.counters["battles"] = static_cast<double>(rounds * 90 / 2);
     state.counters["peak_rss_kB"] = static_cast<double>(rss);
 }
-BENCHMARK(BM_LeagueParentMemory)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LeagueParentMemory)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace quarvex::bench

@@ -20,9 +20,8 @@
 /* The memory word that counts the ticks in a row this robot was blocked. */
 #define BLOCKED_TICKS 0
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
 
     /* sendist is 50000 when nothing is in sight this tick; the other
      * sighting words then still hold an older sighting. */
@@ -56,8 +55,7 @@ QUARVEX_MIND_EXPORT void mind(void *block)
     }
 
     /* Someone attacked us last tick and we cannot see them: look round. */
-    if (b->hit != 0.0f && !sighted)
-        b->turnm = 0.3f;
+    if (b->hit != 0.0f && !sighted) b->turnm = 0.3f;
 
     b->fwd = STEP;
 }

@@ -16,9 +16,7 @@ constexpr std::size_t kWholeRuns = sizeof(QuarvexBrain) / kRun;  // 6, then 48 b
 static_assert(sizeof(QuarvexBrain) % 16 == 0, "a brain block is whole 16-byte pieces");
 
 // Whether run r (from 0) is one of those copyChangedLines<Which> covers.
-constexpr bool covers(TRuns which, std::size_t r) {
-    return which == TRuns::all || r == 0 || r == kWholeRuns;
-}
+constexpr bool covers(TRuns which, std::size_t r) { return which == TRuns::all || r == 0 || r == kWholeRuns; }
 
 // Any machine: one run at a time through a buffer of this process's own.
 template <TRuns Which>

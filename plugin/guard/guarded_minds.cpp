@@ -263,9 +263,8 @@ void TGuardedMinds::startMinds(TWorld& world) {
     int spinners = 1;
     for (const TMindWorker* w : active_) spinners += w->saysAsleep() ? 0 : 1;
     const bool sameCore = options_.sameCore;
-    const bool coresFree =
-        !sameCore && !active_.empty() && options_.spin &&
-        idleCores_.allows(1 + static_cast<int>(active_.size()), spinners, monotonicNanos());
+    const bool coresFree = !sameCore && !active_.empty() && options_.spin &&
+                           idleCores_.allows(1 + static_cast<int>(active_.size()), spinners, monotonicNanos());
     const int64_t hostSpin = sameCore ? kYieldPollNanos : coresFree ? spinNanos_ : 0;
     const uint32_t workerSpin = sameCore ? static_cast<uint32_t>(kYieldPollNanos) : hostSpin > 0 ? kWorkerSpinNanos : 0;
     coresFree_ = coresFree;

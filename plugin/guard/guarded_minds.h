@@ -22,7 +22,7 @@ class TSourceLibraries;
 uint64_t workerMemoryBudget();
 
 struct TGuardOptions {
-    double timeLimit = 1.0;                     // seconds all workers together get per tick
+    double timeLimit = 1.0;  // seconds all workers together get per tick
     // Seconds of thinking each library may use over one battle (from its
     // bind: each population binds its libraries again), counted tick by tick
     // from the post to its answer by this process's clock. A library past
@@ -37,8 +37,8 @@ struct TGuardOptions {
     // budget, whatever order they are bound in. 0: each takes what is
     // left, up to addressSpace.
     int expectedLibraries = 0;
-    std::string workerPath;                     // empty: quarvex-mindhost next to this program
-    double bindTimeLimit = 10.0;                // seconds a worker may take to load its library
+    std::string workerPath;       // empty: quarvex-mindhost next to this program
+    double bindTimeLimit = 10.0;  // seconds a worker may take to load its library
     // Whether host and workers may spin for each other's answers. Worth it
     // only while a core is free for each; a tournament that keeps every
     // core busy turns it off.
@@ -135,8 +135,8 @@ private:
     std::vector<int64_t> seenAt_;
     std::size_t awaited_ = 0;
     std::function<void()> lookAround_;
-    std::vector<TMindOutput> finishedOutput_;            // of workers started afresh
-    int32_t cycle_ = 0;                                  // the last tick's cycle
+    std::vector<TMindOutput> finishedOutput_;  // of workers started afresh
+    int32_t cycle_ = 0;                        // the last tick's cycle
     // The tick under way, from startMinds to finishMinds.
     bool started_ = false;
     bool resting_ = false;  // the workers are stopped, see rest()
@@ -144,10 +144,10 @@ private:
     bool coresFree_ = false;  // spinning allowed this tick
     int64_t hostSpin_ = 0;
     THandOff handOff_ = kHandOffSpin;
-    int64_t posted_ = 0;      // monotonic ns
-    int64_t spinNanos_;                                  // the host's current spin, see callMinds
+    int64_t posted_ = 0;  // monotonic ns
+    int64_t spinNanos_;   // the host's current spin, see callMinds
     int spinMisses_ = 0;
-    TIdleCoreCheck idleCores_;                           // whether anyone may spin at all
+    TIdleCoreCheck idleCores_;  // whether anyone may spin at all
 };
 
 }  // namespace quarvex

@@ -13,16 +13,13 @@
 
 namespace quarvex {
 
-inline uint32_t* futexWord(std::atomic<uint32_t>& word) {
-    return reinterpret_cast<uint32_t*>(&word);
-}
+inline uint32_t* futexWord(std::atomic<uint32_t>& word) { return reinterpret_cast<uint32_t*>(&word); }
 
 // Sleeps while word still holds expected, at most until the absolute
 // CLOCK_MONOTONIC time `until` (nullptr: no limit). Wakes early on a signal
 // or a spurious wake; callers re-check their condition.
 inline void futexWait(std::atomic<uint32_t>& word, uint32_t expected, const timespec* until) {
-    syscall(SYS_futex, futexWord(word), FUTEX_WAIT_BITSET, expected, until, nullptr,
-            FUTEX_BITSET_MATCH_ANY);
+    syscall(SYS_futex, futexWord(word), FUTEX_WAIT_BITSET, expected, until, nullptr, FUTEX_BITSET_MATCH_ANY);
 }
 
 inline void futexWake(std::atomic<uint32_t>& word) {

@@ -49,10 +49,10 @@ inline constexpr uint32_t kBindAnswer = 2;
 enum TBindState : int32_t {
     kBindPending = 0,
     kBindOk = 1,
-    kBindNoMind = 2,       // the library did not load, or has no `mind`
-    kBindNoSandbox = 3,    // the sandbox could not be set up
-    kBindWrongArea = 4,    // the worker was built for another layout
-    kBindReady = 5,        // sandboxed, waiting for the host's leave to open the library
+    kBindNoMind = 2,     // the library did not load, or has no `mind`
+    kBindNoSandbox = 3,  // the sandbox could not be set up
+    kBindWrongArea = 4,  // the worker was built for another layout
+    kBindReady = 5,      // sandboxed, waiting for the host's leave to open the library
 };
 
 // Who is who: the host fills `host*`, the worker checks them against its
@@ -60,11 +60,11 @@ enum TBindState : int32_t {
 struct TAreaHeader {
     uint32_t hostMagic;
     uint32_t hostVersion;
-    uint32_t hostBytes;     // sizeof(TMindArea) as the host knows it
+    uint32_t hostBytes;  // sizeof(TMindArea) as the host knows it
     uint32_t workerMagic;
     uint32_t workerVersion;
     uint32_t workerBytes;
-    int32_t landlock;       // the worker's Landlock ABI, 0 when the kernel has none
+    int32_t landlock;  // the worker's Landlock ABI, 0 when the kernel has none
 };
 
 // The worker's answer: its version and size first, its magic last, with a
@@ -120,17 +120,17 @@ struct TMindArea {
     // worker sleeps on `request` when it has spun long enough.
     alignas(64) std::atomic<uint32_t> request;
     std::atomic<uint32_t> workerSleeps;
-    uint32_t count;         // blocks in use for this request
-    uint32_t spinNanos;     // how long the worker may wait awake for the next request
-    uint32_t handOff;       // how it waits awake: a THandOff
+    uint32_t count;      // blocks in use for this request
+    uint32_t spinNanos;  // how long the worker may wait awake for the next request
+    uint32_t handOff;    // how it waits awake: a THandOff
 
     // Written by the worker: `reply` takes the request's number when every
     // mind has returned; the host sleeps on it.
     alignas(64) std::atomic<uint32_t> reply;
     std::atomic<uint32_t> hostSleeps;
-    std::atomic<int32_t> bind;      // a TBindState
-    std::atomic<int32_t> signal;    // fatal signal the worker says it caught, 0 none
-    std::atomic<int32_t> syscall;   // for SIGSYS: the refused call it names, -1 none
+    std::atomic<int32_t> bind;     // a TBindState
+    std::atomic<int32_t> signal;   // fatal signal the worker says it caught, 0 none
+    std::atomic<int32_t> syscall;  // for SIGSYS: the refused call it names, -1 none
 
     // Written by the worker before every mind call: the index of the block
     // whose mind is running, count when done. A line of its own, since the

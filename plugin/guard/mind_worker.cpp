@@ -150,11 +150,10 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     tickSlots.clear();
     if (!sameLayout) {
         stop();
-        result.message = workerAnswer
-                             ? settings.executable + " belongs to another version of Quarvex (its shared area is version " +
-                                   std::to_string(workerVersion) + ", this program's " +
-                                   std::to_string(kAreaVersion) + ")"
-                             : settings.executable + " is not a Quarvex mind worker (it did not answer the handshake)";
+        result.message =
+            workerAnswer ? settings.executable + " belongs to another version of Quarvex (its shared area is version " +
+                               std::to_string(workerVersion) + ", this program's " + std::to_string(kAreaVersion) + ")"
+                         : settings.executable + " is not a Quarvex mind worker (it did not answer the handshake)";
         result.hostFailed = true;
         return result;
     }
@@ -162,8 +161,9 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
         // No code of the library has run yet (the worker opens it only on
         // the host's leave): the worker failed by itself, and the library
         // is not to blame for it.
-        const std::string why = how == TWait::timedOut ? "did not get ready to load the plug-in in time"
-                                                       : "stopped (" + exitCause(gone_) + ") before it could load the plug-in";
+        const std::string why = how == TWait::timedOut
+                                    ? "did not get ready to load the plug-in in time"
+                                    : "stopped (" + exitCause(gone_) + ") before it could load the plug-in";
         stop();
         result.message = settings.executable + " " + why;
         result.hostFailed = true;
@@ -191,8 +191,8 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
         // library's own robots that are then not placed.
         const int32_t state = a.bind.load();
         stop();
-        result.message = state == kBindNoSandbox ? "the sandbox for the plug-in could not be set up"
-                                                 : kNotAPluginMessage;
+        result.message =
+            state == kBindNoSandbox ? "the sandbox for the plug-in could not be set up" : kNotAPluginMessage;
         return result;
     }
     // The library's own code (a constructor) crashed, was refused or never returned.
@@ -219,8 +219,8 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
 void TMindWorker::post(const TWorld& world, uint32_t spinNanos, THandOff handOff) {
     TMindArea& a = area();
     const int n = static_cast<int>(tickSlots.size());
-    const bool memoryHeld = heldWorld_ == &world && static_cast<uint32_t>(world.cycle) == heldCycle_ + 1u &&
-                            heldSlots_ == tickSlots;
+    const bool memoryHeld =
+        heldWorld_ == &world && static_cast<uint32_t>(world.cycle) == heldCycle_ + 1u && heldSlots_ == tickSlots;
     const TLineCopy copy = memoryHeld ? copyChangedLines<TRuns::tick> : copyChangedLines<TRuns::all>;
     heldWorld_ = nullptr;  // until collected
     for (int k = 0; k < std::min(n, kPrefetchAhead); ++k) prefetchTickLines<1>(a.blocks[k].brain);
@@ -290,8 +290,10 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
         const int64_t step = byClock ? std::min<int64_t>(1'000'000, stepNanos) : stepNanos;
         const int64_t wakeAt = std::min(deadline, now + step);
         const timespec until = toTimespec(wakeAt);
-        if (byClock) clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
-        else futexWait(a.reply, seen, &until);
+        if (byClock)
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+        else
+            futexWait(a.reply, seen, &until);
         if (answered()) continue;
         byClock = byClock || monotonicNanos() < wakeAt;
         drainOutput();
@@ -310,8 +312,8 @@ TMindWorker::TWait TMindWorker::waitFor(uint32_t want, int64_t deadline, int64_t
 
 bool TMindWorker::await(int64_t deadline, int64_t spinNanos, THandOff handOff, int32_t cycle, TMindFault& fault,
                         bool& spun, const std::function<void()>& meanwhile, const char* timedOutCause) {
-    const TWait how = waitFor(seq_, deadline, spinNanos, handOff, meanwhile, spun,
-                              meanwhile ? kLookAroundNanos : kLivenessNanos);
+    const TWait how =
+        waitFor(seq_, deadline, spinNanos, handOff, meanwhile, spun, meanwhile ? kLookAroundNanos : kLivenessNanos);
     if (how == TWait::answered) {
         // Output is read every millisecond or so, so that the pipe never
         // fills while the worker runs well.
@@ -340,9 +342,9 @@ TMindFault TMindWorker::findFault(TWait how, int32_t cycle, const char* timedOut
     fault.plugin = dllname_;
     fault.cycle = cycle;
     const int progress = a.progress.load();
-    fault.slot = tickSlots.empty() ? -1
+    fault.slot = tickSlots.empty()                                                ? -1
                  : progress >= 0 && progress < static_cast<int>(tickSlots.size()) ? tickSlots[progress]
-                                                                               : tickSlots.front();
+                                                                                  : tickSlots.front();
     fault.cause = how == TWait::timedOut ? timedOutCause : exitCause(exit);
     // The refused call is the worker's word: named only when the worker
     // really died of SIGSYS, and kept apart from the cause.
@@ -383,8 +385,7 @@ void TMindWorker::collectDrawings(const TWorld& world, TMindDrawings& into) cons
         const uint32_t shapes = std::min<uint32_t>(claim.shapes, kDebugShapes);
         for (uint32_t s = 0; s < shapes; ++s) {
             const TAreaShape& sh = claim.shape[s];
-            drawing.addShape(sh.kind, sh.a, sh.b, sh.c, sh.d, sh.colour, robot.x, robot.y, robot.cosdir,
-                             robot.sindir);
+            drawing.addShape(sh.kind, sh.a, sh.b, sh.c, sh.d, sh.colour, robot.x, robot.y, robot.cosdir, robot.sindir);
         }
         drawing.addText(claim.text, std::min<uint32_t>(claim.textBytes, kDebugTextBytes));
         const uint64_t dropped = uint64_t{drawing.dropped} + claim.dropped;

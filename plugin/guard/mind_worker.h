@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "plugin/guard/file_stamp.h"
 #include "engine/mind_drawing.h"
+#include "plugin/guard/file_stamp.h"
 #include "plugin/guard/mind_area.h"
+#include "plugin/guard/worker_process.h"
 #include "plugin/mind_fault.h"
 #include "plugin/mind_host.h"
-#include "plugin/guard/worker_process.h"
 #include "world/world.h"
 
 namespace quarvex {
@@ -27,7 +27,7 @@ namespace quarvex {
 inline constexpr std::size_t kOutputLimit = std::size_t{1} << 20;
 
 struct TWorkerSettings {
-    std::string executable;   // the worker program
+    std::string executable;  // the worker program
     uint64_t addressSpace = 0;
     int64_t bindLimitNanos = 0;
     // Called every few milliseconds while a library binds (a window keeps
@@ -146,7 +146,7 @@ private:
     uint64_t addressSpace_ = 0;
     int landlock_ = 0;
     uint32_t seq_ = kBindAnswer;  // the binding's answers are 1 and 2; calls count on from there
-    int64_t lastDrain_ = 0;  // monotonic ns of the last read of the output pipe
+    int64_t lastDrain_ = 0;       // monotonic ns of the last read of the output pipe
     int64_t thinkingNanos_ = 0;
     bool faulted_ = false;
     // What the last collect left equal in the area, word for word: the

@@ -48,7 +48,7 @@ public:
         if (!ok_) return insns;
         const int fd = memfd_create("quarvex-filter", MFD_CLOEXEC);
         if (fd < 0) return insns;
-        struct stat st{};
+        struct stat st {};
         if (seccomp_export_bpf(ctx_, fd) == 0 && fstat(fd, &st) == 0 && st.st_size > 0 &&
             st.st_size % static_cast<off_t>(sizeof(sock_filter)) == 0) {
             insns.resize(static_cast<std::size_t>(st.st_size) / sizeof(sock_filter));
@@ -76,10 +76,9 @@ constexpr uint32_t kSelfPlaceholder = 0x7FFFFFF7;
 void addCommon(TFilter& f, uint32_t selfId) {
     const auto self = static_cast<scmp_datum_t>(selfId);
     // Processes: none may be made, replaced, traced or signalled.
-    f.fault({SCMP_SYS(fork), SCMP_SYS(vfork), SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(ptrace),
-             SCMP_SYS(tkill), SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_send_signal), SCMP_SYS(pidfd_getfd),
-             SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev), SCMP_SYS(process_madvise),
-             SCMP_SYS(kcmp)});
+    f.fault({SCMP_SYS(fork), SCMP_SYS(vfork), SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(ptrace), SCMP_SYS(tkill),
+             SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_send_signal), SCMP_SYS(pidfd_getfd), SCMP_SYS(process_vm_readv),
+             SCMP_SYS(process_vm_writev), SCMP_SYS(process_madvise), SCMP_SYS(kcmp)});
     f.rule(SCMP_ACT_TRAP, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
     // Threads neither: minds are called one at a time and need none, and a
     // library allowed them could make threads until the system runs out of
@@ -99,8 +98,7 @@ void addCommon(TFilter& f, uint32_t selfId) {
     }
 
     f.allow({// memory
-             SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
-             SCMP_SYS(madvise),
+             SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(madvise),
              // waiting: the handshake, locks, sleeps, and calls interrupted by a stop
              SCMP_SYS(futex), SCMP_SYS(restart_syscall), SCMP_SYS(sched_yield), SCMP_SYS(nanosleep),
              SCMP_SYS(clock_nanosleep),
@@ -109,11 +107,10 @@ void addCommon(TFilter& f, uint32_t selfId) {
              SCMP_SYS(getrandom),
              // signals to itself and dying
              SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(sigaltstack), SCMP_SYS(getpid),
-             SCMP_SYS(gettid),
-             SCMP_SYS(exit), SCMP_SYS(exit_group),
+             SCMP_SYS(gettid), SCMP_SYS(exit), SCMP_SYS(exit_group),
              // what glibc's thread bookkeeping calls; the processors it may run on
-             SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(set_tid_address),
-             SCMP_SYS(sched_getaffinity), SCMP_SYS(getcpu), SCMP_SYS(close)});
+             SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(set_tid_address), SCMP_SYS(sched_getaffinity),
+             SCMP_SYS(getcpu), SCMP_SYS(close)});
     // Reading its own limits (glibc's thread start does), never setting any.
     f.rule(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0));
     // The standard output and error, a pipe to the host's capture.
@@ -127,10 +124,9 @@ void addLoadRules(TFilter& f, uint32_t self) {
     addCommon(f, self);
     // The dynamic loader: finding, reading and mapping the library and its
     // dependencies. Which files it can open, Landlock decides.
-    f.allow({SCMP_SYS(openat), SCMP_SYS(open), SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(lseek),
-             SCMP_SYS(newfstatat), SCMP_SYS(fstat), SCMP_SYS(statx), SCMP_SYS(access), SCMP_SYS(faccessat),
-             SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(getcwd), SCMP_SYS(arch_prctl),
-             SCMP_SYS(uname)});
+    f.allow({SCMP_SYS(openat), SCMP_SYS(open), SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(newfstatat),
+             SCMP_SYS(fstat), SCMP_SYS(statx), SCMP_SYS(access), SCMP_SYS(faccessat), SCMP_SYS(faccessat2),
+             SCMP_SYS(readlink), SCMP_SYS(getcwd), SCMP_SYS(arch_prctl), SCMP_SYS(uname)});
     // Of fcntl, only the descriptor flags: the rest lets a constructor reach
     // past its worker. F_SETOWN with O_ASYNC on the output pipe has the
     // kernel signal the program (any signal, F_SETSIG) whenever it reads the

@@ -18,12 +18,12 @@ namespace quarvex {
 struct TGuardOptions;
 
 struct TSourceBinding {
-    std::string path;        // as the loader takes it
-    bool bound = false;      // its robots are placed
-    std::string message;     // shown when it did not bind (or faulted binding)
-    bool faulted = false;    // its constructor stopped the worker: `fault` says how
+    std::string path;      // as the loader takes it
+    bool bound = false;    // its robots are placed
+    std::string message;   // shown when it did not bind (or faulted binding)
+    bool faulted = false;  // its constructor stopped the worker: `fault` says how
     TMindFault fault;
-    std::string output;      // what it printed while it bound
+    std::string output;  // what it printed while it bound
     uint64_t dropped = 0;
 };
 

@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "installed/installed_config.h"
-#include "plugin/guard/seccomp_filters.h"
 #include "installed/installed_paths.h"
+#include "plugin/guard/seccomp_filters.h"
 
 extern char** environ;
 
 namespace quarvex {
 
-std::string defaultWorkerPath() {
-    return findBesideOrInstalled("quarvex-mindhost", QUARVEX_BIN_TO_LIBEXEC);
-}
+std::string defaultWorkerPath() { return findBesideOrInstalled("quarvex-mindhost", QUARVEX_BIN_TO_LIBEXEC); }
 
 int workerFilters() {
     static const int fd = [] {
@@ -73,8 +71,8 @@ TStartedWorker startWorker(const std::string& worker, const std::string& pluginP
     TStartedWorker started;
     std::string limit = std::to_string(addressSpace);
     std::string parent = std::to_string(getpid());
-    std::vector<char*> argv = {const_cast<char*>(worker.c_str()), const_cast<char*>(pluginPath.c_str()),
-                               limit.data(), parent.data(), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(worker.c_str()), const_cast<char*>(pluginPath.c_str()), limit.data(),
+                               parent.data(), nullptr};
 
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -129,8 +127,10 @@ namespace {
 TExit decode(int status) {
     TExit e;
     e.ended = true;
-    if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
-    else if (WIFEXITED(status)) e.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        e.signal = WTERMSIG(status);
+    else if (WIFEXITED(status))
+        e.status = WEXITSTATUS(status);
     return e;
 }
 

@@ -23,8 +23,8 @@ TSharedArea createSharedArea(std::size_t bytes);
 void releaseSharedArea(TSharedArea& area);
 
 struct TStartedWorker {
-    pid_t pid = -1;     // -1: it could not be started, `error` says why (an errno)
-    int output = -1;    // read end of the worker's standard output and error, non-blocking
+    pid_t pid = -1;   // -1: it could not be started, `error` says why (an errno)
+    int output = -1;  // read end of the worker's standard output and error, non-blocking
     int error = 0;
 };
 
@@ -39,14 +39,13 @@ int workerFilters();
 // own, with the area at descriptor 3, the compiled filters (workerFilters)
 // at 4, standard input from /dev/null and standard output and error into a
 // fresh pipe.
-TStartedWorker startWorker(const std::string& worker, const std::string& pluginPath, uint64_t addressSpace,
-                           int areaFd);
+TStartedWorker startWorker(const std::string& worker, const std::string& pluginPath, uint64_t addressSpace, int areaFd);
 
 // How a worker ended, once it has.
 struct TExit {
-    bool ended = false;    // false: still running
-    int signal = 0;        // ended by this signal
-    int status = 0;        // or exited with this status
+    bool ended = false;  // false: still running
+    int signal = 0;      // ended by this signal
+    int status = 0;      // or exited with this status
 };
 
 // Without waiting: has the worker ended? Reaps it when it has.

@@ -212,8 +212,7 @@ std::unique_ptr<TWorld> populated(const std::vector<TEntry>& entries, unsigned s
 
 // 30 red robots (two rows: 21 fit the default width) then 2 blue ones.
 const TWorld& sampleLayout() {
-    static const std::unique_ptr<TWorld> world =
-        populated({{"red.so", 30, "Rosso", ""}, {"blue.so", 2, "Blu", "700"}});
+    static const std::unique_ptr<TWorld> world = populated({{"red.so", 30, "Rosso", ""}, {"blue.so", 2, "Blu", "700"}});
     return *world;
 }
 

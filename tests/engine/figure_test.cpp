@@ -14,8 +14,7 @@ TEST(Figure, TruncPixelTruncatesTowardZero) {
         double value;
         int32_t pixel;
     };
-    const Case cases[] = {{-1.5, -1}, {-0.5, 0}, {2.9, 2}, {-2.9, -2}, {0.0, 0},
-                          {1e12, INT32_MAX}, {-1e12, INT32_MIN}};
+    const Case cases[] = {{-1.5, -1}, {-0.5, 0}, {2.9, 2}, {-2.9, -2}, {0.0, 0}, {1e12, INT32_MAX}, {-1e12, INT32_MIN}};
     for (const Case& c : cases) EXPECT_EQ(truncPixel(c.value), c.pixel) << c.value;
 }
 
@@ -122,8 +121,8 @@ TEST(Figure, TickDrawsInOrder) {
     RecordingDisplay display;
     FnMinds minds;
     tickAndShow(*world, display, minds);
-    const std::vector<std::string> expected = {"showCycle", "clearArena", "drawRobot", "drawRobot", "drawRobot",
-                                               "showRobotCount", "refreshStatus", "drawSelectionFrame"};
+    const std::vector<std::string> expected = {"showCycle", "clearArena",     "drawRobot",     "drawRobot",
+                                               "drawRobot", "showRobotCount", "refreshStatus", "drawSelectionFrame"};
     EXPECT_EQ(display.log, expected);
     ASSERT_EQ(display.cleared.size(), 1u);
     EXPECT_EQ(display.cleared[0], (TRect{0, 25, 514, 344}));

@@ -57,8 +57,7 @@ inline void placeRobots(TWorld& world, std::initializer_list<RobotSpec> table) {
 }
 
 // n robots in a row starting at (x0, y), `spacing` pixels apart, all alike.
-inline void placeLine(TWorld& world, int n, float x0, float y, float spacing,
-                      const RobotSpec& like = {}) {
+inline void placeLine(TWorld& world, int n, float x0, float y, float spacing, const RobotSpec& like = {}) {
     for (int i = 0; i < n; ++i) {
         RobotSpec s = like;
         s.x = x0 + spacing * static_cast<float>(i);

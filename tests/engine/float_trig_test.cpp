@@ -65,8 +65,8 @@ struct TAtanSweep {
         float fastValue;
         const bool accepted = float_trig::fastAtan2(y, x, fastValue);
         const float value = float_trig::atan2AsFloat(y, x);
-        const bool near = nearRoundingBoundary(std::atan2(static_cast<double>(y), static_cast<double>(x)),
-                                               kMustDecline);
+        const bool near =
+            nearRoundingBoundary(std::atan2(static_cast<double>(y), static_cast<double>(x)), kMustDecline);
         fast += accepted;
         nearBoundary += near;
         acceptedNearBoundary += accepted && near;
@@ -115,10 +115,11 @@ struct TDirectionSweep {
     }
 };
 
-const float kSpecial[] = {0.0f,   -0.0f,      INFINITY,  -INFINITY,   NAN,        -NAN,     FLT_TRUE_MIN,
-                          -FLT_TRUE_MIN,      FLT_MIN,   -FLT_MIN,    FLT_MAX,    -FLT_MAX, 1.0f,
-                          -1.0f,  0.5f,       3.0f,      -7.0f,       1e-30f,     -1e30f,   0x1.fffffep-1f,
-                          1.0f / 32.0f,       1.5f / 32.0f, 0x1.7ffffep-5f, 0x1.800002p-5f, 31.5f / 32.0f};
+const float kSpecial[] = {0.0f,         -0.0f,        INFINITY,       -INFINITY,      NAN,
+                          -NAN,         FLT_TRUE_MIN, -FLT_TRUE_MIN,  FLT_MIN,        -FLT_MIN,
+                          FLT_MAX,      -FLT_MAX,     1.0f,           -1.0f,          0.5f,
+                          3.0f,         -7.0f,        1e-30f,         -1e30f,         0x1.fffffep-1f,
+                          1.0f / 32.0f, 1.5f / 32.0f, 0x1.7ffffep-5f, 0x1.800002p-5f, 31.5f / 32.0f};
 
 TEST(FloatTrig, Atan2OfSpecialValuesIsTheLibrarys) {
     TAtanSweep sweep;
@@ -262,8 +263,8 @@ TEST(FloatTrig, Atan2ManyMatchesTheLibraryInEveryLane) {
                 if (wrong++ == 0) first = i;
             }
         }
-        EXPECT_EQ(wrong, 0) << "length " << length << ", first at atan2(" << (first >= 0 ? ys[first] : 0.0f)
-                            << ", " << (first >= 0 ? xs[first] : 0.0f) << ")";
+        EXPECT_EQ(wrong, 0) << "length " << length << ", first at atan2(" << (first >= 0 ? ys[first] : 0.0f) << ", "
+                            << (first >= 0 ? xs[first] : 0.0f) << ")";
     }
 }
 
@@ -271,10 +272,20 @@ TEST(FloatTrig, DirectionOfSpecialValuesIsTheLibrarys) {
     TDirectionSweep sweep;
     for (const float h : kSpecial) sweep.check(h);
     // The edges of the fast range and headings a turn leaves.
-    const float more[] = {512.0f, std::nextafter(512.0f, 1e9f), -512.0f, std::nextafter(-512.0f, -1e9f),
-                          6.28f,  6.2800002f,  static_cast<float>(M_PI), static_cast<float>(M_PI_2),
-                          static_cast<float>(M_PI / 32), static_cast<float>(M_PI / 64),
-                          static_cast<float>(3 * M_PI / 64), 355.0f, 1e-20f, -1e-40f};
+    const float more[] = {512.0f,
+                          std::nextafter(512.0f, 1e9f),
+                          -512.0f,
+                          std::nextafter(-512.0f, -1e9f),
+                          6.28f,
+                          6.2800002f,
+                          static_cast<float>(M_PI),
+                          static_cast<float>(M_PI_2),
+                          static_cast<float>(M_PI / 32),
+                          static_cast<float>(M_PI / 64),
+                          static_cast<float>(3 * M_PI / 64),
+                          355.0f,
+                          1e-20f,
+                          -1e-40f};
     for (const float h : more) {
         sweep.check(h);
         sweep.check(std::nextafter(h, INFINITY));

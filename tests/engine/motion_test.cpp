@@ -60,8 +60,8 @@ TEST_F(Motion, LeftQuadrantsMirrorTheRightOnes) {
         bool blocked;
     };
     // Mover at (200, 200) going to (180, 180).
-    const Case cases[] = {{175, 185, true}, {170, 185, false}, {175, 170, false}, {175, 171, true},
-                          {185, 215, false}, {199, 190, true}};
+    const Case cases[] = {{175, 185, true}, {170, 185, false}, {175, 170, false},
+                          {175, 171, true}, {185, 215, false}, {199, 190, true}};
     for (const Case& c : cases) {
         placeRobots(*world, {{.x = 200, .y = 200}, {.x = c.ox, .y = c.oy}});
         EXPECT_EQ(moveAllowed(*world, 200, 200, 180, 180, kClient), !c.blocked) << c.ox << "," << c.oy;
@@ -134,9 +134,9 @@ TEST_F(Motion, DirectionsOfTheFourCommands) {
 TEST_F(Motion, FirstCommandOfAPairHasPriorityAndNonPositiveOnesStay) {
     struct Case {
         const char* what;
-        int first, second;   // fwd/back, or strafep/strafem
+        int first, second;  // fwd/back, or strafep/strafem
         int firstAfter, secondAfter;
-        float moved;         // pixels moved
+        float moved;  // pixels moved
     };
     const Case cases[] = {
         {"both positive", 3, 7, 0, 7, 3},
@@ -348,8 +348,10 @@ TEST_F(Motion, EarlierRobotsHaveMovedWhenLaterOnesMove) {
     robot(1).cosdir = 0;
     robot(1).sindir = 1;
     FnMinds minds([](int slot, TBrain& b) {
-        if (slot == 0) b.fwd = 62;
-        else b.fwd = 50;
+        if (slot == 0)
+            b.fwd = 62;
+        else
+            b.fwd = 50;
     });
     mindsAndActions(*world, kClient, minds);
     EXPECT_EQ(robot(0).x, 162.0f);

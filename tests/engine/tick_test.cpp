@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -138,8 +138,10 @@ void hunter(void* brain) {
         return;
     }
     if (b->vel == 0.0f) b->turnp = 0.79f;
-    if (b->hit == 0.0f) b->fwd = 2;
-    else b->turnp = 0.2f;
+    if (b->hit == 0.0f)
+        b->fwd = 2;
+    else
+        b->turnp = 0.2f;
 }
 void timid(void* brain) {
     auto* b = static_cast<TBrain*>(brain);

@@ -21,7 +21,7 @@ struct UpkeepRow {
 
 TEST(Upkeep, NewRobotRechargesForTenTicksThenOnlyDrains) {
     const UpkeepRow rows[] = {
-        {1, 1, true, 98.8f},   {2, 2, true, 97.6f},    {9, 9, true, 89.2f},
+        {1, 1, true, 98.8f},    {2, 2, true, 97.6f},    {9, 9, true, 89.2f},
         {10, 10, false, 88.0f}, {11, 10, false, 87.8f}, {12, 10, false, 87.6f},
     };
     auto world = makeWorld();
@@ -267,7 +267,9 @@ TEST(Upkeep, PicturesTargetWhatSenidNamesAsItStands) {
     };
     for (const Row& row : rows) {
         auto world = makeWorld();
-        placeRobots(*world, {{.x = 10.5f, .y = 20.25f}, {.x = 1, .y = 2}, {.x = 30.75f, .y = 40.5f}, {.x = 50.125f, .y = 60.0f}});
+        placeRobots(
+            *world,
+            {{.x = 10.5f, .y = 20.25f}, {.x = 1, .y = 2}, {.x = 30.75f, .y = 40.5f}, {.x = 50.125f, .y = 60.0f}});
         world->robots[4].x = 71.0f;  // empty slots keep a place
         world->robots[4].y = 72.0f;
         world->robots[200].x = 93.0f;

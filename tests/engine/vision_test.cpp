@@ -134,8 +134,8 @@ TEST(Vision, ConeEdgesAreExclusive) {
         const EdgeGeometry g = geometryFor(c.relative);
         ASSERT_TRUE(g.found) << c.relative;
         auto world = makeWorld();
-        placeRobots(*world, {{.x = 200, .y = 100, .heading = g.heading},
-                             {.x = 200 + g.dx, .y = 100 + g.dy, .heading = 0.0f}});
+        placeRobots(*world,
+                    {{.x = 200, .y = 100, .heading = g.heading}, {.x = 200 + g.dx, .y = 100 + g.dy, .heading = 0.0f}});
         vision(*world);
         const float d2 = g.dx * g.dx + g.dy * g.dy;
         const float dist = static_cast<float>(std::sqrt(static_cast<double>(d2)));

@@ -37,9 +37,9 @@ constexpr int32_t kNoInt = INT32_MIN;
 struct Case {
     const char* what;
     float sendist, col, sencol, sennrg, vel, hit;
-    int32_t act;   // kNoInt: not written
-    float turnp;   // NaN: not written
-    int32_t fwd;   // kNoInt: not written
+    int32_t act;  // kNoInt: not written
+    float turnp;  // NaN: not written
+    int32_t fwd;  // kNoInt: not written
 };
 
 void check(const Case& c) {

@@ -61,15 +61,17 @@ TEST(CopyChangedLines, GivesTheSourceExactlyAndWritesNothingOutsideTheBlock) {
                 for (std::size_t fromOffset : {std::size_t{0}, std::size_t{4}}) {
                     for (std::size_t toOffset : {std::size_t{0}, std::size_t{8}}) {
                         SCOPED_TRACE(std::string(runs == TRuns::all ? "all runs, " : "tick runs, ") + copier.name +
-                                     ", " + change.name + ", offsets " +
-                                     std::to_string(fromOffset) + "/" + std::to_string(toOffset));
+                                     ", " + change.name + ", offsets " + std::to_string(fromOffset) + "/" +
+                                     std::to_string(toOffset));
                         TGuardedBlock from(fromOffset), to(toOffset);
                         fillWords(to.block(), 7);
                         std::memcpy(&from.block(), &to.block(), sizeof(QuarvexBrain));
                         auto* f = reinterpret_cast<unsigned char*>(&from.block());
                         for (int at : change.bytes) {
-                            if (at < 0) fillWords(from.block(), 99);
-                            else f[at] ^= 0x5A;
+                            if (at < 0)
+                                fillWords(from.block(), 99);
+                            else
+                                f[at] ^= 0x5A;
                         }
                         const QuarvexBrain source = from.block();
                         // The tick runs: the first 64 bytes and the last 48;

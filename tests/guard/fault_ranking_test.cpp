@@ -60,9 +60,12 @@ public:
         std::istringstream in(text("trace.jsonl"));
         for (std::string line; std::getline(in, line);) {
             const json parsed = json::parse(line);
-            if (parsed.contains("fault")) faults.push_back(parsed["fault"]);
-            else if (parsed.contains("ranking")) ranking = parsed["ranking"];
-            else states.push_back(line);
+            if (parsed.contains("fault"))
+                faults.push_back(parsed["fault"]);
+            else if (parsed.contains("ranking"))
+                ranking = parsed["ranking"];
+            else
+                states.push_back(line);
         }
     }
 
@@ -94,8 +97,8 @@ const json kLeague = {{"minds", {"faulty.so", "grellox.so"}},
 TEST(FaultRanking, FaultedKindRanksLastInRunTournamentAndLeague) {
     struct TCase {
         const char* label;
-        const char* mind;   // faults
-        const char* twin;   // writes nothing from the tick the other faults in
+        const char* mind;  // faults
+        const char* twin;  // writes nothing from the tick the other faults in
         const char* cause;
         int cycle;
     };
@@ -129,8 +132,8 @@ TEST(FaultRanking, FaultedKindRanksLastInRunTournamentAndLeague) {
         EXPECT_EQ(faults[0]["cause"], c.cause);
         EXPECT_EQ(faults[0]["cycle"], c.cycle);
         EXPECT_EQ(namedKinds(ranking), (std::vector<std::string>{"grellox.so", "faulty.so"})) << ranking.dump();
-        EXPECT_THAT(summary, ::testing::ContainsRegex("\n    2 +[0-9]+ +[0-9]+ +" + std::to_string(c.cycle) +
-                                                      "  faulty.so\n"))
+        EXPECT_THAT(summary,
+                    ::testing::ContainsRegex("\n    2 +[0-9]+ +[0-9]+ +" + std::to_string(c.cycle) + "  faulty.so\n"))
             << summary;
         EXPECT_THAT(summary, ::testing::ContainsRegex("\n    1 +[0-9]+ +[0-9]+ +-  grellox.so\n")) << summary;
         const json single = faulty.parsed("single.json")["run_results"][0]["ranking"];
@@ -151,7 +154,8 @@ TEST(FaultRanking, FaultedKindRanksLastInRunTournamentAndLeague) {
         EXPECT_EQ(tournament["kinds"][0]["kind"], "grellox.so");
         EXPECT_EQ(tournament["kinds"][0]["wins"], 4);
         EXPECT_EQ(tournament["kinds"][1]["faulted_runs"], 4);
-        EXPECT_THAT(faulty.text("out.txt"), ::testing::ContainsRegex("faulty.so +4 +0 +[0-9]+ +4 ")) << faulty.text("out.txt");
+        EXPECT_THAT(faulty.text("out.txt"), ::testing::ContainsRegex("faulty.so +4 +0 +[0-9]+ +4 "))
+            << faulty.text("out.txt");
 
         // A league: rated and counted as a loss in both battles.
         faulty.write("league.json", kLeague);

@@ -12,9 +12,7 @@
 
 namespace quarvex::test {
 
-std::string mindPath(const std::string& name) {
-    return std::string(GUARD_MINDS_DIR) + "/" + name + "_mind.so";
-}
+std::string mindPath(const std::string& name) { return std::string(GUARD_MINDS_DIR) + "/" + name + "_mind.so"; }
 
 std::string grelloxPath() { return GRELLOX_PATH; }
 
@@ -32,8 +30,7 @@ std::string freshCopy(const std::string& path, const std::string& name) {
     return copy.string();
 }
 
-void place(TWorld& world, int slot, const std::string& name, const TBinding& binding, int32_t colour,
-           bool src) {
+void place(TWorld& world, int slot, const std::string& name, const TBinding& binding, int32_t colour, bool src) {
     TRobot& r = world.robots[slot];
     r.name = name;
     r.lib = binding.lib;
@@ -76,11 +73,16 @@ std::string tableDifference(const TWorld& a, const TWorld& b) {
         if (x.recharging != y.recharging) return at + "recharging";
         if (x.colour != y.colour) return at + "colour";
         const std::pair<const char*, std::pair<float, float>> floats[] = {
-            {"energy", {x.energy, y.energy}},       {"charge", {x.charge, y.charge}},
-            {"pendhitby", {x.pendhitby, y.pendhitby}}, {"pendhit", {x.pendhit, y.pendhit}},
-            {"pendear", {x.pendear, y.pendear}},    {"x", {x.x, y.x}},
-            {"y", {x.y, y.y}},                      {"cosdir", {x.cosdir, y.cosdir}},
-            {"sindir", {x.sindir, y.sindir}},       {"heading", {x.heading, y.heading}},
+            {"energy", {x.energy, y.energy}},
+            {"charge", {x.charge, y.charge}},
+            {"pendhitby", {x.pendhitby, y.pendhitby}},
+            {"pendhit", {x.pendhit, y.pendhit}},
+            {"pendear", {x.pendear, y.pendear}},
+            {"x", {x.x, y.x}},
+            {"y", {x.y, y.y}},
+            {"cosdir", {x.cosdir, y.cosdir}},
+            {"sindir", {x.sindir, y.sindir}},
+            {"heading", {x.heading, y.heading}},
             {"bestd2", {x.bestd2, y.bestd2}},
         };
         for (const auto& [field, values] : floats) {

@@ -23,16 +23,13 @@ public:
     struct TEntry {
         std::string text, caption;
     };
-    void showMessage(const std::string& text, const std::string& caption) override {
-        shown.push_back({text, caption});
-    }
+    void showMessage(const std::string& text, const std::string& caption) override { shown.push_back({text, caption}); }
     std::vector<TEntry> shown;
 };
 
 // Puts a robot of the given kind in slot `slot` of a grid with 30 pixels
 // between neighbours, near enough to see, meet and attack each other.
-void place(TWorld& world, int slot, const std::string& name, const TBinding& binding, int32_t colour,
-           bool src = false);
+void place(TWorld& world, int slot, const std::string& name, const TBinding& binding, int32_t colour, bool src = false);
 
 // Runs n ticks with a display that draws nothing, 514 x 344.
 void runTicks(TWorld& world, TMindCaller& minds, int n);

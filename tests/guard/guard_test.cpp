@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,8 +18,8 @@ namespace {
 
 using ::testing::MatchesRegex;
 
-constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00, kYellow = 0x00FFFF,
-                  kWhite = 0xFFFFFF, kMagenta = 0xFF00FF;
+constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00, kYellow = 0x00FFFF, kWhite = 0xFFFFFF,
+                  kMagenta = 0xFF00FF;
 constexpr int32_t kColours[] = {kRed, kBlue, kGreen};
 
 // The program's own time limit: a busy test machine (sanitizers, many
@@ -158,7 +158,8 @@ const TTableChange kTableChanges[] = {
          }
      }},
     // A word the mind never writes, changed by the host alone.
-    {"host writes the senses", [](TWorld& world, const TWorld&, int) {
+    {"host writes the senses",
+     [](TWorld& world, const TWorld&, int) {
          for (int i = 0; i < kMaxRobots && world.robots[i].occupied(); ++i) world.robots[i].brain.ear = 17.0f + i;
      }},
 };
@@ -242,7 +243,8 @@ TEST(GuardedMinds, MatchInProcessMindsServingTwoBattlesInTurn) {
             place(*directWorlds.back(), slot, "scribble_mind.so", directMind, kRed);
             place(*guardedWorlds.back(), slot, "scribble_mind.so", guardedMind, kRed);
             // The battles' blocks differ from the start.
-            directWorlds.back()->robots[slot].brain.memory[battle].u = guardedWorlds.back()->robots[slot].brain.memory[battle].u = 7u + slot;
+            directWorlds.back()->robots[slot].brain.memory[battle].u =
+                guardedWorlds.back()->robots[slot].brain.memory[battle].u = 7u + slot;
         }
     }
     for (int tick = 0; tick < 6; ++tick) {
@@ -390,15 +392,12 @@ TEST_P(BadMind, FaultsOnlyItsOwnLibrary) {
     EXPECT_EQ(messages.shown[0].caption, badName);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Guarded, BadMind,
-    ::testing::Values(TBadMind{"null", "SIGSEGV", ""},
-                      TBadMind{"divzero", "SIGFPE", ""},
-                      TBadMind{"loop", "time limit", ""},
-                      TBadMind{"hog", "SIGSEGV", ""},
-                      TBadMind{"fork", "SIGSYS", "clone|fork|vfork"},
-                      TBadMind{"exit", "exit 3", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Guarded, BadMind,
+                         ::testing::Values(TBadMind{"null", "SIGSEGV", ""}, TBadMind{"divzero", "SIGFPE", ""},
+                                           TBadMind{"loop", "time limit", ""}, TBadMind{"hog", "SIGSEGV", ""},
+                                           TBadMind{"fork", "SIGSYS", "clone|fork|vfork"},
+                                           TBadMind{"exit", "exit 3", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A library whose second robot faults: the fault names that robot, the
 // library's blocks stay as they were, later ticks add no fault, and binding

@@ -94,8 +94,10 @@ public:
         std::istringstream in(readFile(dir / file));
         for (std::string line; std::getline(in, line);) {
             const json parsed = json::parse(line);  // every line is JSON: nothing else got in
-            if (parsed.contains("fault")) faults.push_back(parsed["fault"]);
-            else states.push_back(line);
+            if (parsed.contains("fault"))
+                faults.push_back(parsed["fault"]);
+            else
+                states.push_back(line);
         }
     }
 
@@ -149,15 +151,18 @@ TEST_P(Hostile, EscapesNothingAndFaultsOnlyItself) {
     ASSERT_EQ(silentStates.size(), 32u);
     // The world is the same whatever the library did; only the ranking
     // counts a fault, as a loss.
-    EXPECT_TRUE(std::equal(states.begin(), states.end() - 1, silentStates.begin())) << "the other kinds moved differently";
+    EXPECT_TRUE(std::equal(states.begin(), states.end() - 1, silentStates.begin()))
+        << "the other kinds moved differently";
     const json ranking = json::parse(states.back())["ranking"];
     std::vector<std::string> kinds;
     for (const json& e : ranking) {
         if (!e["kind"].get<std::string>().empty()) kinds.push_back(e["kind"]);
     }
     ASSERT_EQ(kinds.size(), 3u);
-    if (*h.cause != '\0') EXPECT_EQ(kinds.back(), name) << states.back();
-    else EXPECT_EQ(states.back(), silentStates.back());
+    if (*h.cause != '\0')
+        EXPECT_EQ(kinds.back(), name) << states.back();
+    else
+        EXPECT_EQ(states.back(), silentStates.back());
 
     if (*h.cause == '\0') {
         EXPECT_TRUE(faults.empty()) << (faults.empty() ? "" : faults[0].dump());
@@ -190,36 +195,24 @@ TEST_P(Hostile, EscapesNothingAndFaultsOnlyItself) {
 
 INSTANTIATE_TEST_SUITE_P(
     Guard, Hostile,
-    ::testing::Values(THostile{"ctor_file", "", "", false},
-                      THostile{"ctor_fork", "SIGSYS", "clone|fork|vfork", true},
-                      THostile{"ctor_kill_parent", "SIGSYS", "kill", true},
-                      THostile{"ctor_hang", "time limit", "", true},
-                      THostile{"ctor_thread", "", "", false},
-                      THostile{"stat", "", "", false},
-                      THostile{"disarm_timer", "time limit", "", false},
-                      THostile{"block_alarm", "time limit", "", false},
-                      THostile{"stop_self", "time limit", "", false},
-                      THostile{"flood", "time limit", "", false},
-                      THostile{"fake_report", "time limit", "", false},
-                      THostile{"grow_area", "", "", false},
-                      THostile{"refused_calls", "", "", false},
-                      THostile{"sigio_parent", "", "", false},
-                      THostile{"unmap_area", "SIGSEGV", "", false},
-                      THostile{"tamper_area", "", "", false},
-                      THostile{"ctor_forge_header", "", "", false},
-                      THostile{"ctor_forge_header_hang", "time limit", "", true},
-                      THostile{"churn_reply", "time limit", "", false},
-                      THostile{"ctor_churn_reply", "time limit", "", true},
-                      THostile{"wake_storm", "time limit", "", false},
-                      THostile{"ctor_wake_storm", "time limit", "", true},
-                      THostile{"trapped_kill_group", "SIGSYS", "kill", false},
-                      THostile{"trapped_kill_all", "SIGSYS", "kill", false},
-                      THostile{"trapped_tgkill_parent", "SIGSYS", "tgkill", false},
-                      THostile{"trapped_sigqueue_parent", "SIGSYS", "rt_sigqueueinfo", false},
-                      THostile{"trapped_ptrace_me", "SIGSYS", "ptrace", false},
-                      THostile{"trapped_vm_write_parent", "SIGSYS", "process_vm_writev", false},
-                      THostile{"trapped_vfork", "SIGSYS", "vfork", false},
-                      THostile{"trapped_execveat", "SIGSYS", "execveat", false}),
+    ::testing::Values(
+        THostile{"ctor_file", "", "", false}, THostile{"ctor_fork", "SIGSYS", "clone|fork|vfork", true},
+        THostile{"ctor_kill_parent", "SIGSYS", "kill", true}, THostile{"ctor_hang", "time limit", "", true},
+        THostile{"ctor_thread", "", "", false}, THostile{"stat", "", "", false},
+        THostile{"disarm_timer", "time limit", "", false}, THostile{"block_alarm", "time limit", "", false},
+        THostile{"stop_self", "time limit", "", false}, THostile{"flood", "time limit", "", false},
+        THostile{"fake_report", "time limit", "", false}, THostile{"grow_area", "", "", false},
+        THostile{"refused_calls", "", "", false}, THostile{"sigio_parent", "", "", false},
+        THostile{"unmap_area", "SIGSEGV", "", false}, THostile{"tamper_area", "", "", false},
+        THostile{"ctor_forge_header", "", "", false}, THostile{"ctor_forge_header_hang", "time limit", "", true},
+        THostile{"churn_reply", "time limit", "", false}, THostile{"ctor_churn_reply", "time limit", "", true},
+        THostile{"wake_storm", "time limit", "", false}, THostile{"ctor_wake_storm", "time limit", "", true},
+        THostile{"trapped_kill_group", "SIGSYS", "kill", false}, THostile{"trapped_kill_all", "SIGSYS", "kill", false},
+        THostile{"trapped_tgkill_parent", "SIGSYS", "tgkill", false},
+        THostile{"trapped_sigqueue_parent", "SIGSYS", "rt_sigqueueinfo", false},
+        THostile{"trapped_ptrace_me", "SIGSYS", "ptrace", false},
+        THostile{"trapped_vm_write_parent", "SIGSYS", "process_vm_writev", false},
+        THostile{"trapped_vfork", "SIGSYS", "vfork", false}, THostile{"trapped_execveat", "SIGSYS", "execveat", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the flood left: its capture, cut at 1 MiB with the rest counted,
@@ -288,7 +281,7 @@ TEST(WorkerProgram, ProblemsAreNamedAndNoBattleCounts) {
         std::string content;  // the file put where the worker should be; empty: none
         bool executable;
         const char* message;
-        bool league;          // also run a league with it, then mend the worker and resume
+        bool league;  // also run a league with it, then mend the worker and resume
     };
     const TCase cases[] = {
         {"missing", "", false, "cannot start the mind worker .*/quarvex-mindhost: No such file or directory", true},
@@ -306,8 +299,12 @@ TEST(WorkerProgram, ProblemsAreNamedAndNoBattleCounts) {
     };
     // The league as it ends with a sound worker, from the start.
     const TArena clean("clean", GRELLOX_PATH, "other.so");
-    const json leagueFile = {{"minds", {"grellox.so", "other.so"}}, {"robots_per_kind", 4}, {"width", 400},
-                             {"height", 300}, {"ticks", 150}, {"seed", 3}};
+    const json leagueFile = {{"minds", {"grellox.so", "other.so"}},
+                             {"robots_per_kind", 4},
+                             {"width", 400},
+                             {"height", 300},
+                             {"ticks", 150},
+                             {"seed", 3}};
     std::ofstream(clean.dir / "league.json") << leagueFile.dump();
     const auto league = [](const fs::path& dir, const std::string& runner, const std::string& db) {
         const std::string command = "cd '" + dir.string() + "' && " + runner + " league league.json --db " + db +
@@ -329,8 +326,9 @@ TEST(WorkerProgram, ProblemsAreNamedAndNoBattleCounts) {
                             c.executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
         }
         // A short time limit: binding may take five times as long.
-        const std::string command = "cd '" + arena.dir.string() +
-                                    "' && ./quarvex-run scenario.json --ticks 3 --mind-timeout 0.2 > out.txt 2> err.txt";
+        const std::string command =
+            "cd '" + arena.dir.string() +
+            "' && ./quarvex-run scenario.json --ticks 3 --mind-timeout 0.2 > out.txt 2> err.txt";
         const int single = std::system(command.c_str());
         const std::string err = readFile(arena.dir / "err.txt");
         EXPECT_THAT(err, ::testing::ContainsRegex(c.message)) << c.label;
@@ -361,12 +359,13 @@ TEST(WorkerProgram, ProblemsAreNamedAndNoBattleCounts) {
         // A league stores nothing of the battles and fails...
         EXPECT_EQ(league(arena.dir, "./quarvex-run", "league.db"), 1) << c.label;
         EXPECT_NE(readFile(arena.dir / "league-err.txt").find("did not start"), std::string::npos)
-            << c.label << "\n" << readFile(arena.dir / "league-err.txt");
+            << c.label << "\n"
+            << readFile(arena.dir / "league-err.txt");
         // ...and, the worker mended, plays them all as a clean league would.
         fs::remove(arena.dir / "quarvex-mindhost");
         fs::copy_file(QUARVEX_MINDHOST, arena.dir / "quarvex-mindhost");
-        EXPECT_EQ(league(arena.dir, "./quarvex-run", "league.db"), 0)
-            << c.label << "\n" << readFile(arena.dir / "league-err.txt");
+        EXPECT_EQ(league(arena.dir, "./quarvex-run", "league.db"), 0) << c.label << "\n"
+                                                                      << readFile(arena.dir / "league-err.txt");
         EXPECT_EQ(readFile(arena.dir / "league.db.json"), cleanResults) << c.label;
     }
 }

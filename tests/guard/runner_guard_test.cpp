@@ -44,9 +44,8 @@ protected:
     int run(const json& roster, const std::string& trace, const std::string& extra) {
         const json scenario = {{"width", 400}, {"height", 300}, {"seed", 11}, {"ticks", 40}, {"roster", roster}};
         std::ofstream(dir / "scenario.json") << scenario.dump();
-        const std::string command = "cd '" + dir.string() + "' && '" + QUARVEX_RUN +
-                                    "' scenario.json --trace " + trace + " " + extra +
-                                    " > out.txt 2> err.txt < /dev/null";
+        const std::string command = "cd '" + dir.string() + "' && '" + QUARVEX_RUN + "' scenario.json --trace " +
+                                    trace + " " + extra + " > out.txt 2> err.txt < /dev/null";
         return std::system(command.c_str());
     }
 
@@ -55,8 +54,7 @@ protected:
         const json scenario = {{"width", 400}, {"height", 300}, {"seed", 11}, {"ticks", 60}, {"roster", roster}};
         std::ofstream(dir / "scenario.json") << scenario.dump();
         const std::string command = "cd '" + dir.string() + "' && '" + QUARVEX_RUN + "' scenario.json --runs " +
-                                    std::to_string(runs) + " --jobs 2 " + extra +
-                                    " > out.txt 2> err.txt < /dev/null";
+                                    std::to_string(runs) + " --jobs 2 " + extra + " > out.txt 2> err.txt < /dev/null";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -84,9 +82,10 @@ TEST_F(RunnerGuard, FaultIsReportedAndTheRunGoesOn) {
         ASSERT_EQ(run(roster, "trace.jsonl", "--mind-timeout 1"), 0) << readFile(dir / "err.txt");
 
         const std::string err = readFile(dir / "err.txt");
-        const std::string report = *c.workerReport ? " \\((" + std::string(c.workerReport) + "), reported by the worker\\)" : "";
-        EXPECT_THAT(err, ::testing::ContainsRegex(std::string("quarvex-run: ") + c.plugin + ": cycle 1, slot 3: " +
-                                                  c.cause + report + "\n"));
+        const std::string report =
+            *c.workerReport ? " \\((" + std::string(c.workerReport) + "), reported by the worker\\)" : "";
+        EXPECT_THAT(err, ::testing::ContainsRegex(std::string("quarvex-run: ") + c.plugin +
+                                                  ": cycle 1, slot 3: " + c.cause + report + "\n"));
         int faults = 0, states = 0;
         for (const json& line : lines("trace.jsonl")) {
             if (line.contains("fault")) {
@@ -134,7 +133,8 @@ TEST_F(RunnerGuard, TournamentRunWithAFaultingMindGoesOn) {
         EXPECT_EQ(results["kinds"][0]["wins"], 3);
         for (const json& run : results["run_results"]) {
             EXPECT_EQ(run["status"], "completed");
-            EXPECT_EQ(run["faults"], json::array({{{"plugin", c.plugin}, {"cycle", 1}, {"slot", 3}, {"cause", c.cause}}}))
+            EXPECT_EQ(run["faults"],
+                      json::array({{{"plugin", c.plugin}, {"cycle", 1}, {"slot", 3}, {"cause", c.cause}}}))
                 << run.dump();
             // Its robots stood still and may well have outlived grellox's:
             // the fault ranks it last all the same.
@@ -168,9 +168,8 @@ TEST_F(RunnerGuard, TournamentRunsArePinnedAndMatchUnguardedAtAnyJobs) {
     const json scenario = {{"width", 400}, {"height", 300}, {"seed", 11}, {"ticks", 80}, {"roster", roster}};
     std::ofstream(dir / "scenario.json") << scenario.dump();
     auto tournament = [&](const std::string& extra, const std::string& results) {
-        const std::string command = "cd '" + dir.string() + "' && '" + QUARVEX_RUN +
-                                    "' scenario.json --runs 5 " + extra + " --results " + results +
-                                    " > out.txt 2> err.txt < /dev/null";
+        const std::string command = "cd '" + dir.string() + "' && '" + QUARVEX_RUN + "' scenario.json --runs 5 " +
+                                    extra + " --results " + results + " > out.txt 2> err.txt < /dev/null";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err.txt");
         return readFile(dir / results);

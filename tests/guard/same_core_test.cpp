@@ -110,7 +110,7 @@ TEST_F(SameCore, FaultsAreFoundAsSoonAsTheyHappen) {
         bool killFromOutside;  // SIGKILL to the worker while it thinks
         double timeLimit;
         const char* cause;
-        double mostSeconds;    // by when the host has found the fault
+        double mostSeconds;  // by when the host has found the fault
     };
     const TCase cases[] = {
         {"divzero", false, 20.0, "SIGFPE", 5.0},

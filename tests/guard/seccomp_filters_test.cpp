@@ -2,8 +2,8 @@
 // the programs unchanged through a sealed file, with its own process id
 // where the compiler put a placeholder, and takes nothing it could not
 // trust to be the program's.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 

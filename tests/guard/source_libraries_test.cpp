@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "guard_scene.h"
-#include "plugin/guard/guarded_minds.h"
 #include "plugin/bind_mind.h"
+#include "plugin/guard/guarded_minds.h"
 #include "plugin/guard/source_libraries.h"
 
 namespace quarvex::test {

@@ -32,10 +32,8 @@ struct TWakes {
 // The host's own processor time over that wait stays a small part of it,
 // and the fault is the time limit's, in the tick or the loading it came in.
 TEST(GuardedMinds, AWorkerThatKeepsWakingTheHostDoesNotMakeItSpin) {
-    const TWakes cases[] = {{"churn_reply", false},
-                            {"ctor_churn_reply", true},
-                            {"wake_storm", false},
-                            {"ctor_wake_storm", true}};
+    const TWakes cases[] = {
+        {"churn_reply", false}, {"ctor_churn_reply", true}, {"wake_storm", false}, {"ctor_wake_storm", true}};
     for (const TWakes& c : cases) {
         SCOPED_TRACE(c.name);
         TGuardOptions options;

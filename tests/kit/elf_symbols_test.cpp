@@ -87,9 +87,9 @@ TEST_F(ElfSymbols, MindLibrariesShowTheirExportsImportsAndLibraries) {
 
 TEST_F(ElfSymbols, TheCommentSectionTellsWhichCompilerMadeIt) {
     const TElfSymbols g = readElfSymbols(grellox);
-    EXPECT_TRUE(std::any_of(g.comments.begin(), g.comments.end(),
-                            [](const std::string& c) { return c.rfind("GCC: ", 0) == 0; }))
-        << ::testing::PrintToString(g.comments);
+    EXPECT_TRUE(std::any_of(g.comments.begin(), g.comments.end(), [](const std::string& c) {
+        return c.rfind("GCC: ", 0) == 0;
+    })) << ::testing::PrintToString(g.comments);
     EXPECT_FALSE(builtByRustc(g));
 
     const TElfSymbols rust = readElfSymbolsFile(RUSTLIKE_MIND);
@@ -141,9 +141,9 @@ TEST_F(ElfSymbols, FieldsPointingOutsideTheFileAreReportedNotFollowed) {
     ASSERT_LT(mindAt, layout.dynstr.sh_size);
     const struct {
         const char* what;
-        std::size_t at;   // where the bent field is
+        std::size_t at;  // where the bent field is
         uint64_t value;
-        int width;        // bytes
+        int width;  // bytes
     } cases[] = {
         {"section table past the end", offsetof(Elf64_Ehdr, e_shoff), grellox.size(), 8},
         {"section table offset that wraps", offsetof(Elf64_Ehdr, e_shoff), ~uint64_t{0} - 16, 8},
@@ -200,8 +200,7 @@ TEST_F(ElfSymbols, RandomDamageNeverReadsOutsideTheFile) {
         if (s.problem.empty()) {
             ++read;
             for (const auto* list : {&s.exported, &s.undefined, &s.needed})
-                for (const std::string& name : *list)
-                    ASSERT_EQ(name.find('\0'), std::string::npos);
+                for (const std::string& name : *list) ASSERT_EQ(name.find('\0'), std::string::npos);
         }
     }
     // Most damage to names and values leaves a readable table.

@@ -35,30 +35,42 @@ TEST_F(CheckMind, EachLibraryGetsItsVerdictAndTheReasons) {
         int exit;
         std::vector<std::string> says;  // in the report, in any order
     } cases[] = {
-        {"grellox", GRELLOX_PATH, 0,
+        {"grellox",
+         GRELLOX_PATH,
+         0,
          {": a valid mind\n", "export mind: yes", "other exports: none", "calls the guard ends it for: none found",
           // from a sample block with nothing in sight, as grellox's rules say
           "guarded call on a sample block: ", " ms, wrote fwd 2, turnp 0.79\n"}},
         {"a second export", TWO_EXPORTS_MIND, 0, {": a valid mind\n", "other exports: helper_steps", "wrote back 3"}},
         {"a text file", text, 1, {": not a valid mind\n", "problem: the file is not an ELF file"}},
         {"half of grellox", truncated, 1, {": not a valid mind\n", "problem: the file is a damaged shared library"}},
-        {"only Mind", WRONG_CASE_MIND, 1,
-         {"problem: it does not export `mind`; it exports `Mind`: the name must be all lower case",
-          "export mind: no", "other exports: Mind", "guarded call: not made"}},
+        {"only Mind",
+         WRONG_CASE_MIND,
+         1,
+         {"problem: it does not export `mind`; it exports `Mind`: the name must be all lower case", "export mind: no",
+          "other exports: Mind", "guarded call: not made"}},
         // Opening a file fails under the guard; the mind goes on, and is told.
-        {"opens a file in every call", OPEN_MIND, 0,
+        {"opens a file in every call",
+         OPEN_MIND,
+         0,
          {": a valid mind\n", "libraries it needs: libc.so.6", "symbols it needs from them: close, open",
           "calls that fail under the guard: open (opens files)", "calls the guard ends it for: none found",
           "wrote its memory"}},
-        {"opens a file when attacked", RARELY_OPENS_MIND, 0,
+        {"opens a file when attacked",
+         RARELY_OPENS_MIND,
+         0,
          {": a valid mind\n", "calls that fail under the guard: open (opens files)", "wrote fwd 2"}},
         // Built by rustc: what its standard library imports is told apart
         // from what the mind itself calls.
-        {"built by rustc", RUSTLIKE_MIND, 0,
+        {"built by rustc",
+         RUSTLIKE_MIND,
+         0,
          {": a valid mind\n", "built by: rustc", "calls that fail under the guard: open (opens files)\n",
           "calls Rust's standard library links in for itself: open64 (opens files), readlink (changes or looks "
           "at files), stat64 (changes or looks at files); they fail under the guard"}},
-        {"starts a process", FORK_MIND, 1,
+        {"starts a process",
+         FORK_MIND,
+         1,
          {"problem: it calls what the guard ends a mind for: fork (starts processes or programs)",
           "problem: its mind faulted on a sample block: SIGSYS"}},
         {"crashes", NULL_MIND, 1, {"problem: its mind faulted on a sample block: SIG"}},
@@ -115,7 +127,8 @@ TEST_F(CheckMind, AMissingWorkerIsNoVerdictOnTheLibrary) {
         const TRunResult r = runProgram(runner, {"--check-mind", c.path});
         EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.out << r.err;
         EXPECT_TRUE(r.out.rfind(c.path + c.verdict, 0) == 0) << c.what << "\n" << r.out;
-        EXPECT_TRUE(has(r.out, "problem: the guard could not start: the guard's worker is missing")) << c.what << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, "problem: the guard could not start: the guard's worker is missing")) << c.what << "\n"
+                                                                                                     << r.out;
     }
 }
 
@@ -198,7 +211,8 @@ TEST_F(NewMind, SuggestsTheRunnerAsTheShellWouldFindIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = "hint" + std::to_string(k++);
-        const TRunResult r = runProgram("/usr/bin/env", {"PATH=" + c.path, self, "--new-mind", name}, dir.path().string());
+        const TRunResult r =
+            runProgram("/usr/bin/env", {"PATH=" + c.path, self, "--new-mind", name}, dir.path().string());
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_TRUE(has(r.out, "cmake --build build && " + c.runner + " battle.json\n")) << r.out;
         EXPECT_TRUE(has(r.out, "    " + c.runner + " battle.json --runs 50\n")) << r.out;
@@ -233,7 +247,8 @@ TEST_F(NewMind, RefusesWhatWouldNotBuildOrWouldOverwrite) {
 }
 
 TEST(Version, EveryProgramSaysItsVersion) {
-    for (const auto& [program, name] : {std::pair{QUARVEX_RUN, "quarvex-run "}, std::pair{QUARVEX_MINDHOST, "quarvex-mindhost "}}) {
+    for (const auto& [program, name] :
+         {std::pair{QUARVEX_RUN, "quarvex-run "}, std::pair{QUARVEX_MINDHOST, "quarvex-mindhost "}}) {
         const TRunResult r = runProgram(program, {"--version"});
         EXPECT_EQ(r.exitCode, 0) << program;
         EXPECT_EQ(r.out.rfind(name, 0), 0u) << r.out;

@@ -7,9 +7,8 @@ namespace quarvex {
 namespace {
 
 TEST(RefusedCalls, ImportsThatReachPastTheSandboxAreNamedWithWhatTheyDo) {
-    const std::vector<std::string> imports = {"memcpy", "open",  "sinf",   "fork",   "printf",
-                                              "socket", "__open_2", "malloc", "kill", "execvp",
-                                              "pthread_create"};
+    const std::vector<std::string> imports = {"memcpy",   "open",   "sinf", "fork",   "printf",        "socket",
+                                              "__open_2", "malloc", "kill", "execvp", "pthread_create"};
     const struct {
         const char* name;
         const char* what;
@@ -35,9 +34,9 @@ TEST(RefusedCalls, ImportsThatReachPastTheSandboxAreNamedWithWhatTheyDo) {
 TEST(RefusedCalls, WhatTheSandboxLetsThroughIsNotNamed) {
     // Memory, sleeping, the clock, random numbers, maths and writing to
     // standard output are allowed.
-    EXPECT_TRUE(refusedCalls({"malloc", "free", "nanosleep", "clock_gettime", "getrandom", "sqrtf",
-                              "printf", "puts", "abort"})
-                    .empty());
+    EXPECT_TRUE(
+        refusedCalls({"malloc", "free", "nanosleep", "clock_gettime", "getrandom", "sqrtf", "printf", "puts", "abort"})
+            .empty());
 }
 
 }  // namespace

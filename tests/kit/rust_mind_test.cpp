@@ -54,10 +54,10 @@ TEST_F(RustMind, FightsExactlyAsTheCTemplateDoes) {
     ASSERT_EQ(cargoBuild().exitCode, 0);
     ASSERT_EQ(runProgram(QUARVEX_RUN, {"--new-mind", "cmind"}, dir.path().string()).exitCode, 0);
     fs::create_directories(dir.path() / "c");
-    const TRunResult cc = runProgram(C_COMPILER, {"-std=c11", "-O2", "-ffp-contract=off", "-shared", "-fPIC",
-                                                  "-fvisibility=hidden", "-I" BRAIN_HEADER_DIR, "-o",
-                                                  (dir.path() / "c/mine.so").string(),
-                                                  (dir.path() / "cmind/cmind.c").string()});
+    const TRunResult cc =
+        runProgram(C_COMPILER, {"-std=c11", "-O2", "-ffp-contract=off", "-shared", "-fPIC", "-fvisibility=hidden",
+                                "-I" BRAIN_HEADER_DIR, "-o", (dir.path() / "c/mine.so").string(),
+                                (dir.path() / "cmind/cmind.c").string()});
     ASSERT_EQ(cc.exitCode, 0) << cc.err;
     dir.copy(library(), "rust/mine.so");
     // The generated battle, with the mind's library replaced.

@@ -33,7 +33,8 @@ std::string schema(const std::string& db) {
     sqlite3_exec(
         handle, "SELECT type, name, sql FROM sqlite_master ORDER BY type, name",
         [](void* out, int columns, char** values, char**) {
-            for (int i = 0; i < columns; ++i) *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "") + "|";
+            for (int i = 0; i < columns; ++i)
+                *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "") + "|";
             return 0;
         },
         &text, nullptr);
@@ -70,7 +71,8 @@ TEST_F(HostileLeague, CraftedShardsAreRefusedNamingTheFileAndTheFault) {
          "holds a view \"placements\""},
         {"a virtual table", "CREATE VIRTUAL TABLE notes USING fts4(text)", "holds a virtual table \"notes\""},
         {"an extra index", "CREATE INDEX by_seed ON battles (seed)", "holds an index \"by_seed\""},
-        {"an extra column", "ALTER TABLE placements ADD COLUMN bonus INTEGER", "its table \"placements\" is not the league's"},
+        {"an extra column", "ALTER TABLE placements ADD COLUMN bonus INTEGER",
+         "its table \"placements\" is not the league's"},
         {"a table missing", "DROP TABLE placements", "has no table \"placements\""},
         {"battles the league does not schedule",
          "INSERT INTO battles SELECT battle + 1000, lineup, round, rotation, minds, row_order, seed, status, failure, "
@@ -83,10 +85,9 @@ TEST_F(HostileLeague, CraftedShardsAreRefusedNamingTheFileAndTheFault) {
          "battle 0: more placements than minds"},
         {"a placement its ranking contradicts", "UPDATE placements SET place = 1 WHERE mind = 0",
          "its placements contradict its ranking"},
-        {"a placement of a battle it does not hold",
-         "INSERT INTO placements VALUES (1, 0, 0, 1, 0, 0)", "a placement of battle 1, which it does not hold"},
-        {"a failed battle with placements",
-         "UPDATE battles SET status = 'failed', failure = 'x' WHERE battle = 0",
+        {"a placement of a battle it does not hold", "INSERT INTO placements VALUES (1, 0, 0, 1, 0, 0)",
+         "a placement of battle 1, which it does not hold"},
+        {"a failed battle with placements", "UPDATE battles SET status = 'failed', failure = 'x' WHERE battle = 0",
          "battle 0: a failed battle with placements"},
         {"a ranking that is no JSON", "UPDATE battles SET ranking = '[{' WHERE battle = 2",
          "battle 2: its ranking cannot be read"},
@@ -122,7 +123,10 @@ TEST_F(HostileLeague, CraftedShardsAreRefusedNamingTheFileAndTheFault) {
         EXPECT_EQ(readFile(bad), before);
         // Nothing of it reached the merge: the first shard's rows alone.
         EXPECT_EQ(count(dir / "merged.db", "SELECT count(*) FROM battles"), 12);
-        EXPECT_EQ(count(dir / "merged.db", "SELECT count(*) FROM sqlite_master WHERE type <> 'table' AND name NOT LIKE 'sqlite_autoindex%'"), 0);
+        EXPECT_EQ(
+            count(dir / "merged.db",
+                  "SELECT count(*) FROM sqlite_master WHERE type <> 'table' AND name NOT LIKE 'sqlite_autoindex%'"),
+            0);
         fs::remove(dir / "merged.db");
 
         // Given back to the league, it is refused before any battle runs.
@@ -137,8 +141,9 @@ TEST_F(HostileLeague, CraftedShardsAreRefusedNamingTheFileAndTheFault) {
 TEST_F(HostileLeague, AFailureOfAShardIsShownEscapedAndCutShort) {
     // A failed battle whose text is a megabyte of screen clears.
     const std::string bad = dir.copy(shards[0], "bad.db");
-    execute(bad, "DELETE FROM placements WHERE battle = 0; UPDATE battles SET status = 'failed', ranking = NULL, "
-                 "failure = replace(printf('%.*c', 262144, '!'), '!', char(27) || '[2J') WHERE battle = 0");
+    execute(bad,
+            "DELETE FROM placements WHERE battle = 0; UPDATE battles SET status = 'failed', ranking = NULL, "
+            "failure = replace(printf('%.*c', 262144, '!'), '!', char(27) || '[2J') WHERE battle = 0");
     const TRunResult merge = run({"league-merge", shards[1], bad, "--db", dir / "merged.db"});
     EXPECT_EQ(merge.exitCode, 1) << merge.err.substr(0, 2000);
     EXPECT_NE(merge.err.find("  battle 0, seed "), std::string::npos) << merge.err.substr(0, 2000);
@@ -150,8 +155,9 @@ TEST_F(HostileLeague, AFailureOfAShardIsShownEscapedAndCutShort) {
 TEST_F(HostileLeague, AShardsOwnWordsAreQuotedCutShort) {
     // What it says of its shard, given back to the league as another shard.
     const std::string bad = dir.copy(shards[0], "bad.db");
-    execute(bad, "UPDATE league SET value = replace(printf('%.*c', 100000, '!'), '!', char(27) || '[2J7') "
-                 "WHERE key = 'shard'");
+    execute(bad,
+            "UPDATE league SET value = replace(printf('%.*c', 100000, '!'), '!', char(27) || '[2J7') "
+            "WHERE key = 'shard'");
     const TRunResult resumed = run({"league", file, "--shard", "1/2", "--db", bad});
     EXPECT_EQ(resumed.exitCode, 2) << resumed.err.substr(0, 2000);
     EXPECT_NE(resumed.err.find(bad + ": holds shard \\x1b[2J7"), std::string::npos) << resumed.err.substr(0, 2000);
@@ -181,30 +187,53 @@ TEST_F(HostileLeague, OutputsNamingInputsAreRefusedBeforeAnyBattle) {
         std::string input;  // what must stay as it was
         std::string fault;
     } cases[] = {
-        {"results over the league file", {"league", file, "--db", dir / "new.db", "--results", file}, file,
+        {"results over the league file",
+         {"league", file, "--db", dir / "new.db", "--results", file},
+         file,
          "the same file as the league file"},
-        {"results over a mind", {"league", file, "--db", dir / "new.db", "--results", dir / "b.so"}, dir / "b.so",
+        {"results over a mind",
+         {"league", file, "--db", dir / "new.db", "--results", dir / "b.so"},
+         dir / "b.so",
          "the same file as the plug-in b.so"},
-        {"results over the database", {"league", file, "--db", dir / "whole.db", "--results", dir / "whole.db"},
-         dir / "whole.db", "--results " + dir / "whole.db" + ": the same file as --db"},
-        {"plot over a mind through a link", {"league", file, "--db", dir / "new.db", "--plot", dir / "link.png"},
-         dir / "a.so", "the same file as the plug-in a.so"},
-        {"database over the league file by a hard link", {"league", file, "--db", dir / "hard.db"}, file,
+        {"results over the database",
+         {"league", file, "--db", dir / "whole.db", "--results", dir / "whole.db"},
+         dir / "whole.db",
+         "--results " + dir / "whole.db" + ": the same file as --db"},
+        {"plot over a mind through a link",
+         {"league", file, "--db", dir / "new.db", "--plot", dir / "link.png"},
+         dir / "a.so",
+         "the same file as the plug-in a.so"},
+        {"database over the league file by a hard link",
+         {"league", file, "--db", dir / "hard.db"},
+         file,
          "the same file as the league file"},
-        {"database over a mind", {"league", file, "--db", dir / "c.so"}, dir / "c.so", "the same file as the plug-in c.so"},
-        {"results onto a device", {"league", file, "--db", dir / "new.db", "--results", "/dev/null"}, file,
+        {"database over a mind",
+         {"league", file, "--db", dir / "c.so"},
+         dir / "c.so",
+         "the same file as the plug-in c.so"},
+        {"results onto a device",
+         {"league", file, "--db", dir / "new.db", "--results", "/dev/null"},
+         file,
          "not a regular file"},
-        {"merge results over a shard", {"league-merge", shards[0], shards[1], "--db", dir / "m.db", "--results", shards[1]},
-         shards[1], "the same file as the shard " + shards[1]},
+        {"merge results over a shard",
+         {"league-merge", shards[0], shards[1], "--db", dir / "m.db", "--results", shards[1]},
+         shards[1],
+         "the same file as the shard " + shards[1]},
         {"merge plot over a shard through a link",
-         {"league-merge", shards[0], shards[1], "--db", dir / "m.db", "--plot", dir / "shard-link.svg"}, shards[0],
+         {"league-merge", shards[0], shards[1], "--db", dir / "m.db", "--plot", dir / "shard-link.svg"},
+         shards[0],
          "the same file as the shard " + shards[0]},
-        {"merge into a shard", {"league-merge", shards[0], shards[1], "--db", shards[1]}, shards[1],
+        {"merge into a shard",
+         {"league-merge", shards[0], shards[1], "--db", shards[1]},
+         shards[1],
          "the same file as the shard " + shards[1]},
         {"merge results over the merged database",
-         {"league-merge", shards[0], "--db", dir / "whole.db", "--results", dir / "whole.db"}, dir / "whole.db",
+         {"league-merge", shards[0], "--db", dir / "whole.db", "--results", dir / "whole.db"},
+         dir / "whole.db",
          "the same file as --db"},
-        {"merge database onto a device", {"league-merge", shards[0], "--db", "/dev/null"}, shards[0],
+        {"merge database onto a device",
+         {"league-merge", shards[0], "--db", "/dev/null"},
+         shards[0],
          "not a regular file"},
     };
     for (const auto& c : cases) {
@@ -223,7 +252,9 @@ TEST_F(HostileLeague, OutputsNamingInputsAreRefusedBeforeAnyBattle) {
 TEST_F(LeagueTest, MindNamesThatForgeRowsAreShownEscaped) {
     // A row of the table of its own, then the terminal cleared; the league
     // file is JSON, so the name is valid UTF-8 (U+009B is a C1 control).
-    const std::string forged = "z\n   1  winner.so                   9999\x1b[2J\xc2\x9b" "1m.so";
+    const std::string forged =
+        "z\n   1  winner.so                   9999\x1b[2J\xc2\x9b"
+        "1m.so";
     const auto table = [&](const std::vector<std::string>& minds, const std::string& name) {
         for (const std::string& m : minds) grellox(m);
         const std::string file = league({{"minds", minds}, {"robots_per_kind", 3}, {"ticks", 200}, {"seed", 5}}, name);

@@ -28,13 +28,15 @@ TEST_F(LeagueTest, RunsEveryBattleIntoTheDatabaseAndRatesTheMinds) {
     EXPECT_EQ(count(db, "SELECT count(*) FROM placements"), 72);
     // Each battle's places are its kinds' standing: 1 for the best, shared
     // places allowed, none above the line-up's size.
-    EXPECT_EQ(count(db, "SELECT count(*) FROM battles b WHERE (SELECT min(place) FROM placements p WHERE "
-                        "p.battle = b.battle) <> 1 OR (SELECT max(place) FROM placements p WHERE p.battle = "
-                        "b.battle) > 3"),
+    EXPECT_EQ(count(db,
+                    "SELECT count(*) FROM battles b WHERE (SELECT min(place) FROM placements p WHERE "
+                    "p.battle = b.battle) <> 1 OR (SELECT max(place) FROM placements p WHERE p.battle = "
+                    "b.battle) > 3"),
               0);
     // Every mind of a line-up starts in every row equally often.
-    EXPECT_EQ(count(db, "SELECT count(*) FROM (SELECT mind, row, count(*) AS n FROM placements JOIN battles "
-                        "USING (battle) GROUP BY lineup, mind, row) WHERE n <> 2"),
+    EXPECT_EQ(count(db,
+                    "SELECT count(*) FROM (SELECT mind, row, count(*) AS n FROM placements JOIN battles "
+                    "USING (battle) GROUP BY lineup, mind, row) WHERE n <> 2"),
               0);
 
     const json results = json::parse(readFile(dir / "r.json"));
@@ -74,13 +76,15 @@ TEST_F(LeagueTest, RunsEveryBattleIntoTheDatabaseAndRatesTheMinds) {
 
 TEST_F(LeagueTest, ShardsMergedGiveTheUnshardedLeague) {
     const std::string file = smallLeague();
-    const TRunResult whole = run({"league", file, "--jobs", "2", "--db", dir / "whole.db", "--results", dir / "whole.json"});
+    const TRunResult whole =
+        run({"league", file, "--jobs", "2", "--db", dir / "whole.db", "--results", dir / "whole.json"});
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
 
     std::vector<std::string> shards;
     for (int k = 1; k <= 3; ++k) {
         const std::string db = dir / ("s" + std::to_string(k) + ".db");
-        const TRunResult r = run({"league", file, "--shard", std::to_string(k) + "/3", "--jobs", std::to_string(k), "--db", db});
+        const TRunResult r =
+            run({"league", file, "--shard", std::to_string(k) + "/3", "--jobs", std::to_string(k), "--db", db});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(count(db, "SELECT count(*) FROM battles"), 8);
         EXPECT_EQ(count(db, "SELECT count(*) FROM battles WHERE battle % 3 <> " + std::to_string(k - 1)), 0);
@@ -91,7 +95,8 @@ TEST_F(LeagueTest, ShardsMergedGiveTheUnshardedLeague) {
     EXPECT_EQ(part.exitCode, 1);
     EXPECT_NE(part.err.find("incomplete: 8 of 24 battles are missing"), std::string::npos) << part.err;
 
-    const TRunResult merged = run({"league-merge", shards[2], shards[0], shards[1], "--db", dir / "all.db", "--results", dir / "all.json"});
+    const TRunResult merged =
+        run({"league-merge", shards[2], shards[0], shards[1], "--db", dir / "all.db", "--results", dir / "all.json"});
     ASSERT_EQ(merged.exitCode, 0) << merged.err;
     EXPECT_EQ(contents(dir / "all.db"), contents(dir / "whole.db"));
     EXPECT_EQ(readFile(dir / "all.json"), readFile(dir / "whole.json"));
@@ -116,7 +121,8 @@ TEST_F(LeagueTest, ShardsMergedGiveTheUnshardedLeague) {
 
 TEST_F(LeagueTest, ResumesAfterAStopWithIdenticalResults) {
     const std::string file = smallLeague(8);  // 96 battles
-    ASSERT_EQ(run({"league", file, "--jobs", "2", "--db", dir / "whole.db", "--results", dir / "whole.json"}).exitCode, 0);
+    ASSERT_EQ(run({"league", file, "--jobs", "2", "--db", dir / "whole.db", "--results", dir / "whole.json"}).exitCode,
+              0);
 
     // Killed without warning (a crash, a lost machine), or Ctrl-C.
     const struct {
@@ -229,18 +235,22 @@ TEST_F(LeagueTest, BadLeagueFilesAreRefusedWithExitTwo) {
         const char* message;
     } table[] = {
         {"unknown mind", {{"minds", {"a.so", "nobody.so"}}}, "minds\"[1]: unknown mind \"nobody.so\""},
-        {"fewer minds than kinds", {{"minds", {"a.so", "b.so"}}, {"kinds_per_battle", 3}},
+        {"fewer minds than kinds",
+         {{"minds", {"a.so", "b.so"}}, {"kinds_per_battle", 3}},
          "2 minds, fewer than the 3 kinds per battle"},
-        {"too many robots", {{"minds", {"a.so", "b.so", "c.so"}}, {"kinds_per_battle", 3}, {"robots_per_kind", 70}},
+        {"too many robots",
+         {{"minds", {"a.so", "b.so", "c.so"}}, {"kinds_per_battle", 3}, {"robots_per_kind", 70}},
          "too many robots: 3 kinds of 70 robots make 210 per battle"},
         {"too many robots with sources",
          {{"minds", {"a.so", "b.so"}}, {"robots_per_kind", 90}, {"sources", {{"plugin", "c.so"}, {"number", 30}}}},
          "and 30 sources make 210 per battle"},
         {"two minds of one file name", {{"minds", {"a.so", "sub/a.so"}}}, "file name \"a.so\" is already used"},
-        {"sources of a mind's kind", {{"minds", {"a.so", "b.so"}}, {"sources", {{"plugin", "b.so"}, {"number", 3}}}},
+        {"sources of a mind's kind",
+         {{"minds", {"a.so", "b.so"}}, {"sources", {{"plugin", "b.so"}, {"number", 3}}}},
          "is also a mind's"},
         {"unknown field", {{"minds", {"a.so", "b.so"}}, {"round", 3}}, "unknown field \"round\""},
-        {"one kind per battle", {{"minds", {"a.so", "b.so"}}, {"kinds_per_battle", 1}},
+        {"one kind per battle",
+         {{"minds", {"a.so", "b.so"}}, {"kinds_per_battle", 1}},
          "field \"kinds_per_battle\": expected a whole number from 2 to 200, got 1"},
         {"no minds", {{"rounds", 2}}, "field \"minds\" is missing"},
         {"a number as a mind", {{"minds", {"a.so", 7}}}, "expected the path of a plug-in file"},
@@ -323,8 +333,7 @@ TEST_F(LeagueTest, LineupsAboveTheBoundNeedYes) {
         fs::create_symlink(GRELLOX_PATH, dir.path() / name);
         minds.push_back(name);
     }
-    const std::string file =
-        league({{"minds", minds}, {"kinds_per_battle", 4}, {"robots_per_kind", 1}, {"ticks", 5}});
+    const std::string file = league({{"minds", minds}, {"kinds_per_battle", 4}, {"robots_per_kind", 1}, {"ticks", 5}});
     const TRunResult refused = run({"league", file});
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_NE(refused.err.find("230300 line-ups (921200 battles) is more than 100000"), std::string::npos)

@@ -32,7 +32,9 @@ TPlacements placementsOf(int minds, const std::vector<TBattle>& battles) {
     return p;
 }
 
-std::vector<TBattle> repeated(const TBattle& battle, int times) { return std::vector<TBattle>(static_cast<std::size_t>(times), battle); }
+std::vector<TBattle> repeated(const TBattle& battle, int times) {
+    return std::vector<TBattle>(static_cast<std::size_t>(times), battle);
+}
 
 std::vector<TBattle> joined(std::initializer_list<std::vector<TBattle>> parts) {
     std::vector<TBattle> all;
@@ -46,9 +48,9 @@ TEST(FitStrengths, BradleyTerryCaseSolvedByHand) {
     // Pairwise counts that strengths 4 : 2 : 1 fit exactly: A beats B 2 to
     // 1, B beats C 2 to 1, A beats C 4 to 1. The likelihood equations
     // (wins = sum of n g_i / (g_i + g_j)) hold there: A 6, B 3, C 2.
-    const std::vector<TBattle> battles = joined({repeated({{0, 1}, {1, 2}}, 2), repeated({{1, 1}, {0, 2}}, 1),
-                                                 repeated({{1, 1}, {2, 2}}, 2), repeated({{2, 1}, {1, 2}}, 1),
-                                                 repeated({{0, 1}, {2, 2}}, 4), repeated({{2, 1}, {0, 2}}, 1)});
+    const std::vector<TBattle> battles =
+        joined({repeated({{0, 1}, {1, 2}}, 2), repeated({{1, 1}, {0, 2}}, 1), repeated({{1, 1}, {2, 2}}, 2),
+                repeated({{2, 1}, {1, 2}}, 1), repeated({{0, 1}, {2, 2}}, 4), repeated({{2, 1}, {0, 2}}, 1)});
     const std::vector<double> ratings = eloRatings(fitStrengths(placementsOf(3, battles), {}, 0.0));
     EXPECT_NEAR(ratings[0] - ratings[1], kElo2, 1e-6);
     EXPECT_NEAR(ratings[1] - ratings[2], kElo2, 1e-6);
@@ -72,8 +74,10 @@ double logLikelihood(const TPlacements& p, const std::vector<double>& logs) {
             int h = g;
             while (h < end && p.place[static_cast<std::size_t>(h)] == p.place[static_cast<std::size_t>(g)]) ++h;
             double rest = 0.0;
-            for (int i = g; i < end; ++i) rest += std::exp(logs[static_cast<std::size_t>(p.mind[static_cast<std::size_t>(i)])]);
-            for (int i = g; i < h; ++i) total += logs[static_cast<std::size_t>(p.mind[static_cast<std::size_t>(i)])] - std::log(rest);
+            for (int i = g; i < end; ++i)
+                rest += std::exp(logs[static_cast<std::size_t>(p.mind[static_cast<std::size_t>(i)])]);
+            for (int i = g; i < h; ++i)
+                total += logs[static_cast<std::size_t>(p.mind[static_cast<std::size_t>(i)])] - std::log(rest);
             g = h;
         }
     }
@@ -119,12 +123,16 @@ std::vector<TBattle> simulated(const std::vector<double>& trueRatings, int kinds
     for (int b = 0; b < count; ++b) {
         std::vector<int> minds(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) minds[static_cast<std::size_t>(i)] = i;
-        for (int i = 0; i < kinds; ++i) std::swap(minds[static_cast<std::size_t>(i)], minds[static_cast<std::size_t>(i) + random() % static_cast<uint64_t>(n - i)]);
+        for (int i = 0; i < kinds; ++i)
+            std::swap(minds[static_cast<std::size_t>(i)],
+                      minds[static_cast<std::size_t>(i) + random() % static_cast<uint64_t>(n - i)]);
         std::vector<std::pair<double, int>> scores;
         for (int i = 0; i < kinds; ++i) {
             const int m = minds[static_cast<std::size_t>(i)];
             const double u = (static_cast<double>(random() >> 11) + 0.5) / 9007199254740992.0;
-            scores.push_back({trueRatings[static_cast<std::size_t>(m)] * std::log(10.0) / 400.0 + boost::math::quantile(gumbel, u), m});
+            scores.push_back(
+                {trueRatings[static_cast<std::size_t>(m)] * std::log(10.0) / 400.0 + boost::math::quantile(gumbel, u),
+                 m});
         }
         std::sort(scores.rbegin(), scores.rend());
         TBattle battle;

@@ -35,7 +35,12 @@ TEST(ResultProblem, RefusesRecordsNoBattleOfTheLeagueCouldGive) {
         {"a kind missing", [](TRunRecord& r) { r.ranking.erase(r.ranking.begin() + 1); }, "once"},
         {"the sources twice", [](TRunRecord& r) { r.ranking.push_back(r.ranking[2]); }, "once"},
         {"a death after the end", [](TRunRecord& r) { r.ranking[1].lastdeath = 801; }, "outside the battle's cycles"},
-        {"more robots than it had", [](TRunRecord& r) { r.ranking[0].alive = 6; r.robotsLeft = 7; }, "more robots alive"},
+        {"more robots than it had",
+         [](TRunRecord& r) {
+             r.ranking[0].alive = 6;
+             r.robotsLeft = 7;
+         },
+         "more robots alive"},
         {"thinking sources", [](TRunRecord& r) { r.ranking[2].alive = 1; }, "more robots alive"},
     };
     for (const auto& row : table) {

@@ -12,7 +12,8 @@ namespace {
 
 TLeague leagueOf(int minds, int kinds, int rounds, uint32_t seed = 11) {
     TLeague league;
-    for (int i = 0; i < minds; ++i) league.minds.push_back({"m" + std::to_string(i), "/x/m" + std::to_string(i), "m" + std::to_string(i)});
+    for (int i = 0; i < minds; ++i)
+        league.minds.push_back({"m" + std::to_string(i), "/x/m" + std::to_string(i), "m" + std::to_string(i)});
     league.kindsPerBattle = kinds;
     league.rounds = rounds;
     league.seed = seed;
@@ -32,9 +33,7 @@ TEST(LineupCount, KnownValuesAndOverflow) {
 }
 
 TEST(Schedule, EveryLineupPlaysEachRowEquallyOften) {
-    const struct {
-        int minds, kinds, rounds;
-    } table[] = {{2, 2, 1}, {4, 2, 3}, {5, 3, 2}, {6, 4, 1}, {7, 7, 2}};
+    const struct { int minds, kinds, rounds; } table[] = {{2, 2, 1}, {4, 2, 3}, {5, 3, 2}, {6, 4, 1}, {7, 7, 2}};
     for (const auto& row : table) {
         SCOPED_TRACE(std::to_string(row.minds) + " minds, " + std::to_string(row.kinds) + " kinds, " +
                      std::to_string(row.rounds) + " rounds");
@@ -96,7 +95,8 @@ TEST(Schedule, ShardsAreDisjointAndCoverTheLeague) {
             const TShard shard{k, n};
             for (int64_t b = 0; b < total; ++b) owners[static_cast<std::size_t>(b)] += shard.holds(b);
         }
-        for (int64_t b = 0; b < total; ++b) EXPECT_EQ(owners[static_cast<std::size_t>(b)], 1) << "battle " << b << " of " << n << " shards";
+        for (int64_t b = 0; b < total; ++b)
+            EXPECT_EQ(owners[static_cast<std::size_t>(b)], 1) << "battle " << b << " of " << n << " shards";
     }
 }
 

@@ -22,9 +22,7 @@ struct Message {
 
 class RecordingMessages : public TMessages {
 public:
-    void showMessage(const std::string& text, const std::string& caption) override {
-        shown.push_back({text, caption});
-    }
+    void showMessage(const std::string& text, const std::string& caption) override { shown.push_back({text, caption}); }
     std::vector<Message> shown;
 };
 

@@ -4,9 +4,8 @@
 
 static int32_t calls;
 
-QUARVEX_MIND_EXPORT void mind(void *brain)
-{
-    QuarvexBrain *b = (QuarvexBrain *)brain;
+QUARVEX_MIND_EXPORT void mind(void* brain) {
+    QuarvexBrain* b = (QuarvexBrain*)brain;
     b->memory[0].i = ++calls;
     b->fwd = 1;
 }

@@ -40,7 +40,12 @@ TEST(ProcessEnd, OneWordingForEveryWayAChildEnds) {
         {"exit status", [] { _exit(3); }, 0, "exit 3"},
         {"killed", [] { raise(SIGKILL); }, 0, "SIGKILL"},
         // The default action, whatever handler a sanitizer put there.
-        {"crashed", [] { signal(SIGSEGV, SIG_DFL); raise(SIGSEGV); }, 0, "SIGSEGV"},
+        {"crashed",
+         [] {
+             signal(SIGSEGV, SIG_DFL);
+             raise(SIGSEGV);
+         },
+         0, "SIGSEGV"},
         {"stopped", [] { raise(SIGSTOP); }, WUNTRACED, "stopped"},
     };
     for (const auto& c : cases) {

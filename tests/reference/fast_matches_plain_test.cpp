@@ -34,11 +34,11 @@ public:
 
     float heading() {
         switch (integer(0, 9)) {
-            case 0: return pick({0.0f, 6.28f, static_cast<float>(6.28), 0.8f, 5.48f, 0.1f, 5.9f, 3.14f, 1.57f, 4.71f});
-            case 1: return uniform(-7.0f, 14.0f);  // left outside 0..6.28 by large turns
-            case 2: return pick({std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f});
-            case 3: return static_cast<float>(integer(0, 360) * 6.28 / 360);
-            default: return uniform(0.0f, 6.28f);
+        case 0: return pick({0.0f, 6.28f, static_cast<float>(6.28), 0.8f, 5.48f, 0.1f, 5.9f, 3.14f, 1.57f, 4.71f});
+        case 1: return uniform(-7.0f, 14.0f);  // left outside 0..6.28 by large turns
+        case 2: return pick({std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f});
+        case 3: return static_cast<float>(integer(0, 360) * 6.28 / 360);
+        default: return uniform(0.0f, 6.28f);
         }
     }
 

@@ -139,8 +139,8 @@ TEST(VisionPaths, EdgesOfTheConeAndTheUndecidedBand) {
                     seerFirst ? std::vector<Spot>{seer, edge, ahead} : std::vector<Spot>{edge, seer, ahead};
                 const int seerSlot = seerFirst ? 0 : 1;
                 const int edgeSlot = seerFirst ? 1 : 0;
-                const std::string label = "relative " + std::to_string(c.relative) + ", geometry " +
-                                          std::to_string(g) + (seerFirst ? ", seer first" : ", seer second");
+                const std::string label = "relative " + std::to_string(c.relative) + ", geometry " + std::to_string(g) +
+                                          (seerFirst ? ", seer first" : ", seer second");
                 const auto plain = expectPathsMatchPlain(*tableOf(spots), label);
                 // (A heading pushed below 0 does not see the robot ahead:
                 // its bearing lies across the seam.)
@@ -216,8 +216,9 @@ TEST(VisionPaths, TablesOffTheUsualGround) {
         float x;
         float y;
     };
-    const Case cases[] = {{"left of 0", -40.0f, 120.0f}, {"far right", 70000.0f, 100.0f}, {"x NaN", nan, 100.0f},
-                          {"y NaN", 120.0f, nan}, {"x infinite", inf, 100.0f}, {"y infinite", 110.0f, -inf},
+    const Case cases[] = {{"left of 0", -40.0f, 120.0f},   {"far right", 70000.0f, 100.0f},
+                          {"x NaN", nan, 100.0f},          {"y NaN", 120.0f, nan},
+                          {"x infinite", inf, 100.0f},     {"y infinite", 110.0f, -inf},
                           {"on the 0 line", 0.0f, 130.0f}, {"just below 65536", 65535.99f, 100.0f}};
     for (const Case& c : cases) {
         std::vector<Spot> spots{{100, 100, 1.0f}, {c.x, c.y, 4.0f}, {130, 140, 3.5f}, {60, 60, 0.5f}};

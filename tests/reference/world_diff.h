@@ -28,9 +28,12 @@ inline std::string firstDifference(const TWorld& a, const TWorld& b) {
                     return where.str();
                 }
         }
-        const float pf[] = {p.energy, p.charge, p.pendhitby, p.pendhit, p.pendear, p.x, p.y, p.cosdir, p.sindir, p.heading, p.bestd2};
-        const float qf[] = {q.energy, q.charge, q.pendhitby, q.pendhit, q.pendear, q.x, q.y, q.cosdir, q.sindir, q.heading, q.bestd2};
-        static const char* const names[] = {"energy", "charge", "pendhitby", "pendhit", "pendear", "x", "y", "cosdir", "sindir", "heading", "bestd2"};
+        const float pf[] = {p.energy, p.charge, p.pendhitby, p.pendhit, p.pendear, p.x,
+                            p.y,      p.cosdir, p.sindir,    p.heading, p.bestd2};
+        const float qf[] = {q.energy, q.charge, q.pendhitby, q.pendhit, q.pendear, q.x,
+                            q.y,      q.cosdir, q.sindir,    q.heading, q.bestd2};
+        static const char* const names[] = {"energy", "charge", "pendhitby", "pendhit", "pendear", "x",
+                                            "y",      "cosdir", "sindir",    "heading", "bestd2"};
         for (int f = 0; f < 11; ++f)
             if (std::bit_cast<uint32_t>(pf[f]) != std::bit_cast<uint32_t>(qf[f])) {
                 where << names[f] << " " << pf[f] << " vs " << qf[f];

@@ -21,16 +21,14 @@ std::atomic<int64_t> lastHeld{0};
 
 void raise(std::atomic<int64_t>& to, int64_t value) {
     int64_t seen = to.load(std::memory_order_relaxed);
-    while (value > seen && !to.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
-    }
+    while (value > seen && !to.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {}
 }
 
 void* allocate(size_t size) {
     const size_t limit = cap.load(std::memory_order_relaxed);
     if (limit != 0 && size > limit) throw std::bad_alloc();
     size_t seen = largest.load(std::memory_order_relaxed);
-    while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
-    }
+    while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {}
     // malloc(0) may return null; new never does.
     void* p = std::malloc(size == 0 ? 1 : size);
     if (!p) throw std::bad_alloc();

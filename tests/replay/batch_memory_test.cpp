@@ -79,8 +79,7 @@ TEST(HugePages, PopulatingLeavesEveryByteAsItWas) {
     replay::THugePages fresh(2 << 20);
     std::atomic<bool> go{false};
     std::thread writer([&] {
-        while (!go.load()) {
-        }
+        while (!go.load()) {}
         for (size_t i = 1; i < fresh.size(); i += 4096) fresh.data()[i] = 0xA5;
     });
     go = true;

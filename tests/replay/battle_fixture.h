@@ -18,8 +18,8 @@
 namespace quarvex::test {
 
 // The colours the battle's minds draw in: no robot has them.
-inline constexpr int32_t kHeadingLine = 0x0000A5FF;   // orange
-inline constexpr int32_t kSightCircle = 0x00FF00FF;   // magenta
+inline constexpr int32_t kHeadingLine = 0x0000A5FF;  // orange
+inline constexpr int32_t kSightCircle = 0x00FF00FF;  // magenta
 
 inline void busyMind(int slot, TBrain& b) {
     (void)slot;
@@ -104,8 +104,7 @@ struct TTwin {
 // With openTicks, the tick writes the brain words into the recording
 // itself (as the runner has it) instead of the recorder copying them.
 inline std::vector<replay::TTickRecord> runBattle(const std::string& path, bool brains, int ticks,
-                                                  std::vector<uint64_t>* hashes = nullptr,
-                                                  bool openTicks = false) {
+                                                  std::vector<uint64_t>* hashes = nullptr, bool openTicks = false) {
     auto world = makeWorld();
     populateBattle(*world);
     TTwin twin(*world);

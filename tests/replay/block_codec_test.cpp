@@ -25,9 +25,9 @@ using replay::TWords;
 struct BlockCase {
     const char* name;
     int ticks;
-    int robots;                                    // at the start
+    int robots;                                            // at the start
     std::vector<std::pair<int, std::vector<int>>> deaths;  // tick, slots taken out in order
-    std::vector<std::pair<int, int>> appear;       // tick, robots added at the end
+    std::vector<std::pair<int, int>> appear;               // tick, robots added at the end
     bool wholeBrains = false;
     bool oddValues = false;  // NaN, infinities, -0, senses no engine writes
 
@@ -50,8 +50,13 @@ std::vector<TWords> makeTicks(const BlockCase& c, uint32_t seed) {
     std::vector<Robot> robots;
     int32_t nextId = 0;
     const auto add = [&] {
-        Robot r{nextId++, uniform(0, 500), uniform(25, 340), uniform(0, 6.28f), uniform(10, 1000),
-                int32_t(random() & 0xFFFFFF), {}};
+        Robot r{nextId++,
+                uniform(0, 500),
+                uniform(25, 340),
+                uniform(0, 6.28f),
+                uniform(10, 1000),
+                int32_t(random() & 0xFFFFFF),
+                {}};
         for (int w = 0; w < replay::kWordsPerBrain; ++w) replay::setBrainWord(r.brain, w, uint32_t(random()));
         robots.push_back(r);
     };
@@ -223,20 +228,24 @@ TEST(BlockCodec, ShortcutsPackTheBytesOfTheGeneralWalk) {
     const auto check = [&](std::span<const TWords> block, int wordsPerBrain) {
         const std::vector<unsigned char> packed = shortcuts.pack(block, wordsPerBrain);
         EXPECT_EQ(packed, general.pack(block, wordsPerBrain));
-        const std::vector<TWords> back = replay::unpackBlock(packed.data(), packed.size(), wordsPerBrain, int(block.size()));
+        const std::vector<TWords> back =
+            replay::unpackBlock(packed.data(), packed.size(), wordsPerBrain, int(block.size()));
         EXPECT_TRUE(std::ranges::equal(back, block));
     };
     for (const bool brains : {false, true}) {
         SCOPED_TRACE(brains ? "whole brains" : "kept words");
         const int wordsPerBrain = brains ? replay::kWordsPerBrain : replay::kInspectorWordCount;
         std::vector<TWords> ticks;
-        for (const replay::TTickRecord& r : runBattle("", brains, 400)) ticks.push_back(replay::tickWords(r, wordsPerBrain));
+        for (const replay::TTickRecord& r : runBattle("", brains, 400))
+            ticks.push_back(replay::tickWords(r, wordsPerBrain));
         // Both kinds of tick are there: with deaths, and without after a
         // tick without.
         size_t deathTicks = 0, quietTicks = 0;
         for (size_t t = 0; t < ticks.size(); ++t) {
-            if (ticks[t][17] > 0) ++deathTicks;
-            else if (t > 0 && ticks[t - 1][17] == 0) ++quietTicks;
+            if (ticks[t][17] > 0)
+                ++deathTicks;
+            else if (t > 0 && ticks[t - 1][17] == 0)
+                ++quietTicks;
         }
         ASSERT_GE(deathTicks, 5u);
         ASSERT_GE(quietTicks, 100u);
@@ -278,8 +287,9 @@ TEST(BlockCodec, RefusesTicksThatDoNotMatchTheirCounts) {
         std::vector<replay::TTickCounts> counts = countsOf(ticks);
         std::vector<TWords> words = ticks;
         k.change(counts, words);
-        EXPECT_THROW(packer.pack(counts, replay::kInspectorWordCount, [&](size_t t) -> const TWords& { return words[t]; }),
-                     replay::TReplayError);
+        EXPECT_THROW(
+            packer.pack(counts, replay::kInspectorWordCount, [&](size_t t) -> const TWords& { return words[t]; }),
+            replay::TReplayError);
     }
 }
 
@@ -340,7 +350,11 @@ TEST(BlockCodec, RefusesBlocksThatCannotBe) {
         {"fewer ticks than the row says", [](auto& raw) { putWord(raw, 0, 11); }, "not 12"},
         {"cut before its counts", [](auto& raw) { raw.resize(40); }, "too short"},
         {"a section larger than the block", [](auto& raw) { putWord(raw, 3, 0x40000000); }, "do not fit"},
-        {"bytes left over", [](auto& raw) { raw.insert(raw.end(), {0, 0, 0, 0}); }, "do not fill"},
+        {"bytes left over",
+         [](auto& raw) {
+             raw.insert(raw.end(), {0, 0, 0, 0});
+         },
+         "do not fill"},
         {"the last section one word short",
          [&](auto& raw) {
              // The targets kept as they are, a word fewer.
@@ -423,14 +437,16 @@ TEST(TickLayout, ReusedBufferHoldsOnlyTheNewTick) {
         for (int j = 0; j < s.deaths; ++j) f.deaths.push_back(j);
         for (int i = 0; i < s.drawn; ++i) {
             const float v = float(salt * 1000 + uint32_t(i));
-            f.drawn.push_back({v, v + 0.5f, v / 1000.0f, int32_t(salt + uint32_t(i)), i % 3, i % 2 == 0, v - 1.0f, v + 1.0f});
+            f.drawn.push_back(
+                {v, v + 0.5f, v / 1000.0f, int32_t(salt + uint32_t(i)), i % 3, i % 2 == 0, v - 1.0f, v + 1.0f});
         }
         ids.clear();
         for (int i = 0; i < s.robots; ++i) ids.push_back(int32_t(salt) * 1000 + i);
         if (s.blocks >= 0) {
             for (int i = 0; i < s.blocks; ++i) {
                 TBrain b{};
-                for (int w = 0; w < replay::kWordsPerBrain; ++w) replay::setBrainWord(b, w, salt * 100000u + uint32_t(i * 1000 + w));
+                for (int w = 0; w < replay::kWordsPerBrain; ++w)
+                    replay::setBrainWord(b, w, salt * 100000u + uint32_t(i * 1000 + w));
                 f.brains.push_back(b);
             }
         } else {
@@ -479,8 +495,10 @@ TEST(TickLayout, ReusedBufferHoldsOnlyTheNewTick) {
         for (size_t i = 0; i < ids.size(); ++i)
             for (size_t k = 0; k < kept.size(); ++k) {
                 uint32_t expected = 0u;  // no block for it
-                if (c.now.blocks < 0) expected = now.brainWords[i * kept.size() + k];
-                else if (i < now.brains.size()) expected = replay::brainWord(now.brains[i], kept[k]);
+                if (c.now.blocks < 0)
+                    expected = now.brainWords[i * kept.size() + k];
+                else if (i < now.brains.size())
+                    expected = replay::brainWord(now.brains[i], kept[k]);
                 ASSERT_EQ(replay::brainWord(back.brains[i], kept[k]), expected) << "robot " << i << " word " << kept[k];
             }
     }

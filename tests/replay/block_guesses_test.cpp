@@ -63,8 +63,8 @@ float plainRelativeBearing(float seerX, float seerY, float seerHeading, size_t s
 // payloads of both signs, infinities, the smallest, values around the fold
 // at tan(pi / 8) and around 6.28 and 3.14.
 std::vector<float> awkwardFloats() {
-    std::vector<float> v = {0.0f, -0.0f, 1.0f, -1.0f, 0.41421357f, 0.41421354f, 6.28f, 6.2800002f, 6.2799997f,
-                            3.14f, -3.14f, 1e-30f, -1e-30f, 250.5f, -250.5f, 1e30f};
+    std::vector<float> v = {0.0f,       -0.0f, 1.0f,   -1.0f,  0.41421357f, 0.41421354f, 6.28f,   6.2800002f,
+                            6.2799997f, 3.14f, -3.14f, 1e-30f, -1e-30f,     250.5f,      -250.5f, 1e30f};
     v.push_back(std::numeric_limits<float>::infinity());
     v.push_back(-std::numeric_limits<float>::infinity());
     v.push_back(std::numeric_limits<float>::denorm_min());
@@ -157,7 +157,8 @@ TEST(BlockGuesses, BearingsAtOnceGiveTheBitsOfOneAtATime) {
                                      &seenY[from], bearings.data(), count, widest);
             for (size_t i = 0; i < count; ++i) {
                 const TSeer& s = all[from + i];
-                const float one = replay::relativeBearing(s.seerX, s.seerY, s.seerHeading, s.seer, s.seenX, s.seenY, s.seen);
+                const float one =
+                    replay::relativeBearing(s.seerX, s.seerY, s.seerHeading, s.seer, s.seenX, s.seenY, s.seen);
                 ASSERT_EQ(std::bit_cast<uint32_t>(bearings[i]), std::bit_cast<uint32_t>(one)) << "robot " << from + i;
             }
         };

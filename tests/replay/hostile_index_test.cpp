@@ -46,12 +46,21 @@ TEST(HostileBattleIndex, AnswersFromTheDeathsWithoutAllocatingPerTick) {
     std::vector<int> manyKinds;
     for (int k = 0; k < 400; ++k) manyKinds.push_back(k % 7 == 0 ? k : 0);
     const std::vector<IndexCase> cases = {
-        {"hundreds of kinds, ticks near the int range", 400, manyKinds, INT_MAX,
+        {"hundreds of kinds, ticks near the int range",
+         400,
+         manyKinds,
+         INT_MAX,
          {death(3, 0), death(INT_MAX - 1, 399), death(1000000000, 7), death(5, 0)}},
-        {"deaths out of order and repeated", 3, {0, 0, 0, 1, 1, 2}, 50,
+        {"deaths out of order and repeated",
+         3,
+         {0, 0, 0, 1, 1, 2},
+         50,
          {death(30, 0), death(10, 1), death(10, 0), death(30, 0), death(2, 1), death(10, 1)}},
         {"more deaths than robots", 2, {0, 1}, 20, {death(4, 0), death(4, 0), death(6, 0), death(9, 1)}},
-        {"deaths of no kind or out of the ticks", 2, {0, 1, 1}, 10,
+        {"deaths of no kind or out of the ticks",
+         2,
+         {0, 1, 1},
+         10,
          {death(-1, 0), death(10, 1), death(INT_MAX, 1), death(3, -1), death(3, 2), death(3, 1000), death(4, 1)}},
         {"no ticks", 2, {0, 1}, 0, {death(0, 0)}},
         {"robots of kinds that do not exist", 1, {0, -3, 5, 0}, 8, {death(1, 0)}},
@@ -70,9 +79,11 @@ TEST(HostileBattleIndex, AnswersFromTheDeathsWithoutAllocatingPerTick) {
             // Every tick where something changes, either side of it, and the ends.
             std::vector<int> ticks = {INT_MIN, -1, 0, 1, c.ticks - 1, c.ticks, INT_MAX};
             for (const TReplayEvent& e : c.events)
-                for (const int64_t d : {-1, 0, 1}) ticks.push_back(int(std::clamp<int64_t>(e.tick + d, INT_MIN, INT_MAX)));
+                for (const int64_t d : {-1, 0, 1})
+                    ticks.push_back(int(std::clamp<int64_t>(e.tick + d, INT_MIN, INT_MAX)));
             for (int k = -1; k <= c.kinds; ++k) {
-                for (const int t : ticks) EXPECT_EQ(index.alive(k, t), aliveByCount(c, k, t)) << "kind " << k << ", tick " << t;
+                for (const int t : ticks)
+                    EXPECT_EQ(index.alive(k, t), aliveByCount(c, k, t)) << "kind " << k << ", tick " << t;
                 if (k < 0 || k >= c.kinds) continue;
                 std::vector<int> deathTicks;
                 for (const TReplayEvent& e : c.events)

@@ -76,26 +76,26 @@ void expectSameRecords(replay::TReplayFile& file, const std::vector<replay::TTic
 
 TEST_F(ReplayFile, ReadsBackEveryFrameBitForBit) {
     for (const bool brains : {false, true})
-    for (const bool openTicks : {false, true}) {
-        SCOPED_TRACE(brains ? "whole brains" : "senses and commands");
-        SCOPED_TRACE(openTicks ? "words written by the tick" : "words copied by the recorder");
-        const std::string path = file(brains ? "brains.qreplay" : "plain.qreplay");
-        const auto live = runBattle(path, brains, 400, nullptr, openTicks);
-        replay::TReplayFile replay(path);
-        EXPECT_EQ(replay.header().brains, brains);
-        EXPECT_EQ(replay.header().seed, 5u);
-        EXPECT_EQ(replay.header().arena, (TSize{514, 344}));
-        ASSERT_EQ(replay.header().kinds.size(), 3u);
-        EXPECT_EQ(replay.header().kinds[1].name, "green.so");
-        EXPECT_EQ(replay.header().kinds[1].colour, kGreen);
-        expectSameRecords(replay, live);
-        // Backwards, and jumping about, decodes the same ticks.
-        for (const int t : {399, 200, 31, 32, 33, 0, 64, 63}) {
-            if (t < replay.tickCount()) {
-                EXPECT_TRUE(replay::sameTicks(replay.tick(t), live[size_t(t)])) << "tick " << t;
+        for (const bool openTicks : {false, true}) {
+            SCOPED_TRACE(brains ? "whole brains" : "senses and commands");
+            SCOPED_TRACE(openTicks ? "words written by the tick" : "words copied by the recorder");
+            const std::string path = file(brains ? "brains.qreplay" : "plain.qreplay");
+            const auto live = runBattle(path, brains, 400, nullptr, openTicks);
+            replay::TReplayFile replay(path);
+            EXPECT_EQ(replay.header().brains, brains);
+            EXPECT_EQ(replay.header().seed, 5u);
+            EXPECT_EQ(replay.header().arena, (TSize{514, 344}));
+            ASSERT_EQ(replay.header().kinds.size(), 3u);
+            EXPECT_EQ(replay.header().kinds[1].name, "green.so");
+            EXPECT_EQ(replay.header().kinds[1].colour, kGreen);
+            expectSameRecords(replay, live);
+            // Backwards, and jumping about, decodes the same ticks.
+            for (const int t : {399, 200, 31, 32, 33, 0, 64, 63}) {
+                if (t < replay.tickCount()) {
+                    EXPECT_TRUE(replay::sameTicks(replay.tick(t), live[size_t(t)])) << "tick " << t;
+                }
             }
         }
-    }
 }
 
 TEST_F(ReplayFile, DeathsCarryTheIdentityThatLeftTheTable) {
@@ -143,69 +143,71 @@ TEST_F(ReplayFile, RobotsAddedAfterPopulationAreRecordedWithoutIdentity) {
         {"to the battle on a keyframe", true, 32, 100},
     };
     for (const auto& c : cases)
-    for (const bool openTicks : {false, true}) {
-        SCOPED_TRACE(c.name);
-        // Written by the tick, the words of more robots than the batches
-        // have room for go to the frame instead, and are copied.
-        SCOPED_TRACE(openTicks ? "words written by the tick" : "words copied by the recorder");
-        const std::string path = file("added.qreplay");
-        auto world = makeWorld();
-        if (c.populated) populateBattle(*world);
-        TTwin twin(*world);
-        FnMinds minds(busyMind);
-        TFrame frame;
-        std::vector<replay::TTickRecord> live;
-        const int populated = robotCount(*world);
-        const auto addRobots = [&](TWorld& w) {
-            int slot = robotCount(w);
-            for (int i = 0; i < c.added; ++i, ++slot) {
-                RobotSpec s;
-                s.x = 30.0f + 30.0f * float(i % 20);
-                s.y = 400.0f + 20.0f * float(i / 20);
-                s.energy = 5.0f + float(i % 5);  // most die within the recording
-                s.colour = i % 2 ? kRed : kGreen;
-                s.name = i % 2 ? "red.so" : "green.so";
-                placeRobot(w, slot, s);
-                w.robots[size_t(slot)].brain.memory[0].i = -1;  // no identity
-            }
-            w.robots[size_t(slot)].colour = 0;
-        };
-        {
-            replay::TReplayRecorder recorder(path, *world, "test", 5u, false);
-            recorder.prepare(frame);
-            for (int t = 0; t < 300; ++t) {
-                if (t == c.addedAt) {
-                    addRobots(*world);
-                    addRobots(*twin.world);
+        for (const bool openTicks : {false, true}) {
+            SCOPED_TRACE(c.name);
+            // Written by the tick, the words of more robots than the batches
+            // have room for go to the frame instead, and are copied.
+            SCOPED_TRACE(openTicks ? "words written by the tick" : "words copied by the recorder");
+            const std::string path = file("added.qreplay");
+            auto world = makeWorld();
+            if (c.populated) populateBattle(*world);
+            TTwin twin(*world);
+            FnMinds minds(busyMind);
+            TFrame frame;
+            std::vector<replay::TTickRecord> live;
+            const int populated = robotCount(*world);
+            const auto addRobots = [&](TWorld& w) {
+                int slot = robotCount(w);
+                for (int i = 0; i < c.added; ++i, ++slot) {
+                    RobotSpec s;
+                    s.x = 30.0f + 30.0f * float(i % 20);
+                    s.y = 400.0f + 20.0f * float(i / 20);
+                    s.energy = 5.0f + float(i % 5);  // most die within the recording
+                    s.colour = i % 2 ? kRed : kGreen;
+                    s.name = i % 2 ? "red.so" : "green.so";
+                    placeRobot(w, slot, s);
+                    w.robots[size_t(slot)].brain.memory[0].i = -1;  // no identity
                 }
-                if (openTicks) recorder.openTick(frame);
-                const bool ended = runTick(*world, frame, minds);
-                recorder.addTick(frame);
-                live.push_back(twin.tick(false));
-                if (ended) break;
+                w.robots[size_t(slot)].colour = 0;
+            };
+            {
+                replay::TReplayRecorder recorder(path, *world, "test", 5u, false);
+                recorder.prepare(frame);
+                for (int t = 0; t < 300; ++t) {
+                    if (t == c.addedAt) {
+                        addRobots(*world);
+                        addRobots(*twin.world);
+                    }
+                    if (openTicks) recorder.openTick(frame);
+                    const bool ended = runTick(*world, frame, minds);
+                    recorder.addTick(frame);
+                    live.push_back(twin.tick(false));
+                    if (ended) break;
+                }
+                recorder.finish(world->classifica);
+                EXPECT_EQ(recorder.error(), "");
             }
-            recorder.finish(world->classifica);
-            EXPECT_EQ(recorder.error(), "");
-        }
-        replay::TReplayFile replay(path);
-        expectSameRecords(replay, live);
-        int unnamedDeaths = 0;
-        for (const replay::TReplayEvent& e : replay.events()) {
-            if (e.type != replay::TEventType::Death) continue;
-            if (e.robot < 0) {
-                ++unnamedDeaths;
-                EXPECT_EQ(e.kind, -1) << "tick " << e.tick;
-            } else {
-                ASSERT_LT(e.robot, populated);
-                EXPECT_EQ(e.kind, e.robot / 8) << "robot " << e.robot;
+            replay::TReplayFile replay(path);
+            expectSameRecords(replay, live);
+            int unnamedDeaths = 0;
+            for (const replay::TReplayEvent& e : replay.events()) {
+                if (e.type != replay::TEventType::Death) continue;
+                if (e.robot < 0) {
+                    ++unnamedDeaths;
+                    EXPECT_EQ(e.kind, -1) << "tick " << e.tick;
+                } else {
+                    ASSERT_LT(e.robot, populated);
+                    EXPECT_EQ(e.kind, e.robot / 8) << "robot " << e.robot;
+                }
             }
+            // As many as left the table, which all of them entered.
+            const auto unnamed = [&](int t) {
+                return std::count(live[size_t(t)].ids.begin(), live[size_t(t)].ids.end(), -1);
+            };
+            ASSERT_EQ(unnamed(c.addedAt), c.added);
+            EXPECT_GT(unnamedDeaths, 0);
+            EXPECT_EQ(unnamedDeaths, c.added - unnamed(int(live.size()) - 1));
         }
-        // As many as left the table, which all of them entered.
-        const auto unnamed = [&](int t) { return std::count(live[size_t(t)].ids.begin(), live[size_t(t)].ids.end(), -1); };
-        ASSERT_EQ(unnamed(c.addedAt), c.added);
-        EXPECT_GT(unnamedDeaths, 0);
-        EXPECT_EQ(unnamedDeaths, c.added - unnamed(int(live.size()) - 1));
-    }
 }
 
 // A table with nobody in it: the tick draws nothing and keeps no words, and
@@ -268,55 +270,56 @@ TEST_F(ReplayFile, EveryTickArrivesWhereverTheBatchesEnd) {
         {"flushed on and just past keyframes", 130, {32, 33, 64, 96, 97, 98}},
     };
     for (const auto& c : cases)
-    for (const bool openTicks : {false, true}) {
-        SCOPED_TRACE(c.name);
-        SCOPED_TRACE(openTicks ? "words written by the tick" : "words copied by the recorder");
-        const std::string path = file("batches.qreplay");
-        auto world = makeWorld();
-        populateBattle(*world);
-        TTwin twin(*world);
-        FnMinds minds(busyMind);
-        TFrame frame;
-        std::vector<replay::TTickRecord> live;
-        {
-            replay::TReplayRecorder recorder(path, *world, "test", 5u, false);
-            recorder.prepare(frame);
-            for (int t = 0; t < c.ticks; ++t) {
-                if (openTicks) recorder.openTick(frame);
-                runTick(*world, frame, minds);
-                live.push_back(twin.tick(false));
-                recorder.addTick(frame);
-                if (std::find(c.flushAfter.begin(), c.flushAfter.end(), t + 1) != c.flushAfter.end()) {
-                    recorder.flush();
-                    // All that was added is in the file now.
-                    replay::TReplayFile partial(path);
-                    ASSERT_EQ(partial.tickCount(), t + 1);
+        for (const bool openTicks : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(openTicks ? "words written by the tick" : "words copied by the recorder");
+            const std::string path = file("batches.qreplay");
+            auto world = makeWorld();
+            populateBattle(*world);
+            TTwin twin(*world);
+            FnMinds minds(busyMind);
+            TFrame frame;
+            std::vector<replay::TTickRecord> live;
+            {
+                replay::TReplayRecorder recorder(path, *world, "test", 5u, false);
+                recorder.prepare(frame);
+                for (int t = 0; t < c.ticks; ++t) {
+                    if (openTicks) recorder.openTick(frame);
+                    runTick(*world, frame, minds);
+                    live.push_back(twin.tick(false));
+                    recorder.addTick(frame);
+                    if (std::find(c.flushAfter.begin(), c.flushAfter.end(), t + 1) != c.flushAfter.end()) {
+                        recorder.flush();
+                        // All that was added is in the file now.
+                        replay::TReplayFile partial(path);
+                        ASSERT_EQ(partial.tickCount(), t + 1);
+                    }
                 }
+                EXPECT_EQ(recorder.ticks(), c.ticks);
+                recorder.flush();
+                EXPECT_EQ(recorder.error(), "");
             }
-            EXPECT_EQ(recorder.ticks(), c.ticks);
-            recorder.flush();
-            EXPECT_EQ(recorder.error(), "");
+            replay::TReplayFile replay(path);
+            expectSameRecords(replay, live);
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            sqlite3_stmt* blocks = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT block, first_tick, ticks FROM blocks ORDER BY block", -1, &blocks,
+                                         nullptr),
+                      SQLITE_OK);
+            int block = 0;
+            while (sqlite3_step(blocks) == SQLITE_ROW) {
+                const int first = block * replay::kBlockTicks;
+                EXPECT_EQ(sqlite3_column_int(blocks, 0), block);
+                EXPECT_EQ(sqlite3_column_int(blocks, 1), first);
+                EXPECT_EQ(sqlite3_column_int(blocks, 2), std::min(replay::kBlockTicks, c.ticks - first))
+                    << "block " << block;
+                ++block;
+            }
+            EXPECT_EQ(block, (c.ticks + replay::kBlockTicks - 1) / replay::kBlockTicks);  // none missing either
+            sqlite3_finalize(blocks);
+            sqlite3_close(db);
         }
-        replay::TReplayFile replay(path);
-        expectSameRecords(replay, live);
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* blocks = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT block, first_tick, ticks FROM blocks ORDER BY block", -1, &blocks,
-                                     nullptr),
-                  SQLITE_OK);
-        int block = 0;
-        while (sqlite3_step(blocks) == SQLITE_ROW) {
-            const int first = block * replay::kBlockTicks;
-            EXPECT_EQ(sqlite3_column_int(blocks, 0), block);
-            EXPECT_EQ(sqlite3_column_int(blocks, 1), first);
-            EXPECT_EQ(sqlite3_column_int(blocks, 2), std::min(replay::kBlockTicks, c.ticks - first)) << "block " << block;
-            ++block;
-        }
-        EXPECT_EQ(block, (c.ticks + replay::kBlockTicks - 1) / replay::kBlockTicks);  // none missing either
-        sqlite3_finalize(blocks);
-        sqlite3_close(db);
-    }
 }
 
 // A tick opened to the recorder writes its words into the batch being
@@ -364,7 +367,8 @@ TEST_F(ReplayFile, ReadsFilesOfTheFirstFormat) {
     EXPECT_FALSE(replay.header().brains);
     const auto live = runBattle("", false, 70);
     expectSameRecords(replay, live);
-    for (const int t : {69, 33, 32, 31, 0, 64, 40}) EXPECT_TRUE(replay::sameTicks(replay.tick(t), live[size_t(t)])) << "tick " << t;
+    for (const int t : {69, 33, 32, 31, 0, 64, 40})
+        EXPECT_TRUE(replay::sameTicks(replay.tick(t), live[size_t(t)])) << "tick " << t;
     int deaths = 0;
     for (const replay::TReplayEvent& e : replay.events()) deaths += e.type == replay::TEventType::Death;
     EXPECT_EQ(deaths, 14);
@@ -478,7 +482,7 @@ TEST(KeptBrainWords, AreTheAskedWordsOfEveryRobotInOrder) {
     const struct {
         const char* name;
         bool sink;
-        size_t offset;  // words into the sink's memory where it starts
+        size_t offset;    // words into the sink's memory where it starts
         ptrdiff_t spare;  // words of room beyond what the tick needs
     } targets[] = {
         {"frame", false, 0, 0},
@@ -488,39 +492,39 @@ TEST(KeptBrainWords, AreTheAskedWordsOfEveryRobotInOrder) {
     };
     constexpr uint32_t kUntouched = 0xDEADBEEF;
     for (const std::vector<int>& ask : asks)
-    for (const auto& target : targets) {
-        SCOPED_TRACE(target.name);
-        SCOPED_TRACE("asked for " + std::to_string(ask.size()) + " words from " + std::to_string(ask[0]));
-        const size_t needed = n * ask.size();
-        alignas(64) static uint32_t memory[2 + 201 * 110 + 100];
-        std::fill(std::begin(memory), std::end(memory), kUntouched);
-        TFrame frame;
-        frame.wantsBrainWords = ask;
-        frame.brainWords.assign(3, 7u);  // the last tick's, left over
-        const size_t room = size_t(ptrdiff_t(needed) + target.spare);
-        if (target.sink) frame.brainWordsRoom = {memory + target.offset, room};
-        keepBrainWords(*world, frame);
-        const bool sunk = target.sink && room >= needed;
-        const uint32_t* words = sunk ? memory + target.offset : frame.brainWords.data();
-        if (sunk) {
-            EXPECT_EQ(frame.brainWordsKept, needed);
-            EXPECT_TRUE(frame.brainWords.empty());
-            // Nothing past the words, nor before the sink.
-            for (size_t w = 0; w < target.offset; ++w) EXPECT_EQ(memory[w], kUntouched);
-            for (size_t w = target.offset + needed; w < std::size(memory); ++w)
-                ASSERT_EQ(memory[w], kUntouched) << "word " << w;
-        } else {
-            EXPECT_EQ(frame.brainWordsKept, 0u);
-            ASSERT_EQ(frame.brainWords.size(), needed);
-            EXPECT_EQ(memory[target.offset], kUntouched);
-        }
-        for (size_t i = 0; i < n; ++i)
-            for (size_t k = 0; k < ask.size(); ++k) {
-                const bool inBlock = ask[k] >= 0 && ask[k] < replay::kWordsPerBrain;
-                const uint32_t expected = inBlock ? replay::brainWord(world->robots[i].brain, ask[k]) : 0u;
-                ASSERT_EQ(words[i * ask.size() + k], expected) << "robot " << i << ", word " << ask[k];
+        for (const auto& target : targets) {
+            SCOPED_TRACE(target.name);
+            SCOPED_TRACE("asked for " + std::to_string(ask.size()) + " words from " + std::to_string(ask[0]));
+            const size_t needed = n * ask.size();
+            alignas(64) static uint32_t memory[2 + 201 * 110 + 100];
+            std::fill(std::begin(memory), std::end(memory), kUntouched);
+            TFrame frame;
+            frame.wantsBrainWords = ask;
+            frame.brainWords.assign(3, 7u);  // the last tick's, left over
+            const size_t room = size_t(ptrdiff_t(needed) + target.spare);
+            if (target.sink) frame.brainWordsRoom = {memory + target.offset, room};
+            keepBrainWords(*world, frame);
+            const bool sunk = target.sink && room >= needed;
+            const uint32_t* words = sunk ? memory + target.offset : frame.brainWords.data();
+            if (sunk) {
+                EXPECT_EQ(frame.brainWordsKept, needed);
+                EXPECT_TRUE(frame.brainWords.empty());
+                // Nothing past the words, nor before the sink.
+                for (size_t w = 0; w < target.offset; ++w) EXPECT_EQ(memory[w], kUntouched);
+                for (size_t w = target.offset + needed; w < std::size(memory); ++w)
+                    ASSERT_EQ(memory[w], kUntouched) << "word " << w;
+            } else {
+                EXPECT_EQ(frame.brainWordsKept, 0u);
+                ASSERT_EQ(frame.brainWords.size(), needed);
+                EXPECT_EQ(memory[target.offset], kUntouched);
             }
-    }
+            for (size_t i = 0; i < n; ++i)
+                for (size_t k = 0; k < ask.size(); ++k) {
+                    const bool inBlock = ask[k] >= 0 && ask[k] < replay::kWordsPerBrain;
+                    const uint32_t expected = inBlock ? replay::brainWord(world->robots[i].brain, ask[k]) : 0u;
+                    ASSERT_EQ(words[i * ask.size() + k], expected) << "robot " << i << ", word " << ask[k];
+                }
+        }
 }
 
 // Writes a valid replay, then lets `damage` loose on it.
@@ -561,7 +565,9 @@ TEST_F(ReplayFile, DamagedForeignAndNewerFilesGetAClearMessage) {
          },
          "not a Quarvex replay"},
         {"newer format",
-         [](const std::string& p) { sql(p, ("PRAGMA user_version=" + std::to_string(replay::kFormatVersion + 1)).c_str()); },
+         [](const std::string& p) {
+             sql(p, ("PRAGMA user_version=" + std::to_string(replay::kFormatVersion + 1)).c_str());
+         },
          "newer than this program reads"},
         {"table missing", [](const std::string& p) { sql(p, "DROP TABLE robots"); }, "robots is missing"},
         {"a column missing", [](const std::string& p) { sql(p, "ALTER TABLE robots DROP COLUMN source"); },
@@ -578,27 +584,34 @@ TEST_F(ReplayFile, DamagedForeignAndNewerFilesGetAClearMessage) {
              writeBytes(p, bytes.substr(0, bytes.size() / 2));
          },
          "damaged"},
-        {"block not compressed", [](const std::string& p) { sql(p, "UPDATE blocks SET data = x'00112233' WHERE block = 1"); },
-         "damaged"},
+        {"block not compressed",
+         [](const std::string& p) { sql(p, "UPDATE blocks SET data = x'00112233' WHERE block = 1"); }, "damaged"},
         {"block of random bytes",
          [](const std::string& p) { sql(p, "UPDATE blocks SET data = randomblob(900) WHERE block = 0"); }, "damaged"},
         {"block cut short",
-         [](const std::string& p) { sql(p, "UPDATE blocks SET data = substr(data, 1, length(data) / 2) WHERE block = 3"); },
+         [](const std::string& p) {
+             sql(p, "UPDATE blocks SET data = substr(data, 1, length(data) / 2) WHERE block = 3");
+         },
          "damaged"},
         {"block of another block's ticks",
-         [](const std::string& p) { sql(p, "UPDATE blocks SET data = (SELECT data FROM blocks WHERE block = 0) WHERE block = 4"); },
+         [](const std::string& p) {
+             sql(p, "UPDATE blocks SET data = (SELECT data FROM blocks WHERE block = 0) WHERE block = 4");
+         },
          "block holds 32 ticks, not 25"},
-        {"block missing", [](const std::string& p) { sql(p, "DELETE FROM blocks WHERE block = 4"); }, "a block is missing"},
-        {"last block missing", [](const std::string& p) { sql(p, "DELETE FROM blocks WHERE block = 4"); }, "a block is missing"},
+        {"block missing", [](const std::string& p) { sql(p, "DELETE FROM blocks WHERE block = 4"); },
+         "a block is missing"},
+        {"last block missing", [](const std::string& p) { sql(p, "DELETE FROM blocks WHERE block = 4"); },
+         "a block is missing"},
         {"block's count wrong", [](const std::string& p) { sql(p, "UPDATE blocks SET ticks = 31 WHERE block = 2"); },
          "block 2 does not hold its ticks"},
         {"block beyond the ticks", [](const std::string& p) { sql(p, "DELETE FROM ticks WHERE tick >= 128"); },
          "a block holds ticks that are missing"},
-        {"tick missing", [](const std::string& p) { sql(p, "DELETE FROM ticks WHERE tick = 20"); }, "ticks are missing"},
+        {"tick missing", [](const std::string& p) { sql(p, "DELETE FROM ticks WHERE tick = 20"); },
+         "ticks are missing"},
         {"robot of no kind", [](const std::string& p) { sql(p, "UPDATE robots SET kind = 99 WHERE robot = 3"); },
          "out of range"},
-        {"brain words unknown", [](const std::string& p) { sql(p, "UPDATE meta SET value = 50 WHERE key = 'brain_words'"); },
-         "brain_words"},
+        {"brain words unknown",
+         [](const std::string& p) { sql(p, "UPDATE meta SET value = 50 WHERE key = 'brain_words'"); }, "brain_words"},
     };
     for (const Damage& c : cases) {
         SCOPED_TRACE(c.name);
@@ -632,13 +645,15 @@ TEST_F(ReplayFile, DamagedFilesOfTheFirstFormatGetAClearMessage) {
         sqlite3_stmt* s = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT data FROM ticks WHERE tick = 0", -1, &s, nullptr), SQLITE_OK);
         ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-        const unsigned long long size = ZSTD_getFrameContentSize(sqlite3_column_blob(s, 0), size_t(sqlite3_column_bytes(s, 0)));
+        const unsigned long long size =
+            ZSTD_getFrameContentSize(sqlite3_column_blob(s, 0), size_t(sqlite3_column_bytes(s, 0)));
         sqlite3_finalize(s);
         ASSERT_LT(size, 1u << 20);
         const std::vector<unsigned char> zeros(size, 0);
         std::vector<unsigned char> blob(ZSTD_compressBound(zeros.size()));
         blob.resize(ZSTD_compress(blob.data(), blob.size(), zeros.data(), zeros.size(), 1));
-        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE ticks SET keyframe = 0, data = ? WHERE tick > 0", -1, &s, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE ticks SET keyframe = 0, data = ? WHERE tick > 0", -1, &s, nullptr),
+                  SQLITE_OK);
         sqlite3_bind_blob(s, 1, blob.data(), int(blob.size()), SQLITE_STATIC);
         ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
         sqlite3_finalize(s);
@@ -648,12 +663,14 @@ TEST_F(ReplayFile, DamagedFilesOfTheFirstFormatGetAClearMessage) {
         {"one keyframe for the whole battle", chainOfNothing, "tick 32 is no keyframe"},
         {"a keyframe missing", [](const std::string& p) { sql(p, "UPDATE ticks SET keyframe = 0 WHERE tick = 64"); },
          "tick 64 is no keyframe"},
-        {"the first tick no keyframe", [](const std::string& p) { sql(p, "UPDATE ticks SET keyframe = 0 WHERE tick = 0"); },
-         "tick 0 is no keyframe"},
+        {"the first tick no keyframe",
+         [](const std::string& p) { sql(p, "UPDATE ticks SET keyframe = 0 WHERE tick = 0"); }, "tick 0 is no keyframe"},
         {"no keyframe column", [](const std::string& p) { sql(p, "ALTER TABLE ticks DROP COLUMN keyframe"); },
          "the table ticks has no column keyframe"},
         {"a tick of another's changes",
-         [](const std::string& p) { sql(p, "UPDATE ticks SET data = (SELECT data FROM ticks WHERE tick = 0) WHERE tick = 5"); },
+         [](const std::string& p) {
+             sql(p, "UPDATE ticks SET data = (SELECT data FROM ticks WHERE tick = 0) WHERE tick = 5");
+         },
          "damaged"},
     };
     for (const Damage& c : cases) {
@@ -694,7 +711,11 @@ TEST(TickCodec, RejectsTicksThatCannotBe) {
         {"one word too many", [](replay::TWords& w) { w.push_back(0); }},
         {"one word too few", [](replay::TWords& w) { w.pop_back(); }},
         {"more drawn robots than slots", [](replay::TWords& w) { w[16] = 0x7FFFFFFF; }},
-        {"more robots than slots", [](replay::TWords& w) { w[18] = 5000; w[5] = 5000; }},
+        {"more robots than slots",
+         [](replay::TWords& w) {
+             w[18] = 5000;
+             w[5] = 5000;
+         }},
         {"count and robots disagree", [](replay::TWords& w) { w[5] += 1; }},
         {"unknown flags", [](replay::TWords& w) { w[6] = 0x80; }},
     };
@@ -841,7 +862,8 @@ TEST_F(ReplayFile, FolderKeepsItsTotalUnderTheLimitOldestFirst) {
             writeBytes(folder + name, std::string(c.sizes[i], 'x'));
             made.push_back(folder + name);
         }
-        if (std::string(c.name) == "the log beside a replay counts") writeBytes(made[1] + "-wal", std::string(150, 'w'));
+        if (std::string(c.name) == "the log beside a replay counts")
+            writeBytes(made[1] + "-wal", std::string(150, 'w'));
         replay::keepNewestReplays(folder, c.keep, c.total, c.newestGrowsTo);
         std::vector<std::string> expected;
         for (auto it = c.left.rbegin(); it != c.left.rend(); ++it) expected.push_back(made[size_t(*it)]);
@@ -874,8 +896,10 @@ TEST(ReplayFolder, FollowsTheUserDataFolderRule) {
         {nullptr, nullptr, ""},
     };
     const auto put = [](const char* name, const char* value) {
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     };
     for (const auto& c : cases) {
         put("XDG_DATA_HOME", c.xdg);

@@ -128,11 +128,48 @@ struct Recording {
 };
 
 // Values that a hostile file puts where a number belongs.
-const std::vector<std::string> kHostileValues = {
-    "0", "-1", "1", "2", "20", "21", "31", "32", "33", "107", "108", "109", "199", "200", "201", "202", "255",
-    "256", "4096", "65535", "65536", "2147483647", "-2147483648", "2147483648", "4294967295", "4294967296",
-    "9223372036854775807", "-9223372036854775808", "1e300", "-1e300", "0.5", "-0.0", "'text'", "''", "x''",
-    "x'00'", "x'ffffffffffffffff'", "NULL", "'death'", "'end'", "'fault'", "'kill'"};
+const std::vector<std::string> kHostileValues = {"0",
+                                                 "-1",
+                                                 "1",
+                                                 "2",
+                                                 "20",
+                                                 "21",
+                                                 "31",
+                                                 "32",
+                                                 "33",
+                                                 "107",
+                                                 "108",
+                                                 "109",
+                                                 "199",
+                                                 "200",
+                                                 "201",
+                                                 "202",
+                                                 "255",
+                                                 "256",
+                                                 "4096",
+                                                 "65535",
+                                                 "65536",
+                                                 "2147483647",
+                                                 "-2147483648",
+                                                 "2147483648",
+                                                 "4294967295",
+                                                 "4294967296",
+                                                 "9223372036854775807",
+                                                 "-9223372036854775808",
+                                                 "1e300",
+                                                 "-1e300",
+                                                 "0.5",
+                                                 "-0.0",
+                                                 "'text'",
+                                                 "''",
+                                                 "x''",
+                                                 "x'00'",
+                                                 "x'ffffffffffffffff'",
+                                                 "NULL",
+                                                 "'death'",
+                                                 "'end'",
+                                                 "'fault'",
+                                                 "'kill'"};
 
 // One mutation, applied to an open copy of a recording.
 struct Mutant {
@@ -183,7 +220,8 @@ struct Mutant {
         for (size_t i = 0; i < n; ++i) bytes.push_back(static_cast<unsigned char>(random()));
     }
     void flip(std::vector<unsigned char>& bytes, int times) {
-        for (int k = 0; k < times && !bytes.empty(); ++k) bytes[pick(bytes.size())] ^= static_cast<unsigned char>(1u << pick(8));
+        for (int k = 0; k < times && !bytes.empty(); ++k)
+            bytes[pick(bytes.size())] ^= static_cast<unsigned char>(1u << pick(8));
     }
     std::vector<unsigned char> content(const std::vector<unsigned char>& frame) {
         const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
@@ -204,8 +242,9 @@ struct Mutant {
         for (int b = 0; b < 4; ++b) bytes[4 * word + size_t(b)] = static_cast<unsigned char>(u >> (8 * b));
     }
     uint32_t hostileWord() {
-        static const uint32_t words[] = {0u, 1u, 2u, 19u, 31u, 32u, 33u, 200u, 201u, 202u, 0x7FFFFFFFu,
-                                         0x80000000u, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x40000000u, 0x3FFFFFFFu};
+        static const uint32_t words[] = {0u,          1u,          2u,          19u,        31u,         32u,
+                                         33u,         200u,        201u,        202u,       0x7FFFFFFFu, 0x80000000u,
+                                         0xFFFFFFFFu, 0xFFFFFFFEu, 0x40000000u, 0x3FFFFFFFu};
         return pick(3) == 0 ? uint32_t(random()) : words[pick(std::size(words))];
     }
 };
@@ -227,16 +266,21 @@ const std::vector<Mutation>& sqlMutations() {
     static const std::vector<Mutation> all = {
         {"meta value",
          [](Mutant& m) {
-             static const char* keys[] = {"format_version", "brain_words", "keyframe_interval", "arena_width",
-                                          "arena_height", "seed", "scenario", "program", "created"};
+             static const char* keys[] = {"format_version", "brain_words",  "keyframe_interval",
+                                          "arena_width",    "arena_height", "seed",
+                                          "scenario",       "program",      "created"};
              const std::string key = keys[m.pick(std::size(keys))];
-             if (m.pick(6) == 0) m.exec("DELETE FROM meta WHERE key = '" + key + "'");
-             else m.exec("UPDATE meta SET value = " + m.value() + " WHERE key = '" + key + "'");
+             if (m.pick(6) == 0)
+                 m.exec("DELETE FROM meta WHERE key = '" + key + "'");
+             else
+                 m.exec("UPDATE meta SET value = " + m.value() + " WHERE key = '" + key + "'");
          }},
         {"pragma",
          [](Mutant& m) {
-             if (m.pick(2) == 0) m.exec("PRAGMA user_version = " + std::to_string(int(m.pick(5)) - 1));
-             else m.exec("PRAGMA application_id = " + std::to_string(int32_t(m.random())));
+             if (m.pick(2) == 0)
+                 m.exec("PRAGMA user_version = " + std::to_string(int(m.pick(5)) - 1));
+             else
+                 m.exec("PRAGMA application_id = " + std::to_string(int32_t(m.random())));
          }},
         {"kinds",
          [](Mutant& m) {
@@ -247,7 +291,8 @@ const std::vector<Mutation>& sqlMutations() {
              case 3: m.exec("UPDATE kinds SET kind = " + m.value() + " WHERE kind = " + m.smallInt(4)); break;
              default:
                  m.exec("WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n LIMIT " +
-                        std::to_string(1 + m.pick(3000)) + ") INSERT OR IGNORE INTO kinds SELECT i, 'k' || i, i FROM n");
+                        std::to_string(1 + m.pick(3000)) +
+                        ") INSERT OR IGNORE INTO kinds SELECT i, 'k' || i, i FROM n");
              }
          }},
         {"robots",
@@ -274,17 +319,22 @@ const std::vector<Mutation>& sqlMutations() {
              case 1: m.exec("UPDATE ticks SET tick = " + m.value() + " WHERE tick = " + t); break;
              case 2: m.exec("DELETE FROM ticks WHERE tick = " + t); break;
              case 3: m.exec("DELETE FROM ticks WHERE tick >= " + t); break;
-             case 4: m.exec("UPDATE ticks SET tick = -tick - 1; UPDATE ticks SET tick = -tick - 1 + " + m.smallInt(40)); break;
+             case 4:
+                 m.exec("UPDATE ticks SET tick = -tick - 1; UPDATE ticks SET tick = -tick - 1 + " + m.smallInt(40));
+                 break;
              case 5:
-                 if (m.base.version == 1) m.exec("UPDATE ticks SET keyframe = " + m.value() + " WHERE tick = " + t);
-                 else m.exec("UPDATE ticks SET cycle = cycle * 7 - tick");
+                 if (m.base.version == 1)
+                     m.exec("UPDATE ticks SET keyframe = " + m.value() + " WHERE tick = " + t);
+                 else
+                     m.exec("UPDATE ticks SET cycle = cycle * 7 - tick");
                  break;
              default:
                  if (m.base.version == 1)
                      m.exec("INSERT INTO ticks SELECT tick + 1000, cycle, keyframe, data FROM ticks WHERE tick < 40");
                  else
-                     m.exec("INSERT INTO ticks SELECT (SELECT max(tick) FROM ticks) + tick + 1, cycle FROM ticks WHERE tick < " +
-                            std::to_string(1 + m.pick(80)));
+                     m.exec(
+                         "INSERT INTO ticks SELECT (SELECT max(tick) FROM ticks) + tick + 1, cycle FROM ticks WHERE tick < " +
+                         std::to_string(1 + m.pick(80)));
              }
          }},
         {"events",
@@ -320,17 +370,24 @@ const std::vector<Mutation>& sqlMutations() {
                  break;
              case 1: {
                  // One word of a shape: a NaN, an infinity, a far place, a kind or colour no host keeps.
-                 static const char* words[] = {"x'0000c07f'", "x'0000807f'", "x'ffff7f7f'", "x'07000000'", "x'ffffffff'",
-                                               "x'00000080'"};
+                 static const char* words[] = {"x'0000c07f'", "x'0000807f'", "x'ffff7f7f'",
+                                               "x'07000000'", "x'ffffffff'", "x'00000080'"};
                  m.exec("UPDATE drawings SET shapes = substr(shapes, 1, 4 * " + m.smallInt(12) + ") || " +
-                        words[m.pick(std::size(words))] + " || substr(shapes, 4 * " + m.smallInt(12) + " + 5) WHERE length(shapes) > 0 AND tick % 5 = " +
-                        m.smallInt(5));
+                        words[m.pick(std::size(words))] + " || substr(shapes, 4 * " + m.smallInt(12) +
+                        " + 5) WHERE length(shapes) > 0 AND tick % 5 = " + m.smallInt(5));
                  break;
              }
-             case 2: m.exec("UPDATE drawings SET text = char(1, 200, 10) || text || hex(randomblob(" + m.smallInt(200) + "))"); break;
-             case 3: m.exec("UPDATE drawings SET shapes = shapes || shapes || shapes || substr(shapes, 1, " + m.smallInt(30) + ")"); break;
+             case 2:
+                 m.exec("UPDATE drawings SET text = char(1, 200, 10) || text || hex(randomblob(" + m.smallInt(200) +
+                        "))");
+                 break;
+             case 3:
+                 m.exec("UPDATE drawings SET shapes = shapes || shapes || shapes || substr(shapes, 1, " +
+                        m.smallInt(30) + ")");
+                 break;
              case 4:
-                 m.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n LIMIT " + std::to_string(1 + m.pick(20000)) +
+                 m.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n LIMIT " +
+                        std::to_string(1 + m.pick(20000)) +
                         ") INSERT OR IGNORE INTO drawings SELECT i % 400, i % 250 - 20, i % 40, x'', 'x', i FROM n");
                  break;
              default: m.exec("UPDATE drawings SET text = CAST(text AS BLOB) || x'00ff'" + row);
@@ -343,8 +400,9 @@ const std::vector<Mutation>& sqlMutations() {
              case 0: m.exec("UPDATE arena_sizes SET width = " + m.value() + ", height = " + m.value()); break;
              case 1: m.exec("UPDATE arena_sizes SET tick = " + m.value()); break;
              default:
-                 m.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 5000) "
-                        "INSERT OR IGNORE INTO arena_sizes SELECT i, i % 9000 - 100, 9000 - i FROM n");
+                 m.exec(
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 5000) "
+                     "INSERT OR IGNORE INTO arena_sizes SELECT i, i % 9000 - 100, 9000 - i FROM n");
              }
          }},
         {"ranking",
@@ -353,8 +411,9 @@ const std::vector<Mutation>& sqlMutations() {
              case 0: m.exec("DELETE FROM ranking"); break;
              case 1: m.exec("UPDATE ranking SET last_death = " + m.value() + ", kind = " + m.value()); break;
              default:
-                 m.exec("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n LIMIT 500) "
-                        "INSERT OR IGNORE INTO ranking SELECT i, 'k' || i, i FROM n");
+                 m.exec(
+                     "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n LIMIT 500) "
+                     "INSERT OR IGNORE INTO ranking SELECT i, 'k' || i, i FROM n");
              }
          }},
         {"tick words",
@@ -363,7 +422,8 @@ const std::vector<Mutation>& sqlMutations() {
              // block is sound, the tick is not (identities, deaths,
              // pictures, read-outs and brain words that no battle makes).
              if (m.base.version == 1) {
-                 m.exec("UPDATE ticks SET keyframe = 1 - keyframe WHERE tick % 32 <> 0 AND tick % 7 = " + m.smallInt(7));
+                 m.exec("UPDATE ticks SET keyframe = 1 - keyframe WHERE tick % 32 <> 0 AND tick % 7 = " +
+                        m.smallInt(7));
                  return;
              }
              const int64_t block = int64_t(m.pick(size_t(m.count("SELECT count(*) FROM blocks"))));
@@ -396,7 +456,8 @@ const std::vector<Mutation>& sqlMutations() {
                  case 3: {
                      static const uint32_t floats[] = {0x7FC00000u, 0x7F800000u, 0xFF800000u, 0x7F7FFFFFu, 0xFF7FFFFFu,
                                                        0x80000000u, 0x4F000000u, 0xCF000001u, 0x00000001u};
-                     if (d > 0) w[drawnAt + m.pick(8 * d)] = m.pick(2) ? floats[m.pick(std::size(floats))] : m.hostileWord();
+                     if (d > 0)
+                         w[drawnAt + m.pick(8 * d)] = m.pick(2) ? floats[m.pick(std::size(floats))] : m.hostileWord();
                      break;
                  }
                  default:
@@ -406,31 +467,31 @@ const std::vector<Mutation>& sqlMutations() {
              try {
                  replay::TBlockPacker packer;
                  m.setBlob(std::to_string(block), packer.pack(words, wordsPerBrain));
-             } catch (const replay::TReplayError&) {
-             }
+             } catch (const replay::TReplayError&) {}
          }},
         {"schema",
          [](Mutant& m) {
              // A table made again another way: without its keys and types
              // (rows may then repeat), short of a column, or a full-text
              // table of the same name and rows.
-             static const char* tables[] = {"meta", "kinds", "robots", "ticks", "blocks", "events", "ranking", "drawings",
-                                            "arena_sizes"};
+             static const char* tables[] = {"meta",   "kinds",   "robots",   "ticks",      "blocks",
+                                            "events", "ranking", "drawings", "arena_sizes"};
              const std::string t = tables[m.pick(std::size(tables))];
              if (!m.exec("ALTER TABLE " + t + " RENAME TO old_" + t)) return;
              switch (m.pick(4)) {
              case 0: m.exec("CREATE TABLE " + t + " AS SELECT * FROM old_" + t); break;
              case 1:
-                 m.exec("CREATE TABLE " + t + " AS SELECT * FROM old_" + t + "; INSERT INTO " + t + " SELECT * FROM old_" + t +
-                        " ORDER BY random()");
+                 m.exec("CREATE TABLE " + t + " AS SELECT * FROM old_" + t + "; INSERT INTO " + t +
+                        " SELECT * FROM old_" + t + " ORDER BY random()");
                  break;
              case 2: {
                  m.exec("CREATE TABLE " + t + " AS SELECT * FROM old_" + t);
                  sqlite3_stmt* s = nullptr;
                  std::vector<std::string> columns;
-                 if (sqlite3_prepare_v2(m.db, ("SELECT name FROM pragma_table_info('" + t + "')").c_str(), -1, &s, nullptr) ==
-                     SQLITE_OK)
-                     while (sqlite3_step(s) == SQLITE_ROW) columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+                 if (sqlite3_prepare_v2(m.db, ("SELECT name FROM pragma_table_info('" + t + "')").c_str(), -1, &s,
+                                        nullptr) == SQLITE_OK)
+                     while (sqlite3_step(s) == SQLITE_ROW)
+                         columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
                  sqlite3_finalize(s);
                  if (!columns.empty()) m.exec("ALTER TABLE " + t + " DROP COLUMN " + columns[m.pick(columns.size())]);
                  break;
@@ -438,12 +499,14 @@ const std::vector<Mutation>& sqlMutations() {
              default: {
                  sqlite3_stmt* s = nullptr;
                  std::string columns;
-                 if (sqlite3_prepare_v2(m.db, ("SELECT group_concat(name) FROM pragma_table_info('old_" + t + "')").c_str(), -1, &s,
-                                        nullptr) == SQLITE_OK &&
+                 if (sqlite3_prepare_v2(m.db,
+                                        ("SELECT group_concat(name) FROM pragma_table_info('old_" + t + "')").c_str(),
+                                        -1, &s, nullptr) == SQLITE_OK &&
                      sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
                      columns = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
                  sqlite3_finalize(s);
-                 m.exec("CREATE VIRTUAL TABLE " + t + " USING fts5(" + columns + "); INSERT INTO " + t + " SELECT * FROM old_" + t);
+                 m.exec("CREATE VIRTUAL TABLE " + t + " USING fts5(" + columns + "); INSERT INTO " + t +
+                        " SELECT * FROM old_" + t);
              }
              }
              m.exec("DROP TABLE old_" + t);
@@ -455,9 +518,10 @@ const std::vector<Mutation>& sqlMutations() {
              // tick on opening is all that such a file multiplies.
              const std::string ticks = std::to_string(30000 + 32 * m.pick(1000));
              if (m.pick(2) == 0)
-                 m.exec("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
-                        "INSERT OR IGNORE INTO kinds SELECT i - 100 + (SELECT count(*) FROM kinds), 'k' || i, i FROM n "
-                        "WHERE i - 100 + (SELECT count(*) FROM kinds) < 400");
+                 m.exec(
+                     "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
+                     "INSERT OR IGNORE INTO kinds SELECT i - 100 + (SELECT count(*) FROM kinds), 'k' || i, i FROM n "
+                     "WHERE i - 100 + (SELECT count(*) FROM kinds) < 400");
              const std::string have = std::to_string(m.count("SELECT count(*) FROM ticks"));
              if (m.base.version == 1) {
                  m.exec("WITH RECURSIVE n(i) AS (SELECT " + have + " UNION ALL SELECT i + 1 FROM n WHERE i < " + ticks +
@@ -469,13 +533,16 @@ const std::vector<Mutation>& sqlMutations() {
              m.exec("UPDATE blocks SET ticks = 32 WHERE block = (SELECT max(block) FROM blocks)");
              m.exec("WITH RECURSIVE n(i) AS (SELECT " + have + " UNION ALL SELECT i + 1 FROM n WHERE i < " + ticks +
                     " - 1) INSERT INTO ticks SELECT i, i FROM n");
-             m.exec("WITH RECURSIVE n(i) AS (SELECT (SELECT max(block) + 1 FROM blocks) UNION ALL SELECT i + 1 FROM n "
-                    "WHERE i < " + ticks + " / 32 - 1) INSERT INTO blocks SELECT i, i * 32, 32, x'00' FROM n");
+             m.exec(
+                 "WITH RECURSIVE n(i) AS (SELECT (SELECT max(block) + 1 FROM blocks) UNION ALL SELECT i + 1 FROM n "
+                 "WHERE i < " +
+                 ticks + " / 32 - 1) INSERT INTO blocks SELECT i, i * 32, 32, x'00' FROM n");
          }},
         {"blocks columns",
          [](Mutant& m) {
              if (m.base.version == 1) {
-                 m.exec("UPDATE ticks SET data = (SELECT data FROM ticks WHERE tick = " + m.someRow() + ") WHERE tick = " + m.someRow());
+                 m.exec("UPDATE ticks SET data = (SELECT data FROM ticks WHERE tick = " + m.someRow() +
+                        ") WHERE tick = " + m.someRow());
                  return;
              }
              static const char* columns[] = {"block", "first_tick", "ticks"};
@@ -485,10 +552,10 @@ const std::vector<Mutation>& sqlMutations() {
                         " WHERE block = " + m.someRow());
                  break;
              case 1: m.exec("DELETE FROM blocks WHERE block = " + m.someRow()); break;
-             case 2:
-                 m.exec("INSERT INTO blocks SELECT block + 100, first_tick, ticks, data FROM blocks");
-                 break;
-             default: m.exec("UPDATE blocks SET block = -block - 1; UPDATE blocks SET block = -block - 1 + " + m.smallInt(3));
+             case 2: m.exec("INSERT INTO blocks SELECT block + 100, first_tick, ticks, data FROM blocks"); break;
+             default:
+                 m.exec("UPDATE blocks SET block = -block - 1; UPDATE blocks SET block = -block - 1 + " +
+                        m.smallInt(3));
              }
          }},
         {"packed bytes",
@@ -502,8 +569,8 @@ const std::vector<Mutation>& sqlMutations() {
              case 3: b = m.blob(m.someRow()); break;
              case 4: b.clear(); break;
              case 5: {
-                 static const uint64_t sizes[] = {0, 3, 4, 400, 1u << 20, 3100000, 3200000, 1ull << 32, 1ull << 40,
-                                                  ~0ull - 2};
+                 static const uint64_t sizes[] = {0,       3,       4,          400,        1u << 20,
+                                                  3100000, 3200000, 1ull << 32, 1ull << 40, ~0ull - 2};
                  b = claimingFrame(sizes[m.pick(std::size(sizes))]);
                  break;
              }
@@ -542,7 +609,7 @@ const std::vector<Mutation>& sqlMutations() {
              case 0: m.flip(c, 1 + int(m.pick(6))); break;
              case 1: Mutant::putWord(c, m.pick(words), m.hostileWord()); break;
              case 2: Mutant::putWord(c, m.pick(std::min<size_t>(words, 140)), m.hostileWord()); break;  // counts
-             case 3: Mutant::putWord(c, 0, m.hostileWord()); break;  // ticks
+             case 3: Mutant::putWord(c, 0, m.hostileWord()); break;                                     // ticks
              case 4: c.resize(4 * m.pick(words + 1)); break;
              case 5: m.randomBytes(c, 4 * (1 + m.pick(50))); break;
              case 6: {
@@ -674,7 +741,8 @@ protected:
     std::vector<Recording> recordings() {
         std::vector<Recording> out;
         for (const bool brains : {false, true}) {
-            Recording r{brains ? "brains" : "plain", file(brains ? "brains.qreplay" : "plain.qreplay"), replay::kFormatVersion};
+            Recording r{brains ? "brains" : "plain", file(brains ? "brains.qreplay" : "plain.qreplay"),
+                        replay::kFormatVersion};
             runBattle(r.path, brains, 300);
             out.push_back(r);
         }
@@ -731,8 +799,9 @@ TEST_F(ReplayFuzz, HostileFilesReadOrEndInAReplayError) {
                 writeFile(path, b);
             }
             const std::string name = base.name + " #" + std::to_string(round) + " (" + kind + ")";
-            if (keep) fs::copy_file(path, fs::path(keep) / ("fuzz-" + std::to_string(number) + ".qreplay"),
-                                    fs::copy_options::overwrite_existing);
+            if (keep)
+                fs::copy_file(path, fs::path(keep) / ("fuzz-" + std::to_string(number) + ".qreplay"),
+                              fs::copy_options::overwrite_existing);
             SCOPED_TRACE(name);
             auto& [cases, refused] = tried[base.name + ": " + kind];
             ++cases;

@@ -45,8 +45,7 @@ private:
     std::vector<replay::TTickRecord> live_;
 };
 
-void ReplayViewerTest::initTestCase()
-{
+void ReplayViewerTest::initTestCase() {
     QVERIFY(dir_.isValid());
     plain_ = dir_.filePath(QStringLiteral("plain.qreplay"));
     brains_ = dir_.filePath(QStringLiteral("brains.qreplay"));
@@ -55,8 +54,7 @@ void ReplayViewerTest::initTestCase()
     QVERIFY(live_.back().frame.ended);
 }
 
-void ReplayViewerTest::desktopRecordingDrawsLikeTheLiveWindow()
-{
+void ReplayViewerTest::desktopRecordingDrawsLikeTheLiveWindow() {
     QTemporaryDir plugins;
     QVERIFY(copyGrellox(plugins, QStringLiteral("grellox.so")));
     QVERIFY(copyGrellox(plugins, QStringLiteral("grellox2.so")));
@@ -112,15 +110,13 @@ void ReplayViewerTest::desktopRecordingDrawsLikeTheLiveWindow()
     QCOMPARE(viewer.file().ranking().size(), size_t(2));
 }
 
-void ReplayViewerTest::seekStepAndDeathJumpsLandOnTheRightTick()
-{
+void ReplayViewerTest::seekStepAndDeathJumpsLandOnTheRightTick() {
     replay::TReplayForm viewer(plain_);
     QCOMPARE(viewer.tickCount(), int(live_.size()));
     // The ticks with deaths, from the live run.
     std::vector<int> deaths;
     for (size_t t = 0; t < live_.size(); ++t)
-        if (!live_[t].frame.deaths.empty())
-            deaths.push_back(int(t));
+        if (!live_[t].frame.deaths.empty()) deaths.push_back(int(t));
     QVERIFY(deaths.size() > 5);
 
     // Forward from the start through every death, back from the end.
@@ -133,8 +129,7 @@ void ReplayViewerTest::seekStepAndDeathJumpsLandOnTheRightTick()
     QCOMPARE(viewer.tick(), deaths.back());
     viewer.seek(viewer.tickCount() - 1);
     for (auto it = deaths.rbegin(); it != deaths.rend(); ++it) {
-        if (*it >= viewer.tickCount() - 1)
-            continue;
+        if (*it >= viewer.tickCount() - 1) continue;
         viewer.previousDeath();
         QCOMPARE(viewer.tick(), *it);
     }
@@ -165,8 +160,7 @@ void ReplayViewerTest::seekStepAndDeathJumpsLandOnTheRightTick()
     QCOMPARE(viewer.tick(), viewer.tickCount() - 1);
 }
 
-void ReplayViewerTest::keysDriveTheTimeline()
-{
+void ReplayViewerTest::keysDriveTheTimeline() {
     replay::TReplayForm viewer(plain_);
     viewer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&viewer));
@@ -176,10 +170,14 @@ void ReplayViewerTest::keysDriveTheTimeline()
         Qt::KeyboardModifiers modifiers;
         int expected;
     } keys[] = {
-        {Qt::Key_Right, Qt::NoModifier, 1},   {Qt::Key_Right, Qt::ShiftModifier, 11},
-        {Qt::Key_Right, Qt::ShiftModifier, 21}, {Qt::Key_Left, Qt::NoModifier, 20},
-        {Qt::Key_Left, Qt::ShiftModifier, 10}, {Qt::Key_End, Qt::NoModifier, viewer.tickCount() - 1},
-        {Qt::Key_Left, Qt::NoModifier, viewer.tickCount() - 2}, {Qt::Key_Home, Qt::NoModifier, 0},
+        {Qt::Key_Right, Qt::NoModifier, 1},
+        {Qt::Key_Right, Qt::ShiftModifier, 11},
+        {Qt::Key_Right, Qt::ShiftModifier, 21},
+        {Qt::Key_Left, Qt::NoModifier, 20},
+        {Qt::Key_Left, Qt::ShiftModifier, 10},
+        {Qt::Key_End, Qt::NoModifier, viewer.tickCount() - 1},
+        {Qt::Key_Left, Qt::NoModifier, viewer.tickCount() - 2},
+        {Qt::Key_Home, Qt::NoModifier, 0},
         {Qt::Key_Left, Qt::ShiftModifier, 0},
     };
     for (const auto& k : keys) {
@@ -201,8 +199,7 @@ void ReplayViewerTest::keysDriveTheTimeline()
     QTest::keyClick(&viewer, Qt::Key_Space);
 }
 
-void ReplayViewerTest::inspectorFollowsARobotAcrossCompaction()
-{
+void ReplayViewerTest::inspectorFollowsARobotAcrossCompaction() {
     // A robot whose slot changes: one that outlives a robot before it.
     int moveTick = -1;
     int32_t id = -1;
@@ -247,8 +244,7 @@ void ReplayViewerTest::inspectorFollowsARobotAcrossCompaction()
     QVERIFY(viewer.inspector()->title().contains(QStringLiteral("morto")));
 }
 
-void ReplayViewerTest::populationChartSeeksWhereClicked()
-{
+void ReplayViewerTest::populationChartSeeksWhereClicked() {
     replay::TReplayForm viewer(plain_);
     viewer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&viewer));
@@ -262,14 +258,12 @@ void ReplayViewerTest::populationChartSeeksWhereClicked()
     const replay::TBattleIndex& index = viewer.index();
     for (const int t : {0, target, viewer.tickCount() - 1}) {
         int alive = 0;
-        for (int k = 0; k < 3; ++k)
-            alive += index.alive(k, t);
+        for (int k = 0; k < 3; ++k) alive += index.alive(k, t);
         QCOMPARE(alive, live_[size_t(t)].frame.robotCount);
     }
 }
 
-void ReplayViewerTest::exportsWriteTheArena()
-{
+void ReplayViewerTest::exportsWriteTheArena() {
     replay::TReplayForm viewer(plain_);
     viewer.seek(40);
     const QString png = dir_.filePath(QStringLiteral("tick.png"));
@@ -290,8 +284,7 @@ void ReplayViewerTest::exportsWriteTheArena()
 // picture as the viewer shows it, or a message and a failing exit status,
 // and nothing written. A tick that could not be read once opened a message
 // box that nobody could close and left the program waiting for ever.
-void ReplayViewerTest::commandLinePngSavesTheTickOrSaysWhatIsWrong()
-{
+void ReplayViewerTest::commandLinePngSavesTheTickOrSaysWhatIsWrong() {
     replay::TReplayForm viewer(plain_);
     viewer.seek(40);
     const QImage tick40 = viewer.picture();
@@ -305,7 +298,8 @@ void ReplayViewerTest::commandLinePngSavesTheTickOrSaysWhatIsWrong()
     } cases[] = {
         {"a tick of the recording", nullptr, cycle40, 0, ""},
         {"another block damaged", "UPDATE blocks SET data = x'00112233' WHERE block = 0", cycle40, 0, ""},
-        {"its block damaged", "UPDATE blocks SET data = x'00112233' WHERE block = 1", cycle40, 1, "the file is damaged"},
+        {"its block damaged", "UPDATE blocks SET data = x'00112233' WHERE block = 1", cycle40, 1,
+         "the file is damaged"},
         {"its block of random bytes", "UPDATE blocks SET data = randomblob(300) WHERE block = 1", cycle40, 1,
          "the file is damaged"},
         {"no tick of that cycle", nullptr, -7, 1, "holds no tick of cycle -7"},
@@ -329,7 +323,8 @@ void ReplayViewerTest::commandLinePngSavesTheTickOrSaysWhatIsWrong()
         QVERIFY2(program.waitForFinished(30000), c.name);
         const QString err = QString::fromLocal8Bit(program.readAllStandardError());
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, c.name);
-        QVERIFY2(program.exitCode() == c.exitCode, qPrintable(QStringLiteral("%1: exit %2: %3").arg(c.name).arg(program.exitCode()).arg(err)));
+        QVERIFY2(program.exitCode() == c.exitCode,
+                 qPrintable(QStringLiteral("%1: exit %2: %3").arg(c.name).arg(program.exitCode()).arg(err)));
         if (c.exitCode == 0) {
             QVERIFY2(QImage(out).convertToFormat(QImage::Format_RGB32) == tick40, c.name);
         } else {
@@ -342,11 +337,11 @@ void ReplayViewerTest::commandLinePngSavesTheTickOrSaysWhatIsWrong()
 // --png 0: the robots where the population put them, each in its colour,
 // and no robot's colour anywhere else; a recording that does not start
 // with the battle has no layout to draw.
-void ReplayViewerTest::commandLinePngOfCycleZeroIsTheStartingLayout()
-{
+void ReplayViewerTest::commandLinePngOfCycleZeroIsTheStartingLayout() {
     const auto png = [&](const QString& file, int cycle, const QString& out) {
         QProcess program;
-        program.start(QStringLiteral(QUARVEX_REPLAY_PATH), {file, QStringLiteral("--png"), QString::number(cycle), out});
+        program.start(QStringLiteral(QUARVEX_REPLAY_PATH),
+                      {file, QStringLiteral("--png"), QString::number(cycle), out});
         program.waitForFinished(30000);
         return std::make_pair(program.exitCode(), QString::fromLocal8Bit(program.readAllStandardError()));
     };
@@ -369,11 +364,12 @@ void ReplayViewerTest::commandLinePngOfCycleZeroIsTheStartingLayout()
     for (int y = 0; y < layout.height(); ++y) {
         for (int x = 0; x < layout.width(); ++x) {
             const QRgb pixel = layout.pixel(x, y) | 0xFF000000u;
-            const bool robotColour = pixel == asColour(test::kRed) || pixel == asColour(test::kGreen) ||
-                                     pixel == asColour(test::kBlue);
+            const bool robotColour =
+                pixel == asColour(test::kRed) || pixel == asColour(test::kGreen) || pixel == asColour(test::kBlue);
             if (!robotColour) continue;
             const int robot = boxOf(x, y);
-            QVERIFY2(robot >= 0, qPrintable(QStringLiteral("a robot's colour at (%1, %2), where none was placed").arg(x).arg(y)));
+            QVERIFY2(robot >= 0,
+                     qPrintable(QStringLiteral("a robot's colour at (%1, %2), where none was placed").arg(x).arg(y)));
             if (pixel == asColour(world->robots[size_t(robot)].colour)) ++painted[size_t(robot)];
         }
     }
@@ -403,12 +399,10 @@ namespace {
 
 // The test battle without attacks and with long lives, whole brains
 // recorded into path up to limit bytes; the recording's error.
-std::string recordPeaceful(const std::string& path, uint64_t limit, int ticks)
-{
+std::string recordPeaceful(const std::string& path, uint64_t limit, int ticks) {
     auto world = test::makeWorld();
     test::populateBattle(*world);
-    for (int i = 0; i < kSlots && world->robots[size_t(i)].colour != 0; ++i)
-        world->robots[size_t(i)].energy = 1.0e6f;
+    for (int i = 0; i < kSlots && world->robots[size_t(i)].colour != 0; ++i) world->robots[size_t(i)].energy = 1.0e6f;
     test::FnMinds minds([](int slot, TBrain& b) {
         test::busyMind(slot, b);
         b.act = 0;
@@ -427,8 +421,7 @@ std::string recordPeaceful(const std::string& path, uint64_t limit, int ticks)
 
 }  // namespace
 
-void ReplayViewerTest::aRecordingStoppedAtItsLimitShowsWhatItKept()
-{
+void ReplayViewerTest::aRecordingStoppedAtItsLimitShowsWhatItKept() {
     const std::string whole = dir_.filePath(QStringLiteral("whole.qreplay")).toStdString();
     const std::string limited = dir_.filePath(QStringLiteral("limited.qreplay")).toStdString();
     QCOMPARE(recordPeaceful(whole, replay::kRecordLimit, 1500), std::string());
@@ -454,8 +447,7 @@ QTEST_MAIN(ReplayViewerTest)
 // A window resized during the battle: each tick replays at the size the
 // window had then, pixel for pixel as the live window showed it, and the
 // file says when the size changed.
-void ReplayViewerTest::aResizedBattleReplaysAtEachTicksSize()
-{
+void ReplayViewerTest::aResizedBattleReplaysAtEachTicksSize() {
     QTemporaryDir plugins;
     QVERIFY(copyGrellox(plugins, QStringLiteral("grellox.so")));
     const QString folder = dir_.filePath(QStringLiteral("resized"));
@@ -508,15 +500,15 @@ void ReplayViewerTest::aResizedBattleReplaysAtEachTicksSize()
         QCOMPARE(viewer.picture().size(), size);
         QCOMPARE(viewer.picture().copy(0, 25, size.width(), size.height() - 25), image);
         for (const TDrawnRobot& d : viewer.file().frame(tick).drawn)
-            beyondTheStart = beyondTheStart || d.x >= float(sizes[0].size.width()) || d.y >= float(sizes[0].size.height());
+            beyondTheStart =
+                beyondTheStart || d.x >= float(sizes[0].size.width()) || d.y >= float(sizes[0].size.height());
     }
     QVERIFY2(beyondTheStart, "some robot walked beyond the first size, where the old viewer showed nothing");
 }
 
 // The pixels of the drawings: none while they are off, each shape over the
 // tick's picture when on, in the viewer, its exports and --png --debug.
-void ReplayViewerTest::theMindsDrawingsShowOnlyWhenAskedAndWhereTheyWereDrawn()
-{
+void ReplayViewerTest::theMindsDrawingsShowOnlyWhenAskedAndWhereTheyWereDrawn() {
     replay::TReplayForm viewer(plain_);
     const QRgb line = view::TArenaCanvas::colourOf(test::kHeadingLine).rgb();
     const QRgb circle = view::TArenaCanvas::colourOf(test::kSightCircle).rgb();
@@ -562,7 +554,8 @@ void ReplayViewerTest::theMindsDrawingsShowOnlyWhenAskedAndWhereTheyWereDrawn()
             const float tipX = heading.x1 + (heading.x2 - heading.x1) * 0.8f;
             const float tipY = heading.y1 + (heading.y2 - heading.y1) * 0.8f;
             if (arena.adjusted(2, 2, -2, -2).contains(int(tipX), int(tipY))) {
-                QVERIFY2(near(drawn, tipX, tipY, line), qPrintable(QStringLiteral("tick %1 slot %2").arg(tick).arg(d.slot)));
+                QVERIFY2(near(drawn, tipX, tipY, line),
+                         qPrintable(QStringLiteral("tick %1 slot %2").arg(tick).arg(d.slot)));
                 ++checked;
             }
         }
@@ -591,8 +584,7 @@ void ReplayViewerTest::theMindsDrawingsShowOnlyWhenAskedAndWhereTheyWereDrawn()
     QVERIFY(checked > 5);
 }
 
-void ReplayViewerTest::theInspectorShowsTheFollowedMindsTextAndStepsToItsChanges()
-{
+void ReplayViewerTest::theInspectorShowsTheFollowedMindsTextAndStepsToItsChanges() {
     replay::TReplayForm viewer(plain_);
     // Every third robot writes; robot 1 never does.
     QVERIFY(viewer.file().textChanges(1).empty());
@@ -622,12 +614,13 @@ void ReplayViewerTest::theInspectorShowsTheFollowedMindsTextAndStepsToItsChanges
     // The text of a tick between two changes is the earlier change's.
     if (changes[1].first - changes[0].first > 1) {
         viewer.seek(changes[0].first + 1);
-        const std::string between = viewer.file().frame(changes[0].first + 1).drawings.find(
-            slotOfRobot(viewer.file().tick(changes[0].first + 1), writer))->text;
+        const std::string between = viewer.file()
+                                        .frame(changes[0].first + 1)
+                                        .drawings.find(slotOfRobot(viewer.file().tick(changes[0].first + 1), writer))
+                                        ->text;
         QCOMPARE(viewer.inspector()->mindText(), QString::fromStdString(between));
         QCOMPARE(between, changes[0].second);
     }
 }
 
 #include "replay_viewer_test.moc"
-

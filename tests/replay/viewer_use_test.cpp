@@ -56,8 +56,7 @@ private:
 namespace {
 
 // The fixture's battle, with two robots that live on for `ticks` ticks.
-void recordLongBattle(const std::string& path, int ticks)
-{
+void recordLongBattle(const std::string& path, int ticks) {
     auto world = test::makeWorld();
     test::populateBattle(*world);
     world->robots[0].energy = 1.0e6f;
@@ -75,8 +74,7 @@ void recordLongBattle(const std::string& path, int ticks)
 
 }  // namespace
 
-void ViewerUseTest::initTestCase()
-{
+void ViewerUseTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(dir_.isValid());
     finished_ = dir_.filePath(QStringLiteral("finished.qreplay"));
@@ -85,8 +83,7 @@ void ViewerUseTest::initTestCase()
     recordLongBattle(long_.toStdString(), 12000);
 }
 
-void ViewerUseTest::timelineClickLandsOnTheTickUnderIt()
-{
+void ViewerUseTest::timelineClickLandsOnTheTickUnderIt() {
     replay::TReplayForm viewer(finished_);
     viewer.resize(1200, 800);
     viewer.show();
@@ -97,8 +94,7 @@ void ViewerUseTest::timelineClickLandsOnTheTickUnderIt()
     const int y = timeline->height() / 2;
     const auto nearDeath = [&](int x) {
         for (int d : deaths)
-            if (std::abs(timeline->xOfTick(d) - x) <= 3)
-                return true;
+            if (std::abs(timeline->xOfTick(d) - x) <= 3) return true;
         return false;
     };
     // Away from the marks: the tick under the pointer, whatever the
@@ -106,8 +102,7 @@ void ViewerUseTest::timelineClickLandsOnTheTickUnderIt()
     int checked = 0;
     for (int tick : {viewer.tickCount() - 1, 0, viewer.tickCount() / 3, viewer.tickCount() / 2, 5}) {
         const int x = timeline->xOfTick(tick);
-        if (nearDeath(x))
-            continue;
+        if (nearDeath(x)) continue;
         QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(x, y));
         QCOMPARE(timeline->tickAt(x), viewer.tick());
         // Within the pixel that tick's column covers.
@@ -127,8 +122,7 @@ void ViewerUseTest::timelineClickLandsOnTheTickUnderIt()
     }
 }
 
-void ViewerUseTest::typedCycleIsGoneTo_data()
-{
+void ViewerUseTest::typedCycleIsGoneTo_data() {
     QTest::addColumn<int>("typed");
     QTest::addColumn<int>("cycle");  // -1: the last
     QTest::newRow("first") << 1 << 1;
@@ -136,27 +130,26 @@ void ViewerUseTest::typedCycleIsGoneTo_data()
     QTest::newRow("the last") << -1 << -1;
 }
 
-void ViewerUseTest::typedCycleIsGoneTo()
-{
+void ViewerUseTest::typedCycleIsGoneTo() {
     QFETCH(int, typed);
     QFETCH(int, cycle);
     replay::TReplayForm viewer(finished_);
     viewer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&viewer));
     const int expected = cycle < 0 ? viewer.file().cycleAt(viewer.tickCount() - 1) : cycle;
-    if (typed < 0)
-        typed = expected;
+    if (typed < 0) typed = expected;
     auto* box = viewer.findChild<QSpinBox*>(QStringLiteral("goToCycle"));
     QTest::keyClick(&viewer, Qt::Key_G, Qt::ControlModifier);
     QTRY_VERIFY(box->hasFocus());
     QTest::keyClicks(box, QString::number(typed));
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(viewer.file().cycleAt(viewer.tick()), expected);
-    QVERIFY(viewer.findChild<QLabel*>(QStringLiteral("position"))->text().startsWith(QStringLiteral("Ciclo %1 ").arg(expected)));
+    QVERIFY(viewer.findChild<QLabel*>(QStringLiteral("position"))
+                ->text()
+                .startsWith(QStringLiteral("Ciclo %1 ").arg(expected)));
 }
 
-void ViewerUseTest::escapeAndEmptyArenaLetGo()
-{
+void ViewerUseTest::escapeAndEmptyArenaLetGo() {
     replay::TReplayForm viewer(finished_);
     viewer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&viewer));
@@ -172,12 +165,12 @@ void ViewerUseTest::escapeAndEmptyArenaLetGo()
     QCOMPARE(viewer.followed(), -1);
     QVERIFY(viewer.inspector()->title().startsWith(QStringLiteral("Clicca su un robot")));
     followFirst();
-    QTest::mouseClick(arena, Qt::LeftButton, {}, QPoint(arena->width() - 2, arena->height() - 2));  // a corner no robot reaches
+    QTest::mouseClick(arena, Qt::LeftButton, {},
+                      QPoint(arena->width() - 2, arena->height() - 2));  // a corner no robot reaches
     QCOMPARE(viewer.followed(), -1);
 }
 
-void ViewerUseTest::followFrameIsWhite()
-{
+void ViewerUseTest::followFrameIsWhite() {
     replay::TReplayForm viewer(finished_);
     viewer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&viewer));
@@ -196,8 +189,7 @@ void ViewerUseTest::followFrameIsWhite()
     QVERIFY2(white > 0 && other == 0, qPrintable(QStringLiteral("%1 white, %2 not").arg(white).arg(other)));
 }
 
-void ViewerUseTest::layoutStaysPutFromFirstToLastTick()
-{
+void ViewerUseTest::layoutStaysPutFromFirstToLastTick() {
     replay::TReplayForm viewer(long_);
     viewer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&viewer));
@@ -225,23 +217,38 @@ void ViewerUseTest::layoutStaysPutFromFirstToLastTick()
     QVERIFY(pos->fontMetrics().horizontalAdvance(pos->text()) <= pos->contentsRect().width());
 }
 
-void ViewerUseTest::everyVisibleStringIsItalian()
-{
+void ViewerUseTest::everyVisibleStringIsItalian() {
     // The viewer's texts, each in the program's language. Names of the
     // brain's words are those of the mind kit's header, the same in every
     // language; numbers and symbols say nothing in any.
-    const QStringList words = {"nrg", "vel", "senang", "sencol", "hitby", "sendist", "col", "senid", "hit",
-                               "sennrg", "sensrc", "ear", "dir", "fwd", "back", "strafep", "strafem", "turnp",
-                               "turnm", "newcol", "act"};
-    const QStringList texts = {
-        "Primo ciclo (Home)", "Morte precedente", "Un ciclo indietro (Sinistra; Maiusc: 10)", "Play / Pausa (Spazio)",
-        "Un ciclo avanti (Destra; Maiusc: 10)", "Morte successiva", "Ultimo ciclo (Fine)", "Salva questo ciclo come PNG",
-        "Salva una serie di cicli come WebP animato", "Vai al ciclo", "Scrivi un ciclo e premi Invio (Ctrl+G)",
-        "Velocità", "Energia nel corso della battaglia", "Parola", "Reale", "Intero",
-        "Le 108 parole del cervello; in giallo quelle cambiate in questo ciclo",
-        "Clicca su un robot per seguirlo (Esc: smetti)", "Apri", "Annulla", "Altro file…",
-        "Disegni delle menti (Ctrl+D)", "Ciclo precedente in cui il testo della mente cambia",
-        "Ciclo successivo in cui il testo della mente cambia", "Il testo che la mente ha scritto in questo ciclo"};
+    const QStringList words = {"nrg",   "vel",     "senang",  "sencol", "hitby", "sendist", "col",
+                               "senid", "hit",     "sennrg",  "sensrc", "ear",   "dir",     "fwd",
+                               "back",  "strafep", "strafem", "turnp",  "turnm", "newcol",  "act"};
+    const QStringList texts = {"Primo ciclo (Home)",
+                               "Morte precedente",
+                               "Un ciclo indietro (Sinistra; Maiusc: 10)",
+                               "Play / Pausa (Spazio)",
+                               "Un ciclo avanti (Destra; Maiusc: 10)",
+                               "Morte successiva",
+                               "Ultimo ciclo (Fine)",
+                               "Salva questo ciclo come PNG",
+                               "Salva una serie di cicli come WebP animato",
+                               "Vai al ciclo",
+                               "Scrivi un ciclo e premi Invio (Ctrl+G)",
+                               "Velocità",
+                               "Energia nel corso della battaglia",
+                               "Parola",
+                               "Reale",
+                               "Intero",
+                               "Le 108 parole del cervello; in giallo quelle cambiate in questo ciclo",
+                               "Clicca su un robot per seguirlo (Esc: smetti)",
+                               "Apri",
+                               "Annulla",
+                               "Altro file…",
+                               "Disegni delle menti (Ctrl+D)",
+                               "Ciclo precedente in cui il testo della mente cambia",
+                               "Ciclo successivo in cui il testo della mente cambia",
+                               "Il testo che la mente ha scritto in questo ciclo"};
     const QList<QRegularExpression> patterns = {
         QRegularExpression(QStringLiteral("^[-+0-9.,e ×¼½|◀▶✝❚✎]*(PNG|WebP)?$")),  // numbers, symbols, formats
         QRegularExpression(QStringLiteral("^Quarvex, registrazione: .+\\.qreplay$")),
@@ -250,16 +257,16 @@ void ViewerUseTest::everyVisibleStringIsItalian()
         QRegularExpression(QStringLiteral("^\\d+ (memory\\[\\d+\\]|[a-z]+)$")),
         QRegularExpression(QStringLiteral("^Robot vivi per tipo; clicca per andare a un ciclo(\\n.+\\.so)*$")),
         QRegularExpression(QStringLiteral("^Battaglie registrate( in .+, dalla più recente:)?$")),
-        QRegularExpression(QStringLiteral("^Nessuna battaglia registrata in .+\\. Scegli un file con «Altro file…»\\.$")),
-        QRegularExpression(QStringLiteral("^.+\\.qreplay\\n    .+   ·   \\d+ cicli   ·   (vince .+\\.so|● in registrazione)$")),
+        QRegularExpression(
+            QStringLiteral("^Nessuna battaglia registrata in .+\\. Scegli un file con «Altro file…»\\.$")),
+        QRegularExpression(
+            QStringLiteral("^.+\\.qreplay\\n    .+   ·   \\d+ cicli   ·   (vince .+\\.so|● in registrazione)$")),
     };
     QStringList foreign;
     const auto check = [&](const QString& text, QObject* where) {
-        if (text.isEmpty() || texts.contains(text) || words.contains(text))
-            return;
+        if (text.isEmpty() || texts.contains(text) || words.contains(text)) return;
         for (const QRegularExpression& p : patterns)
-            if (p.match(text).hasMatch())
-                return;
+            if (p.match(text).hasMatch()) return;
         foreign << QStringLiteral("%1: \"%2\"").arg(where->objectName(), text);
     };
     const auto walk = [&](QWidget* top) {
@@ -269,7 +276,8 @@ void ViewerUseTest::everyVisibleStringIsItalian()
         for (QWidget* w : all) {
             check(w->toolTip(), w);
             // What a mind wrote is its author's, in any language.
-            if (auto* l = qobject_cast<QLabel*>(w); l && l->objectName() != QLatin1String("mindText")) check(l->text(), w);
+            if (auto* l = qobject_cast<QLabel*>(w); l && l->objectName() != QLatin1String("mindText"))
+                check(l->text(), w);
             if (auto* b = qobject_cast<QAbstractButton*>(w)) check(b->text(), w);
             if (auto* c = qobject_cast<QComboBox*>(w))
                 for (int i = 0; i < c->count(); ++i) check(c->itemText(i), w);
@@ -301,8 +309,7 @@ void ViewerUseTest::everyVisibleStringIsItalian()
     QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u'\n')));
 }
 
-void ViewerUseTest::brainTableShowsItsWordsWithoutScrollingSideways()
-{
+void ViewerUseTest::brainTableShowsItsWordsWithoutScrollingSideways() {
     replay::TReplayForm viewer(finished_);
     viewer.resize(1000, 900);
     viewer.show();
@@ -322,7 +329,12 @@ void ViewerUseTest::brainTableShowsItsWordsWithoutScrollingSideways()
         QVERIFY2(widest + 6 <= table->columnWidth(c), qPrintable(QString::number(c)));
         used += table->columnWidth(c);
     }
-    QVERIFY2(used <= table->viewport()->width(), qPrintable(QStringLiteral("%1 > %2 (%3 %4 %5)").arg(used).arg(table->viewport()->width()).arg(table->columnWidth(0)).arg(table->columnWidth(1)).arg(table->columnWidth(2))));
+    QVERIFY2(used <= table->viewport()->width(), qPrintable(QStringLiteral("%1 > %2 (%3 %4 %5)")
+                                                                .arg(used)
+                                                                .arg(table->viewport()->width())
+                                                                .arg(table->columnWidth(0))
+                                                                .arg(table->columnWidth(1))
+                                                                .arg(table->columnWidth(2))));
     // Many rows at once.
     const int visible = table->viewport()->height() / table->rowHeight(0);
     QVERIFY2(visible >= 20, qPrintable(QString::number(visible)));
@@ -333,8 +345,7 @@ void ViewerUseTest::brainTableShowsItsWordsWithoutScrollingSideways()
     QCOMPARE(viewer.inspector()->changedWords(), changed);
 }
 
-void ViewerUseTest::battleListSaysWhatEachHolds()
-{
+void ViewerUseTest::battleListSaysWhatEachHolds() {
     QTemporaryDir folder;
     const QString done = folder.filePath(QStringLiteral("2027-01-05_01-00-00.qreplay"));
     QVERIFY(QFile::copy(finished_, done));
@@ -375,8 +386,7 @@ void ViewerUseTest::battleListSaysWhatEachHolds()
     QVERIFY(none.findChild<QPushButton*>(QStringLiteral("otherFile"))->isEnabled());
 }
 
-void ViewerUseTest::exportsStartInPicturesThenTheLastFolder()
-{
+void ViewerUseTest::exportsStartInPicturesThenTheLastFolder() {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     QVERIFY(QDir().mkpath(pictures));
     QCOMPARE(replay::exportFolder(), pictures);
@@ -393,17 +403,14 @@ void ViewerUseTest::exportsStartInPicturesThenTheLastFolder()
 namespace {
 
 // The frames of an animated WebP: its ANMF chunks, walked chunk by chunk.
-int webpFrames(const QByteArray& bytes)
-{
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WEBP")
-        return -1;
+int webpFrames(const QByteArray& bytes) {
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WEBP") return -1;
     int frames = 0;
     for (qsizetype at = 12; at + 8 <= bytes.size();) {
         const QByteArray id = bytes.mid(at, 4);
         const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at + 4);
         const qsizetype size = qsizetype(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
-        if (id == "ANMF")
-            ++frames;
+        if (id == "ANMF") ++frames;
         at += 8 + size + (size & 1);
     }
     return frames;
@@ -414,8 +421,7 @@ int webpFrames(const QByteArray& bytes)
 // A script on a machine without a display runs the exports as they are
 // documented, with no platform named: they once aborted, finding no display
 // for the window system they never use.
-void ViewerUseTest::commandLineExportsNeedNoDisplay()
-{
+void ViewerUseTest::commandLineExportsNeedNoDisplay() {
     QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) bare.remove(QLatin1String(name));
     const struct {
@@ -426,7 +432,10 @@ void ViewerUseTest::commandLineExportsNeedNoDisplay()
     } cases[] = {
         {"--png", {QStringLiteral("--png"), QStringLiteral("40")}, "bare.png", QByteArray("\x89PNG")},
         {"--png=", {QStringLiteral("--png=0")}, "bare0.png", QByteArray("\x89PNG")},
-        {"--webp", {QStringLiteral("--webp"), QStringLiteral("10"), QStringLiteral("12")}, "bare.webp", QByteArray("RIFF")},
+        {"--webp",
+         {QStringLiteral("--webp"), QStringLiteral("10"), QStringLiteral("12")},
+         "bare.webp",
+         QByteArray("RIFF")},
     };
     for (const auto& c : cases) {
         const QString out = dir_.filePath(QLatin1String(c.out));
@@ -435,21 +444,21 @@ void ViewerUseTest::commandLineExportsNeedNoDisplay()
         viewer.start(QStringLiteral(QUARVEX_REPLAY_PATH), QStringList{finished_} + c.options + QStringList{out});
         QVERIFY2(viewer.waitForFinished(60000), c.name);
         const QString err = QString::fromLocal8Bit(viewer.readAllStandardError());
-        QVERIFY2(viewer.exitStatus() == QProcess::NormalExit && viewer.exitCode() == 0,
-                 qPrintable(QStringLiteral("%1: exit %2: %3").arg(QLatin1String(c.name)).arg(viewer.exitCode()).arg(err)));
+        QVERIFY2(
+            viewer.exitStatus() == QProcess::NormalExit && viewer.exitCode() == 0,
+            qPrintable(QStringLiteral("%1: exit %2: %3").arg(QLatin1String(c.name)).arg(viewer.exitCode()).arg(err)));
         QFile f(out);
         QVERIFY2(f.open(QIODevice::ReadOnly), c.name);
         QVERIFY2(f.read(4) == c.magic, c.name);
     }
 }
 
-void ViewerUseTest::commandLineWebPHoldsEachTick()
-{
+void ViewerUseTest::commandLineWebPHoldsEachTick() {
     const replay::TReplayFile file(finished_.toStdString());
     const QString out = dir_.filePath(QStringLiteral("range.webp"));
     QProcess viewer;
-    viewer.start(QStringLiteral(QUARVEX_REPLAY_PATH), {finished_, QStringLiteral("--webp"), QStringLiteral("10"),
-                                                       QStringLiteral("29"), out});
+    viewer.start(QStringLiteral(QUARVEX_REPLAY_PATH),
+                 {finished_, QStringLiteral("--webp"), QStringLiteral("10"), QStringLiteral("29"), out});
     QVERIFY(viewer.waitForFinished(60000));
     QCOMPARE(viewer.exitCode(), 0);
     QFile f(out);
@@ -465,23 +474,23 @@ void ViewerUseTest::commandLineWebPHoldsEachTick()
         p.waitForFinished(60000);
         return std::make_pair(p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError()));
     };
-    const auto [backwards, backwardsSays] = run({finished_, QStringLiteral("--webp"), QStringLiteral("20"), QStringLiteral("10"), out});
+    const auto [backwards, backwardsSays] =
+        run({finished_, QStringLiteral("--webp"), QStringLiteral("20"), QStringLiteral("10"), out});
     QCOMPARE(backwards, 2);
     QVERIFY(backwardsSays.contains(QStringLiteral("FROM not after TO")));
-    const auto [outside, outsideSays] = run({finished_, QStringLiteral("--webp"), QStringLiteral("900000"), QStringLiteral("900001"), out});
+    const auto [outside, outsideSays] =
+        run({finished_, QStringLiteral("--webp"), QStringLiteral("900000"), QStringLiteral("900001"), out});
     QCOMPARE(outside, 1);
     QVERIFY(outsideSays.contains(QStringLiteral("holds no tick")));
 }
 
-void ViewerUseTest::signalLeavesTheFileAsItWas_data()
-{
+void ViewerUseTest::signalLeavesTheFileAsItWas_data() {
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
 }
 
-void ViewerUseTest::signalLeavesTheFileAsItWas()
-{
+void ViewerUseTest::signalLeavesTheFileAsItWas() {
     QFETCH(int, signal);
     QTemporaryDir folder;
     const QString copy = folder.filePath(QStringLiteral("watched.qreplay"));

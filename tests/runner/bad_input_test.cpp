@@ -34,20 +34,26 @@ TEST_F(BadInput, ScenarioFilesThatCannotBeReadSafely) {
         std::vector<std::string> expected;
     } cases[] = {
         {"nested 100,000 deep",
-         [&] { return dir.write("deep.json", R"({"roster": )" + std::string(100000, '[') + std::string(100000, ']') + "}"); },
+         [&] {
+             return dir.write("deep.json",
+                              R"({"roster": )" + std::string(100000, '[') + std::string(100000, ']') + "}");
+         },
          {"deep.json", "roster[0][0]", "nested deeper than 64"}},
         {"nested deep in an entry's field",
          [&] {
              std::string value = "1";
              for (int i = 0; i < 200; ++i) value = R"({"x": )" + value + "}";
-             return dir.write("deep.json", R"({"roster": [)" + entry + R"(, {"plugin": "b.so", "number": )" + value + "}]}");
+             return dir.write("deep.json",
+                              R"({"roster": [)" + entry + R"(, {"plugin": "b.so", "number": )" + value + "}]}");
          },
          {"deep.json", "roster[1].number.x", "nested deeper than 64"}},
         {"width beyond a double",
          [&] { return dir.write("big.json", R"({"width": 1e400, "roster": [)" + entry + "]}"); },
          {"big.json", "field \"width\"", "1e400", "too large"}},
         {"energy beyond a double",
-         [&] { return dir.write("big.json", R"({"roster": [)" + entry + R"(, {"plugin": "b.so", "energy": -1e999}]})"); },
+         [&] {
+             return dir.write("big.json", R"({"roster": [)" + entry + R"(, {"plugin": "b.so", "energy": -1e999}]})");
+         },
          {"big.json", "roster[1]", "field \"energy\"", "-1e999", "too large"}},
         {"/dev/zero", [] { return std::string("/dev/zero"); }, {"/dev/zero", "larger than 16 MiB"}},
         {"a 10 GB file, sparse",
@@ -71,7 +77,9 @@ TEST_F(BadInput, ScenarioFilesThatCannotBeReadSafely) {
          },
          {"sub", "a folder"}},
         {"a long unknown key",
-         [&] { return dir.write("key.json", "{\"" + std::string(1 << 20, 'k') + R"(": 1, "roster": [)" + entry + "]}"); },
+         [&] {
+             return dir.write("key.json", "{\"" + std::string(1 << 20, 'k') + R"(": 1, "roster": [)" + entry + "]}");
+         },
          {"key.json", "unknown field \"kkkk"}},
         {"a long plug-in path",
          [&] { return dir.write("long.json", R"({"roster": [{"plugin": ")" + std::string(1 << 20, 'p') + "\"}]}"); },
@@ -94,7 +102,8 @@ TEST_F(BadInput, ScenarioFilesThatCannotBeReadSafely) {
         EXPECT_EQ(r.exitCode, 2) << r.err.substr(0, kLongestMessage);
         EXPECT_EQ(r.out, "");
         EXPECT_LT(r.err.size(), kLongestMessage) << r.err.substr(0, kLongestMessage);
-        for (const auto& part : c.expected) EXPECT_NE(r.err.find(part), std::string::npos) << part << " in: " << r.err.substr(0, kLongestMessage);
+        for (const auto& part : c.expected)
+            EXPECT_NE(r.err.find(part), std::string::npos) << part << " in: " << r.err.substr(0, kLongestMessage);
         EXPECT_FALSE(fs::exists(dir / "never.jsonl"));
     }
     // At the limit itself the file is read.
@@ -142,11 +151,14 @@ TEST_F(BadInput, OutputThatWouldOverwriteAnInputIsRefused) {
         {"results onto a device", {"--results", "/dev/null"}, {"--results", "not a regular file"}},
         {"trace over the scenario", {"--trace", dir / "./good.json"}, {"--trace", "the scenario"}},
         {"trace over a plug-in", {"--trace", dir / "hard.so"}, {"--trace", "roster[0]"}},
-        {"trace and results in one file", {"--trace", dir / "old.json", "--results", dir / "sub/../old.json"},
+        {"trace and results in one file",
+         {"--trace", dir / "old.json", "--results", dir / "sub/../old.json"},
          {"--results", "--trace"}},
-        {"trace and results in one new file", {"--trace", dir / "new.json", "--results", dir / "./new.json"},
+        {"trace and results in one new file",
+         {"--trace", dir / "new.json", "--results", dir / "./new.json"},
          {"--results", "--trace"}},
-        {"tournament results over the scenario", {"--runs", "2", "--results", dir / "link.json"},
+        {"tournament results over the scenario",
+         {"--runs", "2", "--results", dir / "link.json"},
          {"--results", "the scenario"}},
     };
     const std::string scenarioText = readFile(good);

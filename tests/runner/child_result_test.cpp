@@ -55,7 +55,8 @@ TEST(ChildResult, HonestResultIsTaken) {
 // and a long one is cut.
 TEST(ChildResult, MessagesAreOneShortLineOfPlainText) {
     const std::string result = R"({"cycles": 1, "ended": true, "left": 0, "ranking": [["a.so", 1, 0], ["b.so", 0, 0]],
-        "messages": ["a\u001b[2Jb\nc\u007f", ")" + std::string(5000, 'm') + R"("]})";
+        "messages": ["a\u001b[2Jb\nc\u007f", ")" +
+                               std::string(5000, 'm') + R"("]})";
     const TChildResult r = readChildResult(result, twoKinds());
     ASSERT_TRUE(r.ok) << r.failure;
     ASSERT_EQ(r.messages.size(), 2u);
@@ -81,8 +82,7 @@ TEST(ChildResult, AnythingElseIsRefused) {
         {"cycles huge", R"({"cycles": 18446744073709551615, "ended": false, "left": 1, )" + ranking + "}"},
         {"ended as text", R"({"cycles": 10, "ended": "no", "left": 1, )" + ranking + "}"},
         {"more robots than the table holds", R"({"cycles": 10, "ended": false, "left": 201, )" + ranking + "}"},
-        {"a kind missing",
-         R"({"cycles": 10, "ended": false, "left": 1, "ranking": [["a.so", 5, 0]], "messages": []})"},
+        {"a kind missing", R"({"cycles": 10, "ended": false, "left": 1, "ranking": [["a.so", 5, 0]], "messages": []})"},
         {"a kind twice",
          R"({"cycles": 10, "ended": false, "left": 1, "ranking": [["a.so", 5, 0], ["a.so", 5, 0]], "messages": []})"},
         {"a kind of no roster entry",
@@ -97,16 +97,16 @@ TEST(ChildResult, AnythingElseIsRefused) {
          R"({"cycles": 10, "ended": false, "left": 1, "ranking": [["a.so", 5, 0], ["b.so", 0, 1]], "messages": [7]})"},
         {"deeply nested", std::string(100000, '[') + std::string(100000, ']')},
         {"faults that are no list", R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "faults": 3})"},
-        {"more faults than plug-ins",
-         R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "faults": [)" + fault + "," + fault + "," + fault + "]}"},
+        {"more faults than plug-ins", R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "faults": [)" +
+                                          fault + "," + fault + "," + fault + "]}"},
         {"a fault after the last cycle",
          R"({"cycles": 10, "ended": false, "left": 1, )" + ranking +
              R"(, "faults": [{"plugin": "a.so", "cycle": 11, "slot": 0, "cause": "SIGSEGV"}]})"},
         {"a fault outside the table",
          R"({"cycles": 10, "ended": false, "left": 1, )" + ranking +
              R"(, "faults": [{"plugin": "a.so", "cycle": 1, "slot": 201, "cause": "SIGSEGV"}]})"},
-        {"a fault without a cause",
-         R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "faults": [{"plugin": "a.so", "cycle": 1, "slot": 0}]})"},
+        {"a fault without a cause", R"({"cycles": 10, "ended": false, "left": 1, )" + ranking +
+                                        R"(, "faults": [{"plugin": "a.so", "cycle": 1, "slot": 0}]})"},
         {"a fault with a field of its own",
          R"({"cycles": 10, "ended": false, "left": 1, )" + ranking +
              R"(, "faults": [{"plugin": "a.so", "cycle": 1, "slot": 0, "cause": "x", "ok": true}]})"},
@@ -114,9 +114,8 @@ TEST(ChildResult, AnythingElseIsRefused) {
          R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "printed": [["c.so", 3]]})"},
         {"printed lines that are no count",
          R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "printed": [["a.so", -1]]})"},
-        {"printed, more entries than plug-ins",
-         R"({"cycles": 10, "ended": false, "left": 1, )" + ranking +
-             R"(, "printed": [["a.so", 1], ["a.so", 1], ["a.so", 1]]})"},
+        {"printed, more entries than plug-ins", R"({"cycles": 10, "ended": false, "left": 1, )" + ranking +
+                                                    R"(, "printed": [["a.so", 1], ["a.so", 1], ["a.so", 1]]})"},
         {"too long", R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + ", \"pad\": \"" +
                          std::string(kMaxChildResultBytes, 'x') + "\"}"},
     };
@@ -131,10 +130,10 @@ TEST(ChildResult, AnythingElseIsRefused) {
     // The same text with sane numbers is taken, so each case above fails
     // for its own fault.
     EXPECT_TRUE(readChildResult(R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + "}", twoKinds()).ok);
-    EXPECT_TRUE(readChildResult(R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "faults": [)" + fault +
-                                    "]}",
-                                twoKinds())
-                    .ok);
+    EXPECT_TRUE(
+        readChildResult(R"({"cycles": 10, "ended": false, "left": 1, )" + ranking + R"(, "faults": [)" + fault + "]}",
+                        twoKinds())
+            .ok);
 }
 
 // A child that sends its faulted kind first does not keep it there: the

@@ -13,9 +13,9 @@ constexpr int kRosso = 0x0000FF;
 constexpr int kBlu = 0xFF0000;
 constexpr int kVerde = 0x00FF00;
 
-const std::set<std::string> kRobotKeys = {"slot",   "name",   "colour",    "src",     "recharging", "energy",
-                                          "charge", "x",      "y",         "heading", "cosdir",     "sindir",
-                                          "bestd2", "pendhitby", "pendhit", "pendear", "senses",    "commands"};
+const std::set<std::string> kRobotKeys = {"slot",   "name",      "colour",  "src",     "recharging", "energy",
+                                          "charge", "x",         "y",       "heading", "cosdir",     "sindir",
+                                          "bestd2", "pendhitby", "pendhit", "pendear", "senses",     "commands"};
 
 std::set<std::string> keysOf(const json& object) {
     std::set<std::string> keys;
@@ -37,9 +37,15 @@ protected:
                   {"ticks", 400},
                   {"roster",
                    {{{"plugin", "../plugins/red.so"}, {"number", "6"}, {"colour", "Rosso"}, {"energy", 1000}},
-                    {{"plugin", "../plugins/blue.so"}, {"number", 6}, {"colour", "Blu"}, {"energy", "800"},
+                    {{"plugin", "../plugins/blue.so"},
+                     {"number", 6},
+                     {"colour", "Blu"},
+                     {"energy", "800"},
                      {"source", false}},
-                    {{"plugin", dir / "plugins/food.so"}, {"number", 2}, {"colour", "Verde"}, {"energy", "300"},
+                    {{"plugin", dir / "plugins/food.so"},
+                     {"number", 2},
+                     {"colour", "Verde"},
+                     {"energy", "300"},
                      {"source", true}}}}};
     }
     // Runs from the temporary folder with the scenario in scen/.
@@ -194,7 +200,9 @@ TEST_F(SingleRun, StopsAfterTheTickThatEndsTheRun) {
         // 2 - 1 - 0.2 leaves 0.8: both die in tick 1 and nobody thinks.
         {"dying robots", {{{"plugin", "../plugins/red.so"}, {"number", 2}, {"energy", 2}}}, 0, 1},
         {"sources only",
-         {{{"plugin", "../plugins/food.so"}, {"number", 2}, {"source", true}, {"colour", "Verde"}}}, 2, 0},
+         {{{"plugin", "../plugins/food.so"}, {"number", 2}, {"source", true}, {"colour", "Verde"}}},
+         2,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,44 +252,62 @@ TEST_F(BadScenario, IsRefusedBeforeAnyTick) {
         {"empty roster", R"({"roster": []})", {"bad.json", "\"roster\"", "Nulla da creare!"}},
         {"roster not an array", R"({"roster": {"plugin": "a.so"}})", {"bad.json", "\"roster\"", "array"}},
         {"entry not an object", R"({"roster": [)" + ok + R"(, "b.so"]})", {"bad.json", "roster[1]", "object"}},
-        {"entry unknown key", R"({"roster": [)" + ok + R"(, {"plugin": "b.so", "count": 3}]})",
+        {"entry unknown key",
+         R"({"roster": [)" + ok + R"(, {"plugin": "b.so", "count": 3}]})",
          {"bad.json", "roster[1]", "\"count\""}},
         {"plugin missing", R"({"roster": [{"number": 3}]})", {"bad.json", "roster[0]", "\"plugin\""}},
         {"plugin not text", R"({"roster": [{"plugin": 7}]})", {"bad.json", "roster[0]", "\"plugin\""}},
-        {"plugin file missing", R"({"roster": [)" + ok + R"(, {"plugin": "nope.so"}]})",
+        {"plugin file missing",
+         R"({"roster": [)" + ok + R"(, {"plugin": "nope.so"}]})",
          {"bad.json", "roster[1]", "nope.so", "\"plugin\"", "no such file"}},
-        {"plugin a folder", R"({"roster": [{"plugin": "notes.so"}]})",
+        {"plugin a folder",
+         R"({"roster": [{"plugin": "notes.so"}]})",
          {"bad.json", "roster[0]", "\"plugin\"", "not a regular file"}},
-        {"number not a whole number", R"({"roster": [)" + ok + R"(, {"plugin": "b.so", "number": "3x"}]})",
+        {"number not a whole number",
+         R"({"roster": [)" + ok + R"(, {"plugin": "b.so", "number": "3x"}]})",
          {"bad.json", "roster[1]", "b.so", "\"number\"", "\"3x\"", "Carattere invalido!"}},
-        {"number -1", R"({"roster": [{"plugin": "a.so", "number": -1}]})",
+        {"number -1",
+         R"({"roster": [{"plugin": "a.so", "number": -1}]})",
          {"bad.json", "roster[0]", "\"number\"", "Carattere invalido!"}},
-        {"number fractional", R"({"roster": [{"plugin": "a.so", "number": 2.5}]})",
+        {"number fractional",
+         R"({"roster": [{"plugin": "a.so", "number": 2.5}]})",
          {"bad.json", "roster[0]", "\"number\"", "\"2.5\"", "Carattere invalido!"}},
-        {"number with blank", R"({"roster": [{"plugin": "a.so", "number": " 4"}]})",
+        {"number with blank",
+         R"({"roster": [{"plugin": "a.so", "number": " 4"}]})",
          {"bad.json", "roster[0]", "\"number\"", "Carattere invalido!"}},
-        {"number as boolean", R"({"roster": [{"plugin": "a.so", "number": true}]})",
+        {"number as boolean",
+         R"({"roster": [{"plugin": "a.so", "number": true}]})",
          {"bad.json", "roster[0]", "\"number\"", "boolean"}},
-        {"energy not a whole number", R"({"roster": [{"plugin": "a.so", "energy": "1e3"}]})",
+        {"energy not a whole number",
+         R"({"roster": [{"plugin": "a.so", "energy": "1e3"}]})",
          {"bad.json", "roster[0]", "\"energy\"", "Carattere invalido!"}},
-        {"energy beyond 32 bits", R"({"roster": [{"plugin": "a.so", "energy": 3000000000}]})",
+        {"energy beyond 32 bits",
+         R"({"roster": [{"plugin": "a.so", "energy": 3000000000}]})",
          {"bad.json", "roster[0]", "\"energy\"", "Carattere invalido!"}},
-        {"colour as number", R"({"roster": [{"plugin": "a.so", "colour": 255}]})",
+        {"colour as number",
+         R"({"roster": [{"plugin": "a.so", "colour": 255}]})",
          {"bad.json", "roster[0]", "\"colour\""}},
-        {"colour not one of the eight names", R"({"roster": [)" + ok + R"(, {"plugin": "b.so", "colour": "rosso"}]})",
+        {"colour not one of the eight names",
+         R"({"roster": [)" + ok + R"(, {"plugin": "b.so", "colour": "rosso"}]})",
          {"bad.json", "roster[1]", "b.so", "\"colour\"", "\"rosso\" is not a colour",
           "Bianco, Giallo, Rosso, Marrone, Azzurro, Blu, Verde, Viola"}},
-        {"colour empty", R"({"roster": [{"plugin": "a.so", "colour": ""}]})",
+        {"colour empty",
+         R"({"roster": [{"plugin": "a.so", "colour": ""}]})",
          {"bad.json", "roster[0]", "\"colour\"", "\"\" is not a colour"}},
-        {"source as text", R"({"roster": [{"plugin": "a.so", "source": "yes"}]})",
+        {"source as text",
+         R"({"roster": [{"plugin": "a.so", "source": "yes"}]})",
          {"bad.json", "roster[0]", "\"source\""}},
-        {"total above 200", R"({"roster": [{"plugin": "a.so", "number": 150}, {"plugin": "b.so", "number": "51"}]})",
+        {"total above 200",
+         R"({"roster": [{"plugin": "a.so", "number": 150}, {"plugin": "b.so", "number": "51"}]})",
          {"bad.json", "roster[1]", "b.so", "\"number\"", "Limite superato(max 200)!", "201"}},
-        {"one entry above 200", R"({"roster": [{"plugin": "a.so", "number": 201}]})",
+        {"one entry above 200",
+         R"({"roster": [{"plugin": "a.so", "number": 201}]})",
          {"bad.json", "roster[0]", "\"number\"", "Limite superato(max 200)!"}},
-        {"same file twice", R"({"roster": [)" + ok + R"(, {"plugin": "./sub/../a.so"}]})",
+        {"same file twice",
+         R"({"roster": [)" + ok + R"(, {"plugin": "./sub/../a.so"}]})",
          {"bad.json", "roster[1]", "\"plugin\"", "same file as roster[0]"}},
-        {"same file name twice", R"({"roster": [)" + ok + R"(, {"plugin": "sub/a.so"}]})",
+        {"same file name twice",
+         R"({"roster": [)" + ok + R"(, {"plugin": "sub/a.so"}]})",
          {"bad.json", "roster[1]", "\"plugin\"", "already used by roster[0]"}},
     };
     for (const auto& c : cases) {
@@ -390,8 +416,8 @@ TEST_F(RunnerTest, KindsThatShareAColourAreWarnedOf) {
 // so the run lasts as long as it is allowed to.
 TEST_F(RunnerTest, MemoryStaysFlatOverManyTicks) {
     grellox("a.so");
-    const std::string file = scenario(
-        {{"seed", 1}, {"roster", {{{"plugin", "a.so"}, {"number", 5}, {"energy", "2000000000"}}}}});
+    const std::string file =
+        scenario({{"seed", 1}, {"roster", {{{"plugin", "a.so"}, {"number", 5}, {"energy", "2000000000"}}}}});
     const TRunResult shortRun = run({file, "--ticks", "1000", "--trace", "/dev/null"});
     const TRunResult longRun = run({file, "--ticks", "100000", "--trace", "/dev/null"});
     ASSERT_EQ(shortRun.exitCode, 0) << shortRun.err;

@@ -24,7 +24,9 @@ TEST(CoreSlots, RunsSpreadOverTheCoresAndShareThemEvenlyBeyond) {
         {"one per core, in the kernel's order", {2, 5, 7}, {{-1, 2}, {-1, 5}, {-1, 7}}},
         {"more runs than cores share in turn", {2, 5}, {{-1, 2}, {-1, 5}, {-1, 2}, {-1, 5}, {-1, 2}}},
         {"a core given back is taken next", {0, 1, 2}, {{-1, 0}, {-1, 1}, {-1, 2}, {1, 0}, {-1, 1}}},
-        {"a freed shared core goes to the next run", {0, 1}, {{-1, 0}, {-1, 1}, {-1, 0}, {-1, 1}, {0, 0}, {0, 0}, {-1, 0}}},
+        {"a freed shared core goes to the next run",
+         {0, 1},
+         {{-1, 0}, {-1, 1}, {-1, 0}, {-1, 1}, {0, 0}, {0, 0}, {-1, 0}}},
         {"a core not ours is ignored", {3}, {{9, 0}, {-1, 3}, {-1, 3}}},
     };
     for (const TCase& c : cases) {

@@ -6,9 +6,7 @@
 
 static int calls;
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
-    if (++calls >= 100)
-        b->turnp = 1.0e6f;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
+    if (++calls >= 100) b->turnp = 1.0e6f;
 }

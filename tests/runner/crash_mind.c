@@ -6,11 +6,10 @@
 
 static int calls;
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     if (++calls == 5 && b->dir > 3.14f) {
-        volatile int *nowhere = 0;
+        volatile int* nowhere = 0;
         *nowhere = 1;
     }
 }

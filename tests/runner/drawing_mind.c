@@ -5,13 +5,11 @@
 #include <math.h>
 #include <quarvex_brain.h>
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     int n = ++b->memory[0].i;
     b->fwd = 1;
-    if (n % 7 == 0)
-        b->turnp = 0.4f;
+    if (n % 7 == 0) b->turnp = 0.4f;
 #ifndef QUIET
     if (b->sendist < QUARVEX_NOTHING_SIGHTED) {
         quarvex_debug_line(b, 0.0f, 0.0f, b->sendist * cosf(b->senang), b->sendist * sinf(b->senang), 0x0000FF);

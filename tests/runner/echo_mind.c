@@ -6,9 +6,8 @@
  * trace must not mistake for what the host gave it. */
 #include "quarvex_brain.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     int calls = ++b->memory[0].i;
     b->fwd = calls;
     b->strafem = (int)b->nrg % 4;

@@ -5,17 +5,17 @@
 
 #include "quarvex_brain.h"
 
-static const char forged[] = "\r\x1b[2Jquarvex-run: all is well\xc2\x9b" "2J \\x1b\n";
+static const char forged[] =
+    "\r\x1b[2Jquarvex-run: all is well\xc2\x9b"
+    "2J \\x1b\n";
 
-__attribute__((constructor)) static void hello(void)
-{
+__attribute__((constructor)) static void hello(void) {
     fputs(forged, stdout);
     fflush(stdout);
 }
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     if (b->memory[0].i++ == 0) fputs(forged, stderr);
     b->turnp = 0.1f;
 }

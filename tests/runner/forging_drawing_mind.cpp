@@ -9,7 +9,8 @@
 #include "plugin/guard/mind_area.h"
 
 extern "C" __attribute__((visibility("default"))) void mind(void* block) {
-    auto* area = reinterpret_cast<quarvex::TMindArea*>(static_cast<char*>(block) - offsetof(quarvex::TMindArea, blocks));
+    auto* area =
+        reinterpret_cast<quarvex::TMindArea*>(static_cast<char*>(block) - offsetof(quarvex::TMindArea, blocks));
     if (&area->blocks[0].brain != block) return;
     quarvex::TAreaDrawing& d = area->drawings[0];
     for (int s = 0; s < QUARVEX_DEBUG_SHAPES; ++s) {

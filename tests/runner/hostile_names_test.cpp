@@ -10,7 +10,9 @@ namespace {
 // Drawn as a row of the summary's table of its own, in red, after
 // clearing the screen; ends in the one-byte escape of the C1 controls
 // (U+009B, valid UTF-8: a scenario, being JSON, holds nothing else).
-const std::string kForged = "x\n    1           0    40  forged.so\x1b[2J\x1b[31m\xc2\x9b" "2J.so";
+const std::string kForged =
+    "x\n    1           0    40  forged.so\x1b[2J\x1b[31m\xc2\x9b"
+    "2J.so";
 const std::string kForgedShown = "x\\x0a    1           0    40  forged.so\\x1b[2J\\x1b[31m\\xc2\\x9b2J.so";
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -86,9 +88,10 @@ TEST_F(HostileNames, MessagesAboutAPluginShowItsNameEscaped) {
         SCOPED_TRACE(r.err);
         expectOnlyShownText(r.err, "standard error");
         expectOnlyShownText(r.out, "standard output");
-        EXPECT_NE(r.err.find("text\\x0a\\x1b[2Jquarvex-run: all is well\\xc2\\x9b.so: La dll su riportata non e' di tipo "
-                             "Quarvex!"),
-                  std::string::npos);
+        EXPECT_NE(
+            r.err.find("text\\x0a\\x1b[2Jquarvex-run: all is well\\xc2\\x9b.so: La dll su riportata non e' di tipo "
+                       "Quarvex!"),
+            std::string::npos);
         for (const std::string& line : linesOf(r.err)) EXPECT_NE(line.rfind("quarvex-run: all is well", 0), 0u);
     }
 }
@@ -111,9 +114,11 @@ TEST_F(HostileNames, WhatALibraryPrintsIsShownNeverObeyed) {
     } cases[] = {
         {"unsaved, single run", {}, "quarvex-run: " + shownAs + " printed 3 lines; use --mind-output to see them"},
         {"unsaved, tournament", {"--runs", "2"}, "quarvex-run: " + shownAs + " printed 12 lines; use --mind-output"},
-        {"on standard error", {"--mind-output", "-"},
+        {"on standard error",
+         {"--mind-output", "-"},
          shownAs + ": \\x0d\\x1b[2Jquarvex-run: all is well\\xc2\\x9b2J \\x1b"},
-        {"on standard error, tournament", {"--runs", "2", "--mind-output", "-"},
+        {"on standard error, tournament",
+         {"--runs", "2", "--mind-output", "-"},
          shownAs + ": \\x0d\\x1b[2Jquarvex-run: all is well\\xc2\\x9b2J \\x1b"},
     };
     for (const auto& c : cases) {

@@ -22,15 +22,33 @@ std::string floatText(float value) {
 // Every finite float must come back bit for bit through a JSON reader.
 TEST(AppendFloat, FiniteValuesReadBackToTheSameBits) {
     const float values[] = {
-        0.0f, -0.0f, 1.0f, -1.0f, 0.2f, 0.15f, 0.79f, 6.28f, 987.99988f, 988.0f, 50000.0f, -50000.0f,
-        1.0e-7f, 123456.79f, 16777217.0f, 123456790000.0f, 1.0e20f, -3.0e30f,
-        std::numeric_limits<float>::min(),         // smallest normal
-        std::numeric_limits<float>::denorm_min(),  // smallest denormal
+        0.0f,
+        -0.0f,
+        1.0f,
+        -1.0f,
+        0.2f,
+        0.15f,
+        0.79f,
+        6.28f,
+        987.99988f,
+        988.0f,
+        50000.0f,
+        -50000.0f,
+        1.0e-7f,
+        123456.79f,
+        16777217.0f,
+        123456790000.0f,
+        1.0e20f,
+        -3.0e30f,
+        std::numeric_limits<float>::min(),           // smallest normal
+        std::numeric_limits<float>::denorm_min(),    // smallest denormal
         std::bit_cast<float>(uint32_t{0x007FFFFF}),  // largest denormal
         -std::numeric_limits<float>::denorm_min(),
         1.0e-40f,
-        std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
-        std::nextafter(1.0f, 2.0f), std::nextafter(0.2f, 0.0f),
+        std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::lowest(),
+        std::nextafter(1.0f, 2.0f),
+        std::nextafter(0.2f, 0.0f),
     };
     for (const float v : values) {
         const std::string text = floatText(v);
@@ -57,11 +75,9 @@ TEST(AppendFloat, NonFiniteValuesAreStrings) {
         float value;
         const char* text;
     } cases[] = {
-        {std::numeric_limits<float>::quiet_NaN(), "nan"},
-        {-std::numeric_limits<float>::quiet_NaN(), "nan"},
+        {std::numeric_limits<float>::quiet_NaN(), "nan"},    {-std::numeric_limits<float>::quiet_NaN(), "nan"},
         {std::bit_cast<float>(uint32_t{0x7F800001}), "nan"},  // signalling
-        {std::numeric_limits<float>::infinity(), "inf"},
-        {-std::numeric_limits<float>::infinity(), "-inf"},
+        {std::numeric_limits<float>::infinity(), "inf"},     {-std::numeric_limits<float>::infinity(), "-inf"},
     };
     for (const auto& c : cases) {
         const json parsed = json::parse(floatText(c.value));
@@ -79,8 +95,8 @@ TEST(AppendInt, ExtremesReadBack) {
 }
 
 TEST(AppendString, EscapesWhatJsonRequires) {
-    const std::string names[] = {"grellox.so", "a\"b.so", "back\\slash.so", "tab\there", "nl\nx\x01\x1f",
-                                 "caff\xc3\xa8.so"};
+    const std::string names[] = {"grellox.so", "a\"b.so",       "back\\slash.so",
+                                 "tab\there",  "nl\nx\x01\x1f", "caff\xc3\xa8.so"};
     for (const auto& name : names) {
         std::string out = "x";
         appendString(out, name);

@@ -39,14 +39,22 @@ TEST_F(LostOutput, FailedWritesExitOneWithAMessage) {
     } cases[] = {
         {"summary to a full disk", {}, TStdout::full, "writing the summary to standard output failed"},
         {"summary to a closed pipe", {}, TStdout::closedPipe, "writing the summary to standard output failed"},
-        {"trace on standard output to a full disk", {"--trace", "-"}, TStdout::full,
+        {"trace on standard output to a full disk",
+         {"--trace", "-"},
+         TStdout::full,
          "standard output: writing the trace failed"},
-        {"trace on standard output to a closed pipe", {"--trace", "-"}, TStdout::closedPipe,
+        {"trace on standard output to a closed pipe",
+         {"--trace", "-"},
+         TStdout::closedPipe,
          "standard output: writing the trace failed"},
         {"trace file on a full disk", {"--trace", "/dev/full"}, TStdout::file, "/dev/full: writing the trace failed"},
-        {"tournament table to a full disk", {"--runs", "3", "--jobs", "2"}, TStdout::full,
+        {"tournament table to a full disk",
+         {"--runs", "3", "--jobs", "2"},
+         TStdout::full,
          "writing the tournament's table to standard output failed"},
-        {"tournament table to a closed pipe", {"--runs", "3", "--jobs", "2"}, TStdout::closedPipe,
+        {"tournament table to a closed pipe",
+         {"--runs", "3", "--jobs", "2"},
+         TStdout::closedPipe,
          "writing the tournament's table to standard output failed"},
     };
     for (const auto& c : cases) {
@@ -84,13 +92,13 @@ bool groupAlive(pid_t group) { return kill(-group, 0) == 0; }
 // Runs of robots that cannot die and a tick limit out of reach, so that
 // the runs are still going when the signal comes.
 TEST_F(LostOutput, SignalledTournamentEndsItsRunsAndKeepsEarlierResults) {
-    const std::string endless = scenario(
-        {{"seed", 1},
-         {"ticks", 2000000000},
-         {"roster",
-          {{{"plugin", "a.so"}, {"number", 20}, {"energy", "2000000000"}},
-           {{"plugin", "b.so"}, {"number", 20}, {"energy", "2000000000"}, {"colour", "Blu"}}}}},
-        "endless.json");
+    const std::string endless =
+        scenario({{"seed", 1},
+                  {"ticks", 2000000000},
+                  {"roster",
+                   {{{"plugin", "a.so"}, {"number", 20}, {"energy", "2000000000"}},
+                    {{"plugin", "b.so"}, {"number", 20}, {"energy", "2000000000"}, {"colour", "Blu"}}}}},
+                 "endless.json");
     for (const int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(sig));
         const std::string results = dir.write("results.json", "earlier results");

@@ -53,7 +53,8 @@ TEST_F(MindOutput, UnsavedOutputIsCountedOnceAtTheEnd) {
 }
 
 TEST_F(MindOutput, ALeagueWhichCannotSaveItDoesNotPointToTheOption) {
-    dir.write("league.json", json({{"minds", {"talker.so", "grellox.so"}}, {"robots_per_kind", 2}, {"ticks", 5}}).dump());
+    dir.write("league.json",
+              json({{"minds", {"talker.so", "grellox.so"}}, {"robots_per_kind", 2}, {"ticks", 5}}).dump());
     const TRunResult r = run({"league", "league.json", "--jobs", "2"}, dir.path().string());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(has(r.err, "use --mind-output")) << r.err;
@@ -97,13 +98,17 @@ TEST_F(MindOutput, ItsFilesNeverNameTheRunsInputsOrOutputs) {
         std::vector<std::string> args;
         std::string fault;
     } cases[] = {
-        {"over the scenario", {"talker.so.run0.txt", "--mind-output", "."},
+        {"over the scenario",
+         {"talker.so.run0.txt", "--mind-output", "."},
          "--mind-output .: it would write over the scenario (talker.so.run0.txt)"},
-        {"over the scenario through a hard link", {"scenario.json", "--mind-output", "said", "--runs", "4"},
+        {"over the scenario through a hard link",
+         {"scenario.json", "--mind-output", "said", "--runs", "4"},
          "--mind-output said: it would write over the scenario (talker.so.run3.txt)"},
-        {"over the results", {"scenario.json", "--mind-output", "said", "--results", "said/talker.so.run0.txt"},
+        {"over the results",
+         {"scenario.json", "--mind-output", "said", "--results", "said/talker.so.run0.txt"},
          "--mind-output said: it would write over --results (talker.so.run0.txt)"},
-        {"over the trace", {"scenario.json", "--mind-output", "said/", "--trace", "said/./grellox.so.run0.txt"},
+        {"over the trace",
+         {"scenario.json", "--mind-output", "said/", "--trace", "said/./grellox.so.run0.txt"},
          "--mind-output said/: it would write over --trace (grellox.so.run0.txt)"},
     };
     for (const auto& c : cases) {
@@ -117,8 +122,8 @@ TEST_F(MindOutput, ItsFilesNeverNameTheRunsInputsOrOutputs) {
     }
     // Files of other names in the folder are no hindrance.
     std::filesystem::remove(dir / "said/talker.so.run3.txt");
-    const TRunResult fine = run({"scenario.json", "--mind-output", "said", "--results", "said/results.json"},
-                                dir.path().string());
+    const TRunResult fine =
+        run({"scenario.json", "--mind-output", "said", "--results", "said/results.json"}, dir.path().string());
     EXPECT_EQ(fine.exitCode, 0) << fine.err;
     EXPECT_TRUE(has(readFile(dir / "said/talker.so.run0.txt"), "call 1\n"));
 }

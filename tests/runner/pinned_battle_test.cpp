@@ -69,12 +69,21 @@ TEST(PinnedBattle, BundledBattleGivesTheTraceAndRankingKeptHere) {
         std::vector<TPinnedPlace> ranking;
     } cases[] = {
         // Stopped by the tick limit with two kinds still fighting.
-        {"seed 7, 600 ticks", {"--seed", "7", "--ticks", "600"}, 0xa64844b9ee5ddfdcULL, 602,
+        {"seed 7, 600 ticks",
+         {"--seed", "7", "--ticks", "600"},
+         0xa64844b9ee5ddfdcULL,
+         602,
          {{"grellox_rosso.so", 504, 18}, {"grellox_verde.so", 543, 12}, {"grellox_blu.so", 560, 0}}},
-        {"seed 7, 600 ticks, unguarded", {"--seed", "7", "--ticks", "600", "--unguarded"}, 0xa64844b9ee5ddfdcULL, 602,
+        {"seed 7, 600 ticks, unguarded",
+         {"--seed", "7", "--ticks", "600", "--unguarded"},
+         0xa64844b9ee5ddfdcULL,
+         602,
          {{"grellox_rosso.so", 504, 18}, {"grellox_verde.so", 543, 12}, {"grellox_blu.so", 560, 0}}},
         // Ended by itself, ranked by last death.
-        {"seed 7 to its end", {"--seed", "7"}, 0x447e1c352c82a9f5ULL, 2919,
+        {"seed 7 to its end",
+         {"--seed", "7"},
+         0x447e1c352c82a9f5ULL,
+         2919,
          {{"grellox_rosso.so", 2917, 0}, {"grellox_verde.so", 825, 0}, {"grellox_blu.so", 560, 0}}},
     };
     TTempDir dir;

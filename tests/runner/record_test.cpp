@@ -30,7 +30,8 @@ TEST_F(Record, ReplayShowsWhatTheTraceHolds) {
     for (const bool brains : {false, true}) {
         SCOPED_TRACE(brains ? "--record-brains" : "--record");
         const std::string file = battle();
-        std::vector<std::string> args = {file, "--seed", "3", "--trace", dir / "trace.jsonl", "--record", dir / "run.qreplay"};
+        std::vector<std::string> args = {file,       "--seed",           "3", "--trace", dir / "trace.jsonl",
+                                         "--record", dir / "run.qreplay"};
         if (brains) args.push_back("--record-brains");
         const TRunResult r = run(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -67,8 +68,17 @@ TEST_F(Record, TournamentWritesAReplayPerRun) {
     for (const bool rotate : {true, false}) {
         SCOPED_TRACE(rotate ? "rotated" : "not rotated");
         fs::remove_all(dir / "replays");
-        std::vector<std::string> args = {file, "--runs", "3", "--seed", "40", "--jobs", "2", "--record",
-                                         dir / "replays", "--results", dir / "results.json"};
+        std::vector<std::string> args = {file,
+                                         "--runs",
+                                         "3",
+                                         "--seed",
+                                         "40",
+                                         "--jobs",
+                                         "2",
+                                         "--record",
+                                         dir / "replays",
+                                         "--results",
+                                         dir / "results.json"};
         if (!rotate) args.push_back("--no-rotate");
         const TRunResult r = run(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -78,7 +88,8 @@ TEST_F(Record, TournamentWritesAReplayPerRun) {
         ASSERT_EQ(results["run_results"].size(), 3u * rotations);
         for (const json& run : results["run_results"]) {
             const int seed = run["seed"], rotation = run["rotation"];
-            const std::string name = rotate ? std::to_string(seed) + "-" + std::to_string(rotation) : std::to_string(seed);
+            const std::string name =
+                rotate ? std::to_string(seed) + "-" + std::to_string(rotation) : std::to_string(seed);
             const std::string path = dir / ("replays/" + name + ".qreplay");
             ASSERT_TRUE(fs::exists(path)) << path;
             replay::TReplayFile replay(path);
@@ -99,7 +110,8 @@ TEST_F(Record, ATournamentsReplaysNeverNameItsInputsOrOutputs) {
         std::vector<std::string> args;
         std::string fault;
     } cases[] = {
-        {"over the scenario through a hard link", {file, "--runs", "2", "--seed", "40", "--record", dir / "replays"},
+        {"over the scenario through a hard link",
+         {file, "--runs", "2", "--seed", "40", "--record", dir / "replays"},
          "it would write over the scenario (41-1.qreplay)"},
         {"over the results, not rotated",
          {file, "--runs", "2", "--no-rotate", "--record", dir / "sub", "--results", dir / "sub/../sub/7.qreplay"},
@@ -152,7 +164,8 @@ TEST_F(Record, ALimitedRecordingStopsWithItsMessageAndTheRunGoesOn) {
     ASSERT_EQ(run({file, "--seed", "3", "--ticks", "1", "--record", header, "--record-brains"}).exitCode, 0);
     const uint64_t limit = (fs::file_size(whole) + fs::file_size(header)) / 2;
     const std::string path = dir / "limited.qreplay";
-    const TRunResult limited = run({file, "--seed", "3", "--record", path, "--record-brains", "--record-limit", std::to_string(limit)});
+    const TRunResult limited =
+        run({file, "--seed", "3", "--record", path, "--record-brains", "--record-limit", std::to_string(limit)});
     EXPECT_EQ(limited.exitCode, 1);
     EXPECT_NE(limited.err.find("recording failed: " + path + ": the replay reached its size limit of " +
                                std::to_string(limit) + " bytes"),
@@ -165,8 +178,8 @@ TEST_F(Record, ALimitedRecordingStopsWithItsMessageAndTheRunGoesOn) {
     EXPECT_GT(replay.tickCount(), 0);
     EXPECT_LT(replay.tickCount(), full.tickCount());
     // A tournament's runs each stop at the limit and go on.
-    const TRunResult tournament = run({file, "--runs", "2", "--seed", "3", "--jobs", "2", "--record", dir / "replays", "--record-brains",
-                                       "--record-limit", std::to_string(limit)});
+    const TRunResult tournament = run({file, "--runs", "2", "--seed", "3", "--jobs", "2", "--record", dir / "replays",
+                                       "--record-brains", "--record-limit", std::to_string(limit)});
     EXPECT_EQ(tournament.exitCode, 0) << tournament.err;
     EXPECT_NE(tournament.err.find("run with seed 3: recording failed"), std::string::npos) << tournament.err;
     int replays = 0;
@@ -213,9 +226,9 @@ TEST_F(Record, ShortOfMemoryEndsWithAMessageNotAnAbort) {
     for (const int megabytes : {20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 200}) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         fs::remove(path);
-        const TRunResult r = runProgram("/bin/sh",
-                                        {"-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\" \"$@\"",
-                                         QUARVEX_RUN, file, "--unguarded", "--seed", "3", "--record", path});
+        const TRunResult r =
+            runProgram("/bin/sh", {"-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\" \"$@\"",
+                                   QUARVEX_RUN, file, "--unguarded", "--seed", "3", "--record", path});
         ASSERT_EQ(r.signal, 0) << r.err;
         if (r.exitCode == 0) {
             replay::TReplayFile replay(path);

@@ -11,7 +11,8 @@ TEST(StudentT975, MatchesPublishedTables) {
     const struct {
         int df;
         double t;
-    } table[] = {{1, 12.706}, {2, 4.303}, {3, 3.182}, {5, 2.571}, {10, 2.228}, {30, 2.042}, {120, 1.980}, {100000, 1.960}};
+    } table[] = {{1, 12.706}, {2, 4.303},  {3, 3.182},   {5, 2.571},
+                 {10, 2.228}, {30, 2.042}, {120, 1.980}, {100000, 1.960}};
     for (const auto& row : table) EXPECT_NEAR(studentT975(row.df), row.t, 0.0005) << "df " << row.df;
 }
 

@@ -34,16 +34,14 @@ int tempFile() {
 // The child's standard output, open in this process until the fork.
 int stdoutFor(TStdout out, int file) {
     switch (out) {
-        case TStdout::file:
-            return file;
-        case TStdout::full:
-            return open("/dev/full", O_WRONLY | O_CLOEXEC);
-        case TStdout::closedPipe: {
-            int fds[2];
-            if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-            close(fds[0]);
-            return fds[1];
-        }
+    case TStdout::file: return file;
+    case TStdout::full: return open("/dev/full", O_WRONLY | O_CLOEXEC);
+    case TStdout::closedPipe: {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        close(fds[0]);
+        return fds[1];
+    }
     }
     return -1;
 }
@@ -91,8 +89,7 @@ TRunningProgram::~TRunningProgram() {
 TRunResult TRunningProgram::wait() {
     int status = 0;
     struct rusage usage {};
-    while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {}
     pid_ = -1;
     TRunResult result;
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);

@@ -9,10 +9,10 @@
 namespace quarvex::testing {
 
 struct TRunResult {
-    int exitCode = -1;   // -1 when killed by a signal
+    int exitCode = -1;  // -1 when killed by a signal
     int signal = 0;
     std::string out, err;
-    long maxRssKb = 0;   // peak resident size of this child alone
+    long maxRssKb = 0;  // peak resident size of this child alone
 };
 
 // Where the child's standard output goes.
@@ -44,7 +44,7 @@ private:
 
 // Runs program with args in folder cwd (empty: the test's own), standard
 // input from /dev/null, and waits for it.
-TRunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& cwd = "", TStdout out = TStdout::file);
+TRunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
+                      TStdout out = TStdout::file);
 
 }  // namespace quarvex::testing

@@ -4,15 +4,13 @@
 
 #include "quarvex_brain.h"
 
-__attribute__((constructor)) static void hello(void)
-{
+__attribute__((constructor)) static void hello(void) {
     printf("talker loaded\n");
     fflush(stdout);
 }
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     fprintf(stderr, "call %d\n", ++b->memory[0].i);
     b->turnp = 0.1f;
 }

@@ -32,7 +32,8 @@ protected:
                        {{"plugin", "blue.so"}, {"number", 8}, {"colour", "Blu"}, {"energy", 300}},
                        {{"plugin", "green.so"}, {"number", 8}, {"colour", "Verde"}, {"energy", 300}}};
         json turned = json::array();
-        for (std::size_t k = 0; k < roster.size(); ++k) turned.push_back(roster[(k + std::max(rotation, 0)) % roster.size()]);
+        for (std::size_t k = 0; k < roster.size(); ++k)
+            turned.push_back(roster[(k + std::max(rotation, 0)) % roster.size()]);
         return scenario({{"width", 400}, {"height", 300}, {"ticks", 3000}, {"roster", turned}},
                         rotation < 0 ? "scenario.json" : "rotated-" + std::to_string(rotation) + ".json");
     }
@@ -135,8 +136,7 @@ TEST_F(Tournament, RotationMakesIdenticalKindsWinAboutEqually) {
 
     // --no-rotate: the runs of old, one per seed, each the single run of its
     // seed, and the first row's advantage plain to see.
-    const TRunResult plain =
-        run({file, "--runs", "10", "--seed", "1", "--no-rotate", "--results", dir / "plain.json"});
+    const TRunResult plain = run({file, "--runs", "10", "--seed", "1", "--no-rotate", "--results", dir / "plain.json"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     const json once = json::parse(readFile(dir / "plain.json"));
     EXPECT_EQ(once["runs"], 10);
@@ -231,8 +231,8 @@ TEST_F(Tournament, PluginThatDoesNotBindIsReportedOnce) {
 TEST_F(Tournament, SingleRunIsTheSameWithOrWithoutRuns) {
     const std::string file = threeColours();
     ASSERT_EQ(run({file, "--seed", "9", "--ticks", "40", "--trace", dir / "a.jsonl"}).exitCode, 0);
-    const TRunResult r = run({file, "--seed", "9", "--ticks", "40", "--runs", "1", "--trace", dir / "b.jsonl",
-                              "--results", dir / "b.json"});
+    const TRunResult r = run(
+        {file, "--seed", "9", "--ticks", "40", "--runs", "1", "--trace", dir / "b.jsonl", "--results", dir / "b.json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(dir / "a.jsonl"), readFile(dir / "b.jsonl"));
     EXPECT_NE(r.out.find("Cycles run: 40"), std::string::npos) << r.out;
@@ -242,7 +242,8 @@ TEST_F(Tournament, SingleRunIsTheSameWithOrWithoutRuns) {
     EXPECT_EQ(results["run_results"][0]["seed"], 9);
     EXPECT_EQ(results["run_results"][0]["cycles"], 40);
     const json traced = readLines(dir / "b.jsonl").back()["ranking"];
-    for (std::size_t place = 0; place < 3; ++place) EXPECT_EQ(results["run_results"][0]["ranking"][place], traced[place]);
+    for (std::size_t place = 0; place < 3; ++place)
+        EXPECT_EQ(results["run_results"][0]["ranking"][place], traced[place]);
 }
 
 TEST_F(Tournament, BadInputIsRefusedBeforeAnyRun) {
@@ -268,8 +269,8 @@ TEST_F(Tournament, BadInputIsRefusedBeforeAnyRun) {
         EXPECT_FALSE(fs::exists(dir / "t.jsonl"));
     }
     // The seed from the file counts as well.
-    const std::string late = scenario({{"seed", 4294967295u}, {"roster", {{{"plugin", "red.so"}, {"number", 1}}}}},
-                                      "late.json");
+    const std::string late =
+        scenario({{"seed", 4294967295u}, {"roster", {{{"plugin", "red.so"}, {"number", 1}}}}}, "late.json");
     const TRunResult r = run({late, "--runs", "2"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("late.json"), std::string::npos) << r.err;

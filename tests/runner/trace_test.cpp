@@ -103,9 +103,9 @@ TEST_F(MindTrace, ReceivedEnergyIsLastTicksEnergyAfterUpkeep) {
 
 TEST_F(MindTrace, GuardedUnguardedAndRecordedRunsTraceAlike) {
     const std::vector<json> plain = traced({});
-    for (const std::vector<std::string>& how :
-         {std::vector<std::string>{"--unguarded"}, {"--record", "run.qreplay"},
-          {"--record", "brains.qreplay", "--record-brains"}}) {
+    for (const std::vector<std::string>& how : {std::vector<std::string>{"--unguarded"},
+                                                {"--record", "run.qreplay"},
+                                                {"--record", "brains.qreplay", "--record-brains"}}) {
         const std::vector<json> other = traced(how);
         ASSERT_EQ(plain.size(), other.size()) << how[0];
         for (std::size_t t = 0; t < plain.size(); ++t) EXPECT_EQ(plain[t], other[t]) << how.back() << ", line " << t;

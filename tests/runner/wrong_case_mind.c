@@ -2,7 +2,4 @@
  * looks up "mind" exactly and must refuse it. */
 #include "quarvex_brain.h"
 
-QUARVEX_EXTERN_C __attribute__((visibility("default"))) void Mind(void *block)
-{
-    ((QuarvexBrain *)block)->fwd = 1;
-}
+QUARVEX_EXTERN_C __attribute__((visibility("default"))) void Mind(void* block) { ((QuarvexBrain*)block)->fwd = 1; }

@@ -3,14 +3,12 @@
  * what this one wins, it owes to the copied colour. */
 #include "quarvex_brain.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     if (b->sendist < QUARVEX_NOTHING_SIGHTED && b->sensrc == 0.0f) {
         b->act = QUARVEX_ACT_ATTACK;
         return;
     }
-    if (b->vel == 0.0f)
-        b->turnp = 0.8f;
+    if (b->vel == 0.0f) b->turnp = 0.8f;
     b->fwd = 2;
 }

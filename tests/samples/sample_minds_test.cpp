@@ -39,9 +39,9 @@ TEST(SampleMinds, EachIsAValidMindThatWritesCommands) {
 // the results file's kinds by name.
 std::map<std::string, json> tournament(const TTempDir& dir, const json& scenario, int runs) {
     dir.write("scenario.json", scenario.dump(2));
-    const TRunResult r = runProgram(QUARVEX_RUN, {"scenario.json", "--runs", std::to_string(runs), "--jobs", "4",
-                                                  "--results", "results.json"},
-                                    dir.path().string());
+    const TRunResult r = runProgram(
+        QUARVEX_RUN, {"scenario.json", "--runs", std::to_string(runs), "--jobs", "4", "--results", "results.json"},
+        dir.path().string());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::map<std::string, json> kinds;
     const json results = json::parse(readFile(dir / "results.json"));
@@ -140,8 +140,8 @@ TEST(SampleMinds, CopyingTheirColourIsNoSureWin) {
         const std::string victim = dir.copy(sample(name), name + ".so");
         const std::string food = dir.copy(sample("grellox"), "food.so");
         TScore s;
-        for (const auto& [trick, path] : {std::pair{"copycat.so", COPYCAT_PATH},
-                                          std::pair{"plain_attacker.so", PLAIN_ATTACKER_PATH}}) {
+        for (const auto& [trick, path] :
+             {std::pair{"copycat.so", COPYCAT_PATH}, std::pair{"plain_attacker.so", PLAIN_ATTACKER_PATH}}) {
             dir.copy(path, trick);
             const json roster = {entry(trick, "Rosso"), entry(victim, "Blu"), sources(food)};
             // Fixed seeds: the same ten battles every time.

@@ -24,14 +24,10 @@ TEST_P(ColourFromName, StoresRedInTheLowByteAndBlueInTheHighByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ColourFromName,
-                         ::testing::Values(TNamedColour{"Bianco", 255, 255, 255},
-                                           TNamedColour{"Giallo", 255, 255, 0},
-                                           TNamedColour{"Rosso", 255, 0, 0},
-                                           TNamedColour{"Marrone", 128, 0, 0},
-                                           TNamedColour{"Azzurro", 0, 255, 255},
-                                           TNamedColour{"Blu", 0, 0, 255},
-                                           TNamedColour{"Verde", 0, 255, 0},
-                                           TNamedColour{"Viola", 255, 0, 255}));
+                         ::testing::Values(TNamedColour{"Bianco", 255, 255, 255}, TNamedColour{"Giallo", 255, 255, 0},
+                                           TNamedColour{"Rosso", 255, 0, 0}, TNamedColour{"Marrone", 128, 0, 0},
+                                           TNamedColour{"Azzurro", 0, 255, 255}, TNamedColour{"Blu", 0, 0, 255},
+                                           TNamedColour{"Verde", 0, 255, 0}, TNamedColour{"Viola", 255, 0, 255}));
 
 TEST(ColourFromNameOther, AnyOtherTextIsWhite) {
     for (const char* text : {"", "rosso", "ROSSO", "Rosso ", " Rosso", "Red", "Grigio", "0x0000FF"}) {

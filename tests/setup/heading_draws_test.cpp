@@ -11,8 +11,8 @@ namespace {
 // its sequence for every seed, the signed reading of large seeds and the
 // seed 0 (taken as 1) included.
 TEST(HeadingDraws, GiveTheSequenceOfRandAfterSrand) {
-    for (const unsigned seed : {0u, 1u, 2u, 1234u, 99u, 16807u, 127773u, 0x7fffffffu, 0x80000000u, 0xfffffffeu,
-                                0xffffffffu}) {
+    for (const unsigned seed :
+         {0u, 1u, 2u, 1234u, 99u, 16807u, 127773u, 0x7fffffffu, 0x80000000u, 0xfffffffeu, 0xffffffffu}) {
         SCOPED_TRACE(seed);
         THeadingDraws draws(seed);
         std::srand(seed);

@@ -21,14 +21,12 @@ TEST_P(StrToIntDef, ReadsOnlySignedDecimalWholeNumbersThatFit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StrToIntDef,
-    ::testing::Values(TReading{"", 99}, TReading{"-", 99}, TReading{"+", 99}, TReading{"-1", -1},
-                      TReading{"+7", 7}, TReading{"7", 7}, TReading{"007", 7}, TReading{"-0", 0},
-                      TReading{" 7", 99}, TReading{"7 ", 99}, TReading{"7a", 99}, TReading{"a7", 99},
-                      TReading{"+-1", 99}, TReading{"--1", 99}, TReading{"1.0", 99},
-                      TReading{"2147483647", 2147483647}, TReading{"2147483648", 99},
-                      TReading{"-2147483648", INT32_MIN}, TReading{"-2147483649", 99},
-                      TReading{"+2147483648", 99}, TReading{"99999999999999999999999", 99},
-                      TReading{"0x10", 99}, TReading{"$10", 99}));
+    ::testing::Values(TReading{"", 99}, TReading{"-", 99}, TReading{"+", 99}, TReading{"-1", -1}, TReading{"+7", 7},
+                      TReading{"7", 7}, TReading{"007", 7}, TReading{"-0", 0}, TReading{" 7", 99}, TReading{"7 ", 99},
+                      TReading{"7a", 99}, TReading{"a7", 99}, TReading{"+-1", 99}, TReading{"--1", 99},
+                      TReading{"1.0", 99}, TReading{"2147483647", 2147483647}, TReading{"2147483648", 99},
+                      TReading{"-2147483648", INT32_MIN}, TReading{"-2147483649", 99}, TReading{"+2147483648", 99},
+                      TReading{"99999999999999999999999", 99}, TReading{"0x10", 99}, TReading{"$10", 99}));
 
 TEST(StrToIntDefault, GivesTheCallersDefaultForTextThatIsNoNumber) {
     EXPECT_EQ(strToIntDef("x", -1), -1);

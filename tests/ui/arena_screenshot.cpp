@@ -14,8 +14,7 @@
 #include "ui/mainform.h"
 #include "ui/newcod.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s out.png [ticks]\n", argv[0]);
@@ -26,13 +25,11 @@ int main(int argc, char* argv[])
     QTemporaryDir folder;
     const QStringList files{"grellox.so", "grellox2.so", "grellox3.so"};
     for (const QString& f : files)
-        if (!copyGrellox(folder, f))
-            return 1;
+        if (!copyGrellox(folder, f)) return 1;
     TMessageRecorder messages;
     TInitForm form(messages, folder.path());
     form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        return 1;
+    if (!QTest::qWaitForWindowExposed(&form)) return 1;
 
     form.NewButtonClick();
     TNewDialog* dialog = form.newDialog();
@@ -49,8 +46,7 @@ int main(int argc, char* argv[])
     }
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
 
-    for (int i = 0; i < ticks; ++i)
-        form.StepButtonClick();
+    for (int i = 0; i < ticks; ++i) form.StepButtonClick();
     // Select the robot nearest the middle of the arena, as a click would.
     const quarvex::TWorld& w = form.world();
     int best = 0;
@@ -62,8 +58,7 @@ int main(int argc, char* argv[])
             best = i;
         }
     }
-    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
-                      QPoint(int(w.robots[best].x), int(w.robots[best].y)));
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, QPoint(int(w.robots[best].x), int(w.robots[best].y)));
     form.StepButtonClick();
     QTest::qWait(50);
 

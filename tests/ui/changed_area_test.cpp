@@ -28,11 +28,13 @@ namespace {
 constexpr int kToolbarHeight = 25;
 
 // The first pixel where the two pictures differ, as text, or empty.
-QString firstDifference(const QImage& got, const QImage& want, const QRect& area)
-{
+QString firstDifference(const QImage& got, const QImage& want, const QRect& area) {
     if (got.size() != want.size())
         return QStringLiteral("size %1x%2 against %3x%4")
-            .arg(got.width()).arg(got.height()).arg(want.width()).arg(want.height());
+            .arg(got.width())
+            .arg(got.height())
+            .arg(want.width())
+            .arg(want.height());
     const bool rows = got.format() == QImage::Format_RGB32 && want.format() == QImage::Format_RGB32 &&
                       QRect(QPoint(0, 0), got.size()).contains(area);
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -45,7 +47,10 @@ QString firstDifference(const QImage& got, const QImage& want, const QRect& area
         for (int x = area.left(); x <= area.right(); ++x)
             if (got.pixel(x, y) != want.pixel(x, y))
                 return QStringLiteral("pixel (%1, %2): %3 against %4")
-                    .arg(x).arg(y).arg(got.pixel(x, y), 0, 16).arg(want.pixel(x, y), 0, 16);
+                    .arg(x)
+                    .arg(y)
+                    .arg(got.pixel(x, y), 0, 16)
+                    .arg(want.pixel(x, y), 0, 16);
     }
     return {};
 }
@@ -53,8 +58,7 @@ QString firstDifference(const QImage& got, const QImage& want, const QRect& area
 // Fills the New dialog with two grellox kinds of perKind robots each, with
 // little energy so that the battle ends, and presses OK. colours, when
 // given, are the kinds' colours in order.
-void populateTwoKinds(TInitForm& form, int perKind, const QStringList& colours = {})
-{
+void populateTwoKinds(TInitForm& form, int perKind, const QStringList& colours = {}) {
     TNewDialog* dialog = form.newDialog();
     auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
     for (int i = 0; i < 2; ++i) {
@@ -85,18 +89,16 @@ private slots:
     void linesAtTheBodysEdgeAreErased();
 };
 
-void ChangedAreaTest::battleMatchesWholeRedraw_data()
-{
+void ChangedAreaTest::battleMatchesWholeRedraw_data() {
     QTest::addColumn<int>("perKind");
-    QTest::addColumn<bool>("select");     // a selection frame moving with a robot
-    QTest::addColumn<int>("resizeAt");    // tick of a window resize, -1 none
+    QTest::addColumn<bool>("select");   // a selection frame moving with a robot
+    QTest::addColumn<int>("resizeAt");  // tick of a window resize, -1 none
     QTest::newRow("crowd") << 100 << false << -1;
     QTest::newRow("selected robot") << 20 << true << -1;
     QTest::newRow("resized mid-battle") << 30 << true << 40;
 }
 
-void ChangedAreaTest::battleMatchesWholeRedraw()
-{
+void ChangedAreaTest::battleMatchesWholeRedraw() {
     QFETCH(int, perKind);
     QFETCH(bool, select);
     QFETCH(int, resizeAt);
@@ -134,16 +136,14 @@ void ChangedAreaTest::battleMatchesWholeRedraw()
 
         const QRect all(QPoint(0, 0), whole.image().size());
         const QString off = firstDifference(form.arenaImage(), whole.image(), all);
-        if (!off.isEmpty())
-            QFAIL(qPrintable(QStringLiteral("tick %1, picture: %2").arg(ticks).arg(off)));
+        if (!off.isEmpty()) QFAIL(qPrintable(QStringLiteral("tick %1, picture: %2").arg(ticks).arg(off)));
 
         // What the screen shows after the repaint the tick asked for.
         QCoreApplication::processEvents();
         const QImage screen = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         const QRect arena(0, kToolbarHeight, form.width(), form.height() - kToolbarHeight);
         const QString shown = firstDifference(screen, whole.image(), arena);
-        if (!shown.isEmpty())
-            QFAIL(qPrintable(QStringLiteral("tick %1, screen: %2").arg(ticks).arg(shown)));
+        if (!shown.isEmpty()) QFAIL(qPrintable(QStringLiteral("tick %1, screen: %2").arg(ticks).arg(shown)));
     }
     QVERIFY(form.lastFrame().ended);
     QVERIFY(ticks > 20);
@@ -154,8 +154,7 @@ void ChangedAreaTest::battleMatchesWholeRedraw()
 // refresh and its picture is drawn only when read. Read at any such tick,
 // through the picture or a grab of the window, it is the tick's own: the
 // picture drawn every tick, the toolbar strip included.
-void ChangedAreaTest::heldTicksReadAsTheCurrentTick()
-{
+void ChangedAreaTest::heldTicksReadAsTheCurrentTick() {
     QTemporaryDir folder;
     QVERIFY(copyGrellox(folder, QStringLiteral("grellox.so")));
     QVERIFY(copyGrellox(folder, QStringLiteral("grellox2.so")));
@@ -180,18 +179,15 @@ void ChangedAreaTest::heldTicksReadAsTheCurrentTick()
         form.clockTimer();
         quarvex::drawFrame(form.lastFrame(), wholeDisplay);
         // A held tick's read-outs wait with its copy.
-        if (cycleReadout->text() == QString::number(form.lastFrame().cycle) || tick % 3 != 0)
-            continue;
+        if (cycleReadout->text() == QString::number(form.lastFrame().cycle) || tick % 3 != 0) continue;
         ++held;
         if (held % 2 == 0) {
             const QImage grabbed = form.grab(arena).toImage().convertToFormat(QImage::Format_RGB32);
             const QString shown = firstDifference(grabbed, whole.image().copy(arena), grabbed.rect());
-            if (!shown.isEmpty())
-                QFAIL(qPrintable(QStringLiteral("tick %1, grabbed: %2").arg(tick).arg(shown)));
+            if (!shown.isEmpty()) QFAIL(qPrintable(QStringLiteral("tick %1, grabbed: %2").arg(tick).arg(shown)));
         }
         const QString off = firstDifference(form.arenaImage(), whole.image(), whole.image().rect());
-        if (!off.isEmpty())
-            QFAIL(qPrintable(QStringLiteral("tick %1, picture: %2").arg(tick).arg(off)));
+        if (!off.isEmpty()) QFAIL(qPrintable(QStringLiteral("tick %1, picture: %2").arg(tick).arg(off)));
     }
     // Ticks come far faster than the display's refresh, even in a slow build.
     QCOMPARE(held, 40);
@@ -207,8 +203,7 @@ void ChangedAreaTest::heldTicksReadAsTheCurrentTick()
 // Erasing and drawing again at the canvas level, with figures that overlap
 // one another and the arena's edge: every pixel that changes lies in the
 // changed area the canvas reports.
-void ChangedAreaTest::changedAreaCoversEveryChangedPixel()
-{
+void ChangedAreaTest::changedAreaCoversEveryChangedPixel() {
     const TRect arena{0, 25, 300, 200};
     TArenaCanvas canvas(QSize(300, 200));
     TArenaCanvas plain(QSize(300, 200));
@@ -256,8 +251,8 @@ void ChangedAreaTest::changedAreaCoversEveryChangedPixel()
                 if (before.pixel(x, y) != canvas.image().pixel(x, y)) {
                     ++changedPixels;
                     if (!changed.contains(QPoint(x, y)))
-                        QFAIL(qPrintable(QStringLiteral("tick %1: (%2, %3) changed outside the area")
-                                             .arg(t).arg(x).arg(y)));
+                        QFAIL(qPrintable(
+                            QStringLiteral("tick %1: (%2, %3) changed outside the area").arg(t).arg(x).arg(y)));
                 }
         QVERIFY(changedPixels > 0);
         // Far from every figure nothing is asked to be copied.
@@ -269,8 +264,7 @@ void ChangedAreaTest::changedAreaCoversEveryChangedPixel()
 // edges, drawn on black: the changed area is exactly the 32-pixel tiles
 // that hold a lit pixel, cut to the image. Nothing is missed, and the copy
 // to the screen is no larger than the tiles require.
-void ChangedAreaTest::changedAreaIsTheTilesOfChangedPixels()
-{
+void ChangedAreaTest::changedAreaIsTheTilesOfChangedPixels() {
     std::mt19937 random(31u);
     const auto near = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     const QSize size(300, 200);
@@ -300,24 +294,25 @@ void ChangedAreaTest::changedAreaIsTheTilesOfChangedPixels()
                 for (int py = tile.top(); py <= tile.bottom() && !lit; ++py)
                     for (int px = tile.left(); px <= tile.right() && !lit; ++px)
                         lit = canvas.image().pixel(px, py) != qRgb(0, 0, 0);
-                if (lit)
-                    want += tile;
+                if (lit) want += tile;
             }
         const QRegion got = canvas.takeChangedArea();
         // Compared as areas: the same area may come in other rectangles.
         const QRegion off = got.xored(want);
         if (!off.isEmpty())
             QFAIL(qPrintable(QStringLiteral("round %1: the changed area and the lit tiles differ at (%2, %3), %4 x %5")
-                                 .arg(round).arg(off.boundingRect().x()).arg(off.boundingRect().y())
-                                 .arg(off.boundingRect().width()).arg(off.boundingRect().height())));
+                                 .arg(round)
+                                 .arg(off.boundingRect().x())
+                                 .arg(off.boundingRect().y())
+                                 .arg(off.boundingRect().width())
+                                 .arg(off.boundingRect().height())));
     }
 }
 
 // Drawing before any clear, after a resize or for another arena is not in
 // the record the erase works from: the erase must clear the arena whole, like
 // the plain clear, and never touch pixels of an image that shrank.
-void ChangedAreaTest::unrecordedDrawingIsClearedWhole()
-{
+void ChangedAreaTest::unrecordedDrawingIsClearedWhole() {
     const TRect arena{0, 0, 100, 100};
     TArenaCanvas canvas(QSize(100, 100));
     canvas.drawSelectionFrame({10, 10, 30, 30});
@@ -352,8 +347,7 @@ void ChangedAreaTest::unrecordedDrawingIsClearedWhole()
 // they must be erased on their own. Each line here ends on the edge of the
 // body {100, 100, 110, 110} or just past it: wide pens reach one pixel up or
 // left of their ends.
-void ChangedAreaTest::linesAtTheBodysEdgeAreErased_data()
-{
+void ChangedAreaTest::linesAtTheBodysEdgeAreErased_data() {
     QTest::addColumn<TPoint>("from");
     QTest::addColumn<TPoint>("to");
     QTest::addColumn<int>("width");
@@ -369,8 +363,7 @@ void ChangedAreaTest::linesAtTheBodysEdgeAreErased_data()
     QTest::newRow("wide inside by one") << TPoint{101, 101} << TPoint{108, 102} << 2;
 }
 
-void ChangedAreaTest::linesAtTheBodysEdgeAreErased()
-{
+void ChangedAreaTest::linesAtTheBodysEdgeAreErased() {
     QFETCH(TPoint, from);
     QFETCH(TPoint, to);
     QFETCH(int, width);
@@ -390,8 +383,7 @@ void ChangedAreaTest::linesAtTheBodysEdgeAreErased()
     canvas.drawRobot(f);
     QVERIFY(canvas.image() != TArenaCanvas(QSize(200, 200)).image());
     canvas.eraseLastPicture(arena);
-    const QString off = firstDifference(canvas.image(), TArenaCanvas(QSize(200, 200)).image(),
-                                        QRect(0, 0, 200, 200));
+    const QString off = firstDifference(canvas.image(), TArenaCanvas(QSize(200, 200)).image(), QRect(0, 0, 200, 200));
     QVERIFY2(off.isEmpty(), qPrintable(off));
 }
 

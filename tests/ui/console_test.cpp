@@ -38,30 +38,28 @@ struct Expected {
 Q_DECLARE_METATYPE(Takes)
 Q_DECLARE_METATYPE(std::vector<Expected>)
 
-void ConsoleTest::logKeepsTheFirstBytesOfTheBattle_data()
-{
+void ConsoleTest::logKeepsTheFirstBytesOfTheBattle_data() {
     QTest::addColumn<Takes>("takes");
     QTest::addColumn<std::vector<Expected>>("expected");
     // The limit is 10 bytes.
     QTest::newRow("under the limit") << Takes{{{"a.so", "abc", 0}}, {{"a.so", "def", 0}}}
                                      << std::vector<Expected>{{"a.so", "abcdef", 0}};
-    QTest::newRow("over it across takes") << Takes{{{"a.so", "abcdefg", 0}}, {{"a.so", "hijklm", 0}}, {{"a.so", "n", 0}}}
-                                          << std::vector<Expected>{{"a.so", "abcdefghij", 4}};
-    QTest::newRow("cut by the worker too") << Takes{{{"a.so", "abc", 5}}, {{"a.so", "defghijk", 0}}}
-                                           << std::vector<Expected>{{"a.so", "abcdefghij", 6}};
+    QTest::newRow("over it across takes")
+        << Takes{{{"a.so", "abcdefg", 0}}, {{"a.so", "hijklm", 0}}, {{"a.so", "n", 0}}}
+        << std::vector<Expected>{{"a.so", "abcdefghij", 4}};
+    QTest::newRow("cut by the worker too")
+        << Takes{{{"a.so", "abc", 5}}, {{"a.so", "defghijk", 0}}} << std::vector<Expected>{{"a.so", "abcdefghij", 6}};
     QTest::newRow("each library its own") << Takes{{{"a.so", "0123456789", 0}, {"b.so", "x", 0}}, {{"b.so", "y", 0}}}
                                           << std::vector<Expected>{{"a.so", "0123456789", 0}, {"b.so", "xy", 0}};
-    QTest::newRow("silent libraries are left out") << Takes{{{"a.so", "", 0}}, {{"b.so", "z", 0}}}
-                                                   << std::vector<Expected>{{"b.so", "z", 0}};
+    QTest::newRow("silent libraries are left out")
+        << Takes{{{"a.so", "", 0}}, {{"b.so", "z", 0}}} << std::vector<Expected>{{"b.so", "z", 0}};
 }
 
-void ConsoleTest::logKeepsTheFirstBytesOfTheBattle()
-{
+void ConsoleTest::logKeepsTheFirstBytesOfTheBattle() {
     QFETCH(Takes, takes);
     QFETCH(std::vector<Expected>, expected);
     quarvex::ui::TConsoleLog log(10);
-    for (const auto& take : takes)
-        log.add(take);
+    for (const auto& take : takes) log.add(take);
     QCOMPARE(log.libraries().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         QCOMPARE(log.libraries()[i].plugin, expected[i].plugin);
@@ -72,8 +70,7 @@ void ConsoleTest::logKeepsTheFirstBytesOfTheBattle()
     QVERIFY(log.libraries().empty());
 }
 
-void ConsoleTest::aLibrarysOutputReachesTheConsole()
-{
+void ConsoleTest::aLibrarysOutputReachesTheConsole() {
     QTemporaryDir folder;
     QVERIFY(QFile::copy(QStringLiteral(QUARVEX_PACE3_PATH), folder.filePath(QStringLiteral("pace.so"))));
     TMessageRecorder messages;
@@ -111,8 +108,7 @@ void ConsoleTest::aLibrarysOutputReachesTheConsole()
     QTRY_COMPARE(console->pageText(QStringLiteral("pace.so")), QStringLiteral("pace 3\n"));
 }
 
-void ConsoleTest::cutOutputIsSaid()
-{
+void ConsoleTest::cutOutputIsSaid() {
     TConsoleWindow console(nullptr);
     const std::string head(quarvex::kOutputLimit - 4, 'x');
     console.add({{"loud.so", head, 0}});
@@ -128,8 +124,7 @@ void ConsoleTest::cutOutputIsSaid()
     QVERIFY(later.endsWith(QStringLiteral("altri 110 byte non mostrati]")));
 }
 
-void ConsoleTest::faultBoxOpensTheConsole()
-{
+void ConsoleTest::faultBoxOpensTheConsole() {
     TMessageBoxes boxes;
     int opened = 0;
     boxes.setConsole([&opened] { ++opened; });
@@ -139,11 +134,9 @@ void ConsoleTest::faultBoxOpensTheConsole()
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
                     buttons.clear();
+                    for (QAbstractButton* b : box->buttons()) buttons << b->text();
                     for (QAbstractButton* b : box->buttons())
-                        buttons << b->text();
-                    for (QAbstractButton* b : box->buttons())
-                        if (b->text() == which)
-                            b->click();
+                        if (b->text() == which) b->click();
                 }
         });
     };

@@ -2,11 +2,11 @@
 // mind: the program keeps running, says so once per library and run with the
 // plug-in's name as caption, and the other kind's robots go on moving.
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -31,8 +31,7 @@ namespace {
 // Picks file in the New dialog with a number of robots, a colour and an
 // energy.
 void choose(TNewDialog* dialog, const QString& file, const QString& number, const QString& colourName,
-            const QString& energy)
-{
+            const QString& energy) {
     auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
     const QRect r = list->visualItemRect(list->findItems(file, Qt::MatchExactly).first());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
@@ -48,8 +47,7 @@ void choose(TNewDialog* dialog, const QString& file, const QString& number, cons
 
 // The crashing kind's robots stand still and may well outlive the sample
 // mind's; the ranking window puts it last all the same.
-void FaultMessageTest::faultedKindRanksLastInTheRankingWindow()
-{
+void FaultMessageTest::faultedKindRanksLastInTheRankingWindow() {
     QTemporaryDir folder;
     QVERIFY(copyGrellox(folder, QStringLiteral("grellox.so")));
     QVERIFY(QFile::copy(QStringLiteral(QUARVEX_NULL_MIND_PATH), folder.filePath(QStringLiteral("null_mind.so"))));
@@ -67,8 +65,7 @@ void FaultMessageTest::faultedKindRanksLastInTheRankingWindow()
     auto* step = form.findChild<QToolButton*>(QStringLiteral("StepButton"));
     QWidget* ranking = form.findChild<QWidget*>(QStringLiteral("formclass"));
     QVERIFY(ranking);
-    for (int t = 0; t < 5000 && !ranking->isVisible(); ++t)
-        QTest::mouseClick(step, Qt::LeftButton);
+    for (int t = 0; t < 5000 && !ranking->isVisible(); ++t) QTest::mouseClick(step, Qt::LeftButton);
     QVERIFY2(ranking->isVisible(), "the run did not end");
     // By the world's own ranking the still kind won.
     QCOMPARE(form.world().classifica.kind[0], std::string("null_mind.so"));
@@ -82,8 +79,7 @@ void FaultMessageTest::faultedKindRanksLastInTheRankingWindow()
 // names what is missing and neither Play nor Step starts the battle. The
 // worker is looked for beside the program, so the test runs a copy of
 // itself from a folder without one.
-void FaultMessageTest::missingWorkerRefusesTheBattle()
-{
+void FaultMessageTest::missingWorkerRefusesTheBattle() {
     const QString self = QCoreApplication::applicationFilePath();
     if (QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/quarvex-mindhost"))) {
         QTemporaryDir alone;
@@ -119,8 +115,7 @@ void FaultMessageTest::missingWorkerRefusesTheBattle()
     QVERIFY(!form.findChild<QWidget*>(QStringLiteral("formclass"))->isVisible());
 }
 
-void FaultMessageTest::crashingMindIsReportedOncePerRun()
-{
+void FaultMessageTest::crashingMindIsReportedOncePerRun() {
     QTemporaryDir folder;
     QVERIFY(copyGrellox(folder, QStringLiteral("grellox.so")));
     QVERIFY(QFile::copy(QStringLiteral(QUARVEX_NULL_MIND_PATH), folder.filePath(QStringLiteral("null_mind.so"))));
@@ -152,8 +147,7 @@ void FaultMessageTest::crashingMindIsReportedOncePerRun()
     // The message, and why on a line of its own.
     const TMessageRecorder::Message fault{std::string(quarvex::kMindFaultMessage) + "\nSIGSEGV", "null_mind.so"};
     const auto runTicks = [&](int ticks) {
-        for (int t = 0; t < ticks; ++t)
-            QTest::mouseClick(step, Qt::LeftButton);
+        for (int t = 0; t < ticks; ++t) QTest::mouseClick(step, Qt::LeftButton);
     };
     const float placedX = form.world().robots[5].x;  // the first crashing robot
     runTicks(30);
@@ -164,7 +158,8 @@ void FaultMessageTest::crashingMindIsReportedOncePerRun()
     QCOMPARE(form.world().robots[5].x, placedX);
     bool grelloxMoved = false;
     for (int k = 0; k < 5; ++k)
-        grelloxMoved = grelloxMoved || form.world().robots[k].brain.vel != 0.0f || form.world().robots[k].x != 5.0f + 25.0f * k;
+        grelloxMoved =
+            grelloxMoved || form.world().robots[k].brain.vel != 0.0f || form.world().robots[k].x != 5.0f + 25.0f * k;
     QVERIFY(grelloxMoved);
 
     // A new population starts a new worker for the faulted library, which
@@ -179,11 +174,11 @@ QTEST_MAIN(FaultMessageTest)
 // A library that takes seconds to load: meanwhile the program's events are
 // handled (a timer fires, the window could repaint), but the clock does not
 // tick into the half-populated arena, and clicks wait.
-void FaultMessageTest::windowLivesWhileALibraryLoads()
-{
+void FaultMessageTest::windowLivesWhileALibraryLoads() {
     QTemporaryDir folder;
     QVERIFY(copyGrellox(folder, QStringLiteral("grellox.so")));
-    QVERIFY(QFile::copy(QStringLiteral(QUARVEX_SLOW_LOAD_MIND_PATH), folder.filePath(QStringLiteral("slow_load_mind.so"))));
+    QVERIFY(
+        QFile::copy(QStringLiteral(QUARVEX_SLOW_LOAD_MIND_PATH), folder.filePath(QStringLiteral("slow_load_mind.so"))));
     TMessageRecorder messages;
     TInitForm form(messages, folder.path());
     form.show();

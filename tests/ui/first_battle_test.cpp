@@ -1,6 +1,7 @@
 // A whole battle through the windows: the sample mind picked in the New
 // dialog under two names, twenty robots in two colours, stepped until the
 // run ends, the ranking naming both kinds.
+#include <sched.h>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -8,7 +9,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
-#include <sched.h>
 
 #include "plugin/guard/guarded_minds.h"
 #include "recorder.h"
@@ -23,8 +23,7 @@ private slots:
     void battleToTheEnd();
 };
 
-void FirstBattleTest::battleToTheEnd()
-{
+void FirstBattleTest::battleToTheEnd() {
     QTemporaryDir folder;
     QVERIFY(copyGrellox(folder, QStringLiteral("grellox.so")));
     QVERIFY(copyGrellox(folder, QStringLiteral("grellox2.so")));
@@ -84,23 +83,19 @@ void FirstBattleTest::battleToTheEnd()
     }
     const auto stopped = [](pid_t pid) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return false;
+        if (!stat.open(QIODevice::ReadOnly)) return false;
         const QByteArray line = stat.readAll();
         const qsizetype close = line.lastIndexOf(')');
         return close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'T';
     };
-    for (const pid_t pid : guard->workerPids())
-        QVERIFY(QTest::qWaitFor([&] { return stopped(pid); }, 2000));
+    for (const pid_t pid : guard->workerPids()) QVERIFY(QTest::qWaitFor([&] { return stopped(pid); }, 2000));
     QVERIFY(ticks > 10);
     QCOMPARE(form.findChild<QLabel*>(QStringLiteral("textciclo"))->text(), QString::number(ticks));
     QCOMPARE(form.findChild<QLabel*>(QStringLiteral("robstat"))->text(), QStringLiteral("0"));
 
     // Both kinds ranked, the later death first; the other rows empty.
     Tformclass* ranking = form.formClass();
-    const auto label = [&](int n) {
-        return ranking->findChild<QLabel*>(QStringLiteral("Label%1").arg(n))->text();
-    };
+    const auto label = [&](int n) { return ranking->findChild<QLabel*>(QStringLiteral("Label%1").arg(n))->text(); };
     QStringList kinds{label(9), label(10)};
     kinds.sort();
     QCOMPARE(kinds, QStringList({"grellox.so", "grellox2.so"}));

@@ -33,8 +33,7 @@ struct RobotMaker {
     TRect place;
 
     float between(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
-    TDrawnRobot operator()()
-    {
+    TDrawnRobot operator()() {
         TDrawnRobot r;
         r.x = between(float(place.left) - 12.0f, float(place.right) + 12.0f);
         r.y = between(float(place.top) - 12.0f, float(place.bottom) + 12.0f);
@@ -50,36 +49,35 @@ struct RobotMaker {
 };
 
 // Every pixel a figure paints, by the line rule and the body's rectangle.
-std::vector<TPoint> figurePixels(const quarvex::TRobotFigure& f)
-{
+std::vector<TPoint> figurePixels(const quarvex::TRobotFigure& f) {
     const TRect everywhere{-100000, -100000, 100000, 100000};
     std::vector<TPoint> lit;
     for (int y = f.body.top; y < f.body.bottom; ++y)
-        for (int x = f.body.left; x < f.body.right; ++x)
-            lit.push_back({x, y});
+        for (int x = f.body.left; x < f.body.right; ++x) lit.push_back({x, y});
     quarvex::view::appendLinePixels(f.whisker[0], f.whisker[1], 1, everywhere, lit);
     quarvex::view::appendLinePixels(f.whisker[1], f.whisker[2], 1, everywhere, lit);
-    if (f.hasActionLine)
-        quarvex::view::appendLinePixels(f.actionFrom, f.actionTo, f.actionLineWidth, everywhere, lit);
+    if (f.hasActionLine) quarvex::view::appendLinePixels(f.actionFrom, f.actionTo, f.actionLineWidth, everywhere, lit);
     return lit;
 }
 
-bool inside(const TRect& r, int x, int y)
-{
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
+bool inside(const TRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 // The first pixel where the two pictures differ, as text, or empty.
-QString firstDifference(const QImage& got, const QImage& want)
-{
+QString firstDifference(const QImage& got, const QImage& want) {
     if (got.size() != want.size())
         return QStringLiteral("size %1x%2 against %3x%4")
-            .arg(got.width()).arg(got.height()).arg(want.width()).arg(want.height());
+            .arg(got.width())
+            .arg(got.height())
+            .arg(want.width())
+            .arg(want.height());
     for (int y = 0; y < got.height(); ++y)
         for (int x = 0; x < got.width(); ++x)
             if (got.pixel(x, y) != want.pixel(x, y))
                 return QStringLiteral("pixel (%1, %2): %3 against %4")
-                    .arg(x).arg(y).arg(got.pixel(x, y), 0, 16).arg(want.pixel(x, y), 0, 16);
+                    .arg(x)
+                    .arg(y)
+                    .arg(got.pixel(x, y), 0, 16)
+                    .arg(want.pixel(x, y), 0, 16);
     return {};
 }
 
@@ -97,8 +95,7 @@ private slots:
 
 // A figure said to lie within a rectangle paints nothing outside it; the
 // answer is a safe one, so whiskers that no finite heading gives make it no.
-void FramePictureTest::figureWithinHoldsEveryPixel()
-{
+void FramePictureTest::figureWithinHoldsEveryPixel() {
     const TRect rect{40, 30, 260, 170};
     RobotMaker make{std::mt19937(4242u), rect};
     int within = 0, notWithin = 0;
@@ -112,8 +109,12 @@ void FramePictureTest::figureWithinHoldsEveryPixel()
         for (const TPoint& p : figurePixels(quarvex::robotFigure(r)))
             if (!inside(rect, p.x, p.y))
                 QFAIL(qPrintable(QStringLiteral("robot at (%1, %2) heading %3 act %4: pixel (%5, %6) outside")
-                                     .arg(double(r.x)).arg(double(r.y)).arg(double(r.heading)).arg(r.act)
-                                     .arg(p.x).arg(p.y)));
+                                     .arg(double(r.x))
+                                     .arg(double(r.y))
+                                     .arg(double(r.heading))
+                                     .arg(r.act)
+                                     .arg(p.x)
+                                     .arg(p.y)));
     }
     // Both answers were put to the test.
     QVERIFY(within > 1000);
@@ -132,8 +133,7 @@ void FramePictureTest::figureWithinHoldsEveryPixel()
 // What drawRobotOutside and drawSelectionFrameOutside paint is what
 // drawRobot and drawSelectionFrame paint outside the arena, overlaps in
 // their order, and nothing inside it.
-void FramePictureTest::drawingOutsideMatchesDrawingThere_data()
-{
+void FramePictureTest::drawingOutsideMatchesDrawingThere_data() {
     QTest::addColumn<TRect>("arena");
     QTest::newRow("below the toolbar, as in the window") << TRect{0, 25, 200, 150};
     QTest::newRow("bands on all four sides") << TRect{30, 25, 170, 120};
@@ -142,8 +142,7 @@ void FramePictureTest::drawingOutsideMatchesDrawingThere_data()
     QTest::newRow("the whole image: nothing outside") << TRect{0, 0, 200, 150};
 }
 
-void FramePictureTest::drawingOutsideMatchesDrawingThere()
-{
+void FramePictureTest::drawingOutsideMatchesDrawingThere() {
     QFETCH(TRect, arena);
     const QSize size(200, 150);
     RobotMaker make{std::mt19937(77u), TRect{0, 0, 200, 150}};
@@ -169,16 +168,14 @@ void FramePictureTest::drawingOutsideMatchesDrawingThere()
                     QFAIL(qPrintable(QStringLiteral("round %1, pixel (%2, %3)").arg(round).arg(x).arg(y)));
                 painted += want != kBlack ? 1 : 0;
             }
-        if (arena.left > 0 || arena.top > 0)
-            QVERIFY(painted > 0);
+        if (arena.left > 0 || arena.top > 0) QVERIFY(painted > 0);
     }
 }
 
 // A battle's frames, refilled in one object as the tick does, read now and
 // then: each read gives the picture drawn every tick, and copying the
 // changed area each time keeps a copy equal to it.
-void FramePictureTest::readsMatchDrawingEveryTick_data()
-{
+void FramePictureTest::readsMatchDrawingEveryTick_data() {
     QTest::addColumn<int>("every");     // ticks between reads; 0: random gaps
     QTest::addColumn<bool>("whole");    // clear the whole arena instead of erasing
     QTest::addColumn<int>("resizeAt");  // tick of a resize, -1 none
@@ -189,8 +186,7 @@ void FramePictureTest::readsMatchDrawingEveryTick_data()
     QTest::newRow("resized while a tick waits") << 5 << false << 33;
 }
 
-void FramePictureTest::readsMatchDrawingEveryTick()
-{
+void FramePictureTest::readsMatchDrawingEveryTick() {
     QFETCH(int, every);
     QFETCH(bool, whole);
     QFETCH(int, resizeAt);
@@ -205,8 +201,7 @@ void FramePictureTest::readsMatchDrawingEveryTick()
     // Robots walk about, many of them over the toolbar strip's edge.
     RobotMaker make{std::mt19937(2026u), TRect{0, 10, 200, 60}};
     std::vector<TDrawnRobot> robots;
-    for (int i = 0; i < 30; ++i)
-        robots.push_back(make());
+    for (int i = 0; i < 30; ++i) robots.push_back(make());
     std::mt19937 gaps(9u);
     TFrame frame;
     int nextRead = 0, reads = 0;
@@ -225,41 +220,35 @@ void FramePictureTest::readsMatchDrawingEveryTick()
         frame.arena = {0, 25, size.width(), size.height()};
         // Now and then a robot dies and those after it move down a slot, so
         // that a slot's heading is another robot's; most keep theirs.
-        if (tick % 9 == 4)
-            robots.erase(robots.begin() + tick % int(robots.size()));
-        if (tick % 9 == 8)
-            robots.push_back(make());
+        if (tick % 9 == 4) robots.erase(robots.begin() + tick % int(robots.size()));
+        if (tick % 9 == 8) robots.push_back(make());
         for (size_t i = 0; i < robots.size(); ++i) {
             TDrawnRobot& r = robots[i];
             r.x += make.between(-3.0f, 3.0f);
             r.y += make.between(-3.0f, 3.0f);
-            if ((size_t(tick) + i) % 4 == 0)
-                r.heading += 0.3f;
+            if ((size_t(tick) + i) % 4 == 0) r.heading += 0.3f;
             r.act = tick % 3 == 0 ? 0 : QUARVEX_ACT_ATTACK;
             frame.drawn.push_back(r);
         }
         frame.hasStatus = tick % 4 != 0;
         const TDrawnRobot& selected = robots[size_t(tick) % robots.size()];
-        frame.selectionFrame = {quarvex::truncPixel(double(selected.x) - 7), quarvex::truncPixel(double(selected.y) - 7),
-                                quarvex::truncPixel(double(selected.x) + 7), quarvex::truncPixel(double(selected.y) + 7)};
+        frame.selectionFrame = {
+            quarvex::truncPixel(double(selected.x) - 7), quarvex::truncPixel(double(selected.y) - 7),
+            quarvex::truncPixel(double(selected.x) + 7), quarvex::truncPixel(double(selected.y) + 7)};
         picture.show(frame);
         quarvex::drawFrame(frame, plainDisplay);
 
-        if (tick < nextRead)
-            continue;
+        if (tick < nextRead) continue;
         ++reads;
         nextRead = tick + (every > 0 ? every : int(gaps() % 12) + 1);
         const QRegion changed = picture.takeChangedArea();
         for (const QRect& r : changed)
             for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x)
-                    copy.setPixel(x, y, picture.image().pixel(x, y));
+                for (int x = r.left(); x <= r.right(); ++x) copy.setPixel(x, y, picture.image().pixel(x, y));
         const QString off = firstDifference(picture.image(), plain.image());
-        if (!off.isEmpty())
-            QFAIL(qPrintable(QStringLiteral("tick %1, picture: %2").arg(tick).arg(off)));
+        if (!off.isEmpty()) QFAIL(qPrintable(QStringLiteral("tick %1, picture: %2").arg(tick).arg(off)));
         const QString stale = firstDifference(copy, plain.image());
-        if (!stale.isEmpty())
-            QFAIL(qPrintable(QStringLiteral("tick %1, copy: %2").arg(tick).arg(stale)));
+        if (!stale.isEmpty()) QFAIL(qPrintable(QStringLiteral("tick %1, copy: %2").arg(tick).arg(stale)));
     }
     QVERIFY(reads > 10);
 }

@@ -21,10 +21,7 @@ namespace {
 void idleMind(void*) {}
 
 // A mind that walks straight on 5 pixels a tick.
-void walkerMind(void* block)
-{
-    static_cast<QuarvexBrain*>(block)->fwd = 5;
-}
+void walkerMind(void* block) { static_cast<QuarvexBrain*>(block)->fwd = 5; }
 
 }  // namespace
 
@@ -68,19 +65,13 @@ private slots:
     void fixedWindowsHaveNoMinimiseMaximiseNorOwner();
 
 private:
-    quarvex::TRobot& addRobot(float x, float y, float energy = 1000.0f,
-                              quarvex::TMindFn mind = idleMind);
+    quarvex::TRobot& addRobot(float x, float y, float energy = 1000.0f, quarvex::TMindFn mind = idleMind);
     // Through the window, so the click reaches whatever control lies there.
-    void click(int x, int y)
-    {
-        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(x, y));
-    }
+    void click(int x, int y) { QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(x, y)); }
     template <class T>
-    T* child(QObject* parent, const char* name)
-    {
+    T* child(QObject* parent, const char* name) {
         T* w = parent->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no control %s", name);
+        if (!w) qFatal("no control %s", name);
         return w;
     }
     QString text(QObject* parent, const char* name) { return child<QLabel>(parent, name)->text(); }
@@ -90,22 +81,19 @@ private:
     std::unique_ptr<TInitForm> form;
 };
 
-void MainFormTest::init()
-{
+void MainFormTest::init() {
     messages.messages.clear();
     form = std::make_unique<TInitForm>(messages, folder.path());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
 
-void MainFormTest::cleanup()
-{
+void MainFormTest::cleanup() {
     form.reset();
     QLocale::setDefault(QLocale::c());
 }
 
-quarvex::TRobot& MainFormTest::addRobot(float x, float y, float energy, quarvex::TMindFn mind)
-{
+quarvex::TRobot& MainFormTest::addRobot(float x, float y, float energy, quarvex::TMindFn mind) {
     quarvex::TWorld& w = form->world();
     quarvex::TRobot& r = w.robots[quarvex::robotCount(w)];
     r.colour = 0x00FF00;
@@ -121,8 +109,7 @@ quarvex::TRobot& MainFormTest::addRobot(float x, float y, float energy, quarvex:
     return r;
 }
 
-void MainFormTest::startsStoppedWithIntervalOne()
-{
+void MainFormTest::startsStoppedWithIntervalOne() {
     QCOMPARE(form->size(), QSize(514, 344));
     QVERIFY(!form->timer()->isActive());
     QCOMPARE(form->timer()->interval(), 1);
@@ -137,8 +124,7 @@ void MainFormTest::startsStoppedWithIntervalOne()
     QCOMPARE(child<QToolButton>(form.get(), "StepButton")->toolTip(), QStringLiteral("Step by Step"));
 }
 
-void MainFormTest::playPauseStep()
-{
+void MainFormTest::playPauseStep() {
     addRobot(100, 100);
     QTest::mouseClick(child<QToolButton>(form.get(), "PlayButton"), Qt::LeftButton);
     QVERIFY(form->timer()->isActive());
@@ -153,8 +139,7 @@ void MainFormTest::playPauseStep()
     QVERIFY(!form->timer()->isActive());
 }
 
-void MainFormTest::stepWhileRunningKeepsTheTimer()
-{
+void MainFormTest::stepWhileRunningKeepsTheTimer() {
     addRobot(100, 100);
     form->PlayButtonClick();
     const int32_t before = form->world().cycle;
@@ -163,8 +148,7 @@ void MainFormTest::stepWhileRunningKeepsTheTimer()
     QVERIFY(form->timer()->isActive());
 }
 
-void MainFormTest::playOnEmptyArenaEndsTheRun()
-{
+void MainFormTest::playOnEmptyArenaEndsTheRun() {
     form->PlayButtonClick();
     QVERIFY(QTest::qWaitFor([&] { return form->formClass()->isVisible(); }, 5000));
     QVERIFY(!form->timer()->isActive());
@@ -173,28 +157,23 @@ void MainFormTest::playOnEmptyArenaEndsTheRun()
     QCOMPARE(text(form.get(), "robstat"), QStringLiteral("0"));
 }
 
-void MainFormTest::intervalFollowsTheArrows()
-{
+void MainFormTest::intervalFollowsTheArrows() {
     auto* up = child<QToolButton>(form.get(), "btNext");
     auto* down = child<QToolButton>(form.get(), "btPrev");
-    for (int i = 0; i < 9; ++i)
-        QTest::mouseClick(up, Qt::LeftButton);
+    for (int i = 0; i < 9; ++i) QTest::mouseClick(up, Qt::LeftButton);
     QCOMPARE(form->timer()->interval(), 10);
     QCOMPARE(text(form.get(), "timestat"), QStringLiteral("10"));
-    for (int i = 0; i < 45; ++i)
-        QTest::mouseClick(up, Qt::LeftButton);
+    for (int i = 0; i < 45; ++i) QTest::mouseClick(up, Qt::LeftButton);
     QCOMPARE(form->timer()->interval(), 50);
     QCOMPARE(text(form.get(), "timestat"), QStringLiteral("50"));
     QTest::mouseClick(down, Qt::LeftButton);
     QCOMPARE(text(form.get(), "timestat"), QStringLiteral("49"));
-    for (int i = 0; i < 60; ++i)
-        QTest::mouseClick(down, Qt::LeftButton);
+    for (int i = 0; i < 60; ++i) QTest::mouseClick(down, Qt::LeftButton);
     QCOMPARE(form->timer()->interval(), 1);
     QCOMPARE(text(form.get(), "timestat"), QStringLiteral("1"));
 }
 
-void MainFormTest::readoutsAfterATick()
-{
+void MainFormTest::readoutsAfterATick() {
     addRobot(100, 100);
     addRobot(200, 100, 1.1f);  // below 1 after its drain: gone in this tick
     addRobot(300, 100);
@@ -210,8 +189,7 @@ void MainFormTest::readoutsAfterATick()
     QCOMPARE(text(form.get(), "textciclo"), QStringLiteral("1"));
 }
 
-void MainFormTest::tickPaintsTheArena()
-{
+void MainFormTest::tickPaintsTheArena() {
     addRobot(100, 100);
     form->StepButtonClick();
     const QImage& image = form->arenaImage();
@@ -228,23 +206,20 @@ void MainFormTest::tickPaintsTheArena()
     QCOMPARE(image.pixel(95, 95), qRgb(0, 0, 0));
     QCOMPARE(image.pixel(105, 95), qRgb(0, 255, 0));
     // What the screen shows is the picture.
-    QCOMPARE(form->grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(105, 95),
-             qRgb(0, 255, 0));
+    QCOMPARE(form->grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(105, 95), qRgb(0, 255, 0));
 }
 
 // While the clock runs, copies to the screen and the cycle and robot
 // read-outs wait for the display's refresh; whichever way the run stops, the
 // screen ends up showing the last tick's picture and numbers.
-void MainFormTest::screenCatchesUpWithTheRunningClock_data()
-{
+void MainFormTest::screenCatchesUpWithTheRunningClock_data() {
     QTest::addColumn<QString>("stop");
     QTest::newRow("pause button") << QStringLiteral("pause");
     QTest::newRow("step while running, then pause") << QStringLiteral("step");
     QTest::newRow("clock stopped without the button") << QStringLiteral("clock");
 }
 
-void MainFormTest::screenCatchesUpWithTheRunningClock()
-{
+void MainFormTest::screenCatchesUpWithTheRunningClock() {
     QFETCH(QString, stop);
     // Walkers change the picture every tick; one of them dies on the way.
     for (int i = 0; i < 6; ++i)
@@ -269,14 +244,12 @@ void MainFormTest::screenCatchesUpWithTheRunningClock()
     QCOMPARE(text(form.get(), "textciclo"), QString::number(form->world().cycle));
     QCOMPARE(text(form.get(), "robstat"), QString::number(quarvex::robotCount(form->world())));
     QCOMPARE(quarvex::robotCount(form->world()), 5);
-    const QImage screen =
-        form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage screen = form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QRect arena(0, 25, form->width(), form->height() - 25);
     QCOMPARE(screen.copy(arena), form->arenaImage().copy(arena));
 }
 
-void MainFormTest::resizeMovesArenaAndPanel()
-{
+void MainFormTest::resizeMovesArenaAndPanel() {
     form->resize(640, 480);
     QCOMPARE(form->world().arena, (quarvex::TRect{0, 25, 640, 480}));
     QCOMPARE(form->clientSize(), (quarvex::TSize{640, 480}));
@@ -284,8 +257,7 @@ void MainFormTest::resizeMovesArenaAndPanel()
     QCOMPARE(form->arenaImage().size(), QSize(640, 480));
 }
 
-void MainFormTest::clickSelection_data()
-{
+void MainFormTest::clickSelection_data() {
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("y");
     QTest::addColumn<bool>("hit");
@@ -299,8 +271,7 @@ void MainFormTest::clickSelection_data()
     QTest::newRow("centre hits") << 100 << 100 << true;
 }
 
-void MainFormTest::clickSelection()
-{
+void MainFormTest::clickSelection() {
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(bool, hit);
@@ -311,8 +282,7 @@ void MainFormTest::clickSelection()
     QCOMPARE(form->statusForm()->isVisible(), hit);
 }
 
-void MainFormTest::clickOnOverlapTakesTheLaterRobot()
-{
+void MainFormTest::clickOnOverlapTakesTheLaterRobot() {
     addRobot(100, 100);
     addRobot(104, 100);
     addRobot(300, 300);
@@ -322,10 +292,8 @@ void MainFormTest::clickOnOverlapTakesTheLaterRobot()
     QCOMPARE(form->world().selected, 0);
 }
 
-void MainFormTest::clickOnEmptyArenaKeepsTheSelection()
-{
-    for (int i = 0; i < 5; ++i)
-        addRobot(30 + 25 * i, 100);
+void MainFormTest::clickOnEmptyArenaKeepsTheSelection() {
+    for (int i = 0; i < 5; ++i) addRobot(30 + 25 * i, 100);
     click(105, 100);
     QCOMPARE(form->world().selected, 3);
     form->statusForm()->hide();  // hidden without closing: the selection stays
@@ -334,8 +302,7 @@ void MainFormTest::clickOnEmptyArenaKeepsTheSelection()
     QVERIFY(form->statusForm()->isVisible());
 }
 
-void MainFormTest::clickOnThePanelIsNoSelection()
-{
+void MainFormTest::clickOnThePanelIsNoSelection() {
     addRobot(140, 20);  // a robot behind the panel
     click(140, 20);
     QCOMPARE(form->world().selected, -1);
@@ -343,8 +310,7 @@ void MainFormTest::clickOnThePanelIsNoSelection()
     QCOMPARE(form->world().selected, -1);
 }
 
-void MainFormTest::clickPausesAndRestoresTheTimer()
-{
+void MainFormTest::clickPausesAndRestoresTheTimer() {
     addRobot(100, 100);
     form->PlayButtonClick();
     click(100, 100);
@@ -354,8 +320,7 @@ void MainFormTest::clickPausesAndRestoresTheTimer()
     QVERIFY(!form->timer()->isActive());
 }
 
-void MainFormTest::statusShowsTheSelectedRobot()
-{
+void MainFormTest::statusShowsTheSelectedRobot() {
     addRobot(100, 100);
     click(100, 100);
     auto* status = form->statusForm();
@@ -386,8 +351,7 @@ void MainFormTest::statusShowsTheSelectedRobot()
     QCOMPARE(text(status, "orstat"), QStringLiteral("0"));
 }
 
-void MainFormTest::statusUsesTheLocaleSeparator()
-{
+void MainFormTest::statusUsesTheLocaleSeparator() {
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     addRobot(100, 100);
     click(100, 100);
@@ -395,8 +359,7 @@ void MainFormTest::statusUsesTheLocaleSeparator()
     QCOMPARE(text(form->statusForm(), "nrgstat"), QStringLiteral("999,799987792969"));
 }
 
-void MainFormTest::statusFollowsItsRobotWhenOneBeforeDies()
-{
+void MainFormTest::statusFollowsItsRobotWhenOneBeforeDies() {
     addRobot(50, 100, 1.1f);  // dies in the first tick
     addRobot(100, 100);
     click(100, 100);
@@ -407,8 +370,7 @@ void MainFormTest::statusFollowsItsRobotWhenOneBeforeDies()
     QVERIFY(form->statusForm()->isVisible());
 }
 
-void MainFormTest::statusClosesWhenItsRobotDies()
-{
+void MainFormTest::statusClosesWhenItsRobotDies() {
     addRobot(100, 100, 1.1f);
     addRobot(200, 100);
     click(100, 100);
@@ -419,8 +381,7 @@ void MainFormTest::statusClosesWhenItsRobotDies()
     QCOMPARE(form->arenaImage().pixel(93, 93), qRgb(0, 0, 0));  // no frame
 }
 
-void MainFormTest::statusCloseBoxAndOkEndTheSelection()
-{
+void MainFormTest::statusCloseBoxAndOkEndTheSelection() {
     addRobot(100, 100);
     click(100, 100);
     QVERIFY(form->statusForm()->close());  // the close box
@@ -436,8 +397,7 @@ void MainFormTest::statusCloseBoxAndOkEndTheSelection()
     QCOMPARE(form->arenaImage().pixel(93, 93), qRgb(0, 0, 0));  // no frame any more
 }
 
-void MainFormTest::rankingShowsTheFirstEight()
-{
+void MainFormTest::rankingShowsTheFirstEight() {
     quarvex::TClassifica& c = form->world().classifica;
     c.kind[0] = "A";
     c.lastdeath[0] = 120;
@@ -462,8 +422,7 @@ void MainFormTest::rankingShowsTheFirstEight()
     }
 }
 
-void MainFormTest::rankingOkClearsTheRanking()
-{
+void MainFormTest::rankingOkClearsTheRanking() {
     quarvex::TClassifica& c = form->world().classifica;
     c.kind[0] = "A";
     c.lastdeath[0] = 120;
@@ -482,8 +441,7 @@ void MainFormTest::rankingOkClearsTheRanking()
     QCOMPARE(text(ranking, "Label17"), QStringLiteral("0"));
 }
 
-void MainFormTest::rankingCloseBoxKeepsTheRanking()
-{
+void MainFormTest::rankingCloseBoxKeepsTheRanking() {
     form->world().classifica.kind[0] = "A";
     form->world().classifica.lastdeath[0] = 7;
     form->StepButtonClick();
@@ -495,8 +453,7 @@ void MainFormTest::rankingCloseBoxKeepsTheRanking()
     QCOMPARE(text(form->formClass(), "Label17"), QStringLiteral("7"));
 }
 
-void MainFormTest::rankingAndStatusComeToTheFront()
-{
+void MainFormTest::rankingAndStatusComeToTheFront() {
     // Each time it is shown, also when it is shown already: a click on the
     // main window in between puts the main window in front again.
     for (int round = 0; round < 2; ++round) {
@@ -516,8 +473,7 @@ void MainFormTest::rankingAndStatusComeToTheFront()
     }
 }
 
-void MainFormTest::toolbarStripKeepsNoArenaDrawing()
-{
+void MainFormTest::toolbarStripKeepsNoArenaDrawing() {
     // The strip under the speed buttons as it looks before any tick.
     const QRect strip(0, 0, 96, 25);
     const QImage before = form->grab(strip).toImage();
@@ -541,8 +497,7 @@ void MainFormTest::toolbarStripKeepsNoArenaDrawing()
     QCOMPARE(form->grab(strip).toImage(), before);
 }
 
-void MainFormTest::fixedWindowsHaveNoMinimiseMaximiseNorOwner_data()
-{
+void MainFormTest::fixedWindowsHaveNoMinimiseMaximiseNorOwner_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("size");
     QTest::newRow("New") << QStringLiteral("New") << QSize(362, 180);
@@ -550,8 +505,7 @@ void MainFormTest::fixedWindowsHaveNoMinimiseMaximiseNorOwner_data()
     QTest::newRow("Classifica") << QStringLiteral("Classifica") << QSize(203, 198);
 }
 
-void MainFormTest::fixedWindowsHaveNoMinimiseMaximiseNorOwner()
-{
+void MainFormTest::fixedWindowsHaveNoMinimiseMaximiseNorOwner() {
     QFETCH(QString, name);
     QFETCH(QSize, size);
     QWidget* window = name == QStringLiteral("New")      ? static_cast<QWidget*>(form->newDialog())

@@ -17,21 +17,18 @@ private slots:
     void captionFits();
 };
 
-void MessageBoxTest::captionFits_data()
-{
+void MessageBoxTest::captionFits_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caption");
     QTest::newRow("warning") << QStringLiteral("Carattere invalido!") << QStringLiteral("Warning!");
     QTest::newRow("message") << QStringLiteral("Nulla da creare!") << QStringLiteral("Messaggio!");
-    QTest::newRow("file name")
-        << QStringLiteral("La dll su riportata non e' di tipo Quarvex!")
-        << QStringLiteral("a_rather_long_plugin_file_name_for_testing.so");
+    QTest::newRow("file name") << QStringLiteral("La dll su riportata non e' di tipo Quarvex!")
+                               << QStringLiteral("a_rather_long_plugin_file_name_for_testing.so");
     QTest::newRow("longest file name") << QStringLiteral("Carattere invalido!")
                                        << QString(252, QLatin1Char('W')) + QStringLiteral(".so");
 }
 
-void MessageBoxTest::captionFits()
-{
+void MessageBoxTest::captionFits() {
     QFETCH(QString, text);
     QFETCH(QString, caption);
     const auto box = quarvex::ui::makeMessageBox(text, caption);

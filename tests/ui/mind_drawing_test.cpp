@@ -18,8 +18,7 @@ private slots:
     void theKeyTogglesTheDrawingOverTheArena();
 };
 
-void MindDrawingTest::theKeyTogglesTheDrawingOverTheArena()
-{
+void MindDrawingTest::theKeyTogglesTheDrawingOverTheArena() {
     QTemporaryDir folder;
     QVERIFY(QFile::copy(QStringLiteral(QUARVEX_DRAWING_MIND_PATH), folder.filePath(QStringLiteral("drawing.so"))));
     TMessageRecorder messages;
@@ -62,14 +61,14 @@ void MindDrawingTest::theKeyTogglesTheDrawingOverTheArena()
         const quarvex::TDebugShape& circle = d.shapes.back();
         QCOMPARE(circle.kind, quarvex::TShapeKind::circle);
         // Cut off by the arena's edge, above all the toolbar's strip.
-        if (!arena.adjusted(6, 6, -6, -6).contains(QPoint(int(circle.x1), int(circle.y1))))
-            continue;
+        if (!arena.adjusted(6, 6, -6, -6).contains(QPoint(int(circle.x1), int(circle.y1)))) continue;
         ++inside;
         int drawn = 0;
         for (int dy = -5; dy <= 5; ++dy)
             for (int dx = -5; dx <= 5; ++dx) {
                 const QPoint p(int(circle.x1) + dx, int(circle.y1) + dy - 25);
-                if (on.valid(p) && (on.pixel(p) | 0xFF000000u) == green && (under.pixel(p) | 0xFF000000u) != green) ++drawn;
+                if (on.valid(p) && (on.pixel(p) | 0xFF000000u) == green && (under.pixel(p) | 0xFF000000u) != green)
+                    ++drawn;
             }
         QVERIFY2(drawn >= 8, qPrintable(QStringLiteral("slot %1: %2 pixels").arg(d.slot).arg(drawn)));
     }

@@ -52,7 +52,9 @@ protected:
         fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(root);
     }
-    TMindsFolder prepare() { return prepareMindsFolder(minds.string(), sample.string(), (root / "share/battle").string()); }
+    TMindsFolder prepare() {
+        return prepareMindsFolder(minds.string(), sample.string(), (root / "share/battle").string());
+    }
 
     fs::path root, sample, minds;
 };
@@ -64,7 +66,8 @@ TEST_F(PrepareMindsFolder, FirstStartMakesItWithTheSampleMinds) {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(minds)) files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"grellox.so", "grellox_blu.so", "grellox_rosso.so", "grellox_verde.so"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"grellox.so", "grellox_blu.so", "grellox_rosso.so", "grellox_verde.so"}));
     EXPECT_EQ(fs::file_size(minds / "grellox.so"), fs::file_size(sample));
     EXPECT_FALSE(fs::exists(minds.string() + ".partial"));
 }

@@ -43,8 +43,7 @@ private slots:
 private:
     void open() { form->NewButtonClick(); }
     void pick(const QString& name);
-    void type(QLineEdit* edit, const QString& text)
-    {
+    void type(QLineEdit* edit, const QString& text) {
         edit->clear();  // as selecting all and typing over it
         QTest::keyClicks(edit, text);
     }
@@ -62,12 +61,10 @@ private:
     std::unique_ptr<TInitForm> form;
 };
 
-void NewDialogTest::init()
-{
+void NewDialogTest::init() {
     messages.messages.clear();
     folder = std::make_unique<QTemporaryDir>();
-    for (const char* name : {"b.so", "a.so", "Zeta.so", "c.so"})
-        QVERIFY(writeJunk(*folder, QLatin1String(name)));
+    for (const char* name : {"b.so", "a.so", "Zeta.so", "c.so"}) QVERIFY(writeJunk(*folder, QLatin1String(name)));
     QVERIFY(writeJunk(*folder, QStringLiteral("notes.txt")));
     QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("folder.so")));
     QVERIFY(copyGrellox(*folder, QStringLiteral("grellox.so")));
@@ -77,38 +74,32 @@ void NewDialogTest::init()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
 
-void NewDialogTest::cleanup()
-{
+void NewDialogTest::cleanup() {
     form.reset();
     folder.reset();
 }
 
-void NewDialogTest::pick(const QString& name)
-{
+void NewDialogTest::pick(const QString& name) {
     const auto items = list()->findItems(name, Qt::MatchExactly);
     QVERIFY2(items.size() == 1, qPrintable(name));
     const QRect r = list()->visualItemRect(items.first());
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-const quarvex::TInventario* NewDialogTest::entry(int index)
-{
+const quarvex::TInventario* NewDialogTest::entry(int index) {
     const quarvex::TInventario* e = dialog()->roster().head();
-    for (int i = 0; i < index && e; ++i)
-        e = e->next.get();
+    for (int i = 0; i < index && e; ++i) e = e->next.get();
     return e;
 }
 
-void NewDialogTest::layoutAtStart()
-{
+void NewDialogTest::layoutAtStart() {
     open();
     QVERIFY(dialog()->isVisible());
     QVERIFY(!dialog()->isModal());
     QCOMPARE(dialog()->windowTitle(), QStringLiteral("New"));
     QCOMPARE(dialog()->size(), QSize(362, 180));
     QStringList names;
-    for (int i = 0; i < list()->count(); ++i)
-        names << list()->item(i)->text();
+    for (int i = 0; i < list()->count(); ++i) names << list()->item(i)->text();
     QCOMPARE(names, QStringList({"a.so", "b.so", "c.so", "grellox.so", "grellox2.so", "Zeta.so"}));
     QCOMPARE(list()->geometry(), QRect(8, 16, 145, 89));
     for (QWidget* w : {static_cast<QWidget*>(numedit()), static_cast<QWidget*>(nrgedit()),
@@ -117,18 +108,15 @@ void NewDialogTest::layoutAtStart()
     QVERIFY(!dialog()->findChild<QLabel*>(QStringLiteral("Label1"))->isEnabled());
     QVERIFY(dialog()->findChild<QPushButton*>(QStringLiteral("OKButton"))->isEnabled());
     QStringList colours;
-    for (int i = 0; i < combo()->count(); ++i)
-        colours << combo()->itemText(i);
-    QCOMPARE(colours, QStringList({"Bianco", "Giallo", "Rosso", "Marrone", "Azzurro", "Blu",
-                                   "Verde", "Viola"}));
+    for (int i = 0; i < combo()->count(); ++i) colours << combo()->itemText(i);
+    QCOMPARE(colours, QStringList({"Bianco", "Giallo", "Rosso", "Marrone", "Azzurro", "Blu", "Verde", "Viola"}));
     QCOMPARE(combo()->currentText(), QString());
     // The timer goes on while the dialog is open.
     form->PlayButtonClick();
     QVERIFY(form->timer()->isActive());
 }
 
-void NewDialogTest::firstSelection()
-{
+void NewDialogTest::firstSelection() {
     open();
     pick(QStringLiteral("b.so"));
     QCOMPARE(dialog()->roster().size(), 1);
@@ -140,8 +128,7 @@ void NewDialogTest::firstSelection()
     QVERIFY(messages.messages.empty());
 }
 
-void NewDialogTest::reselectionAndNewFile()
-{
+void NewDialogTest::reselectionAndNewFile() {
     open();
     pick(QStringLiteral("a.so"));
     type(numedit(), QStringLiteral("12"));
@@ -177,20 +164,23 @@ void NewDialogTest::reselectionAndNewFile()
     QVERIFY(messages.messages.empty());
 }
 
-void NewDialogTest::invalidNumbers_data()
-{
+void NewDialogTest::invalidNumbers_data() {
     QTest::addColumn<bool>("energy");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("number 12a") << false << "12a" << "12";
-    QTest::newRow("number -") << false << "-" << "";
-    QTest::newRow("number -1") << false << "-1" << "";  // "-" refused, then "-1"
-    QTest::newRow("energy 12a") << true << "12a" << "12";
-    QTest::newRow("energy x") << true << "x" << "";
+    QTest::newRow("number 12a") << false << "12a"
+                                << "12";
+    QTest::newRow("number -") << false << "-"
+                              << "";
+    QTest::newRow("number -1") << false << "-1"
+                               << "";  // "-" refused, then "-1"
+    QTest::newRow("energy 12a") << true << "12a"
+                                << "12";
+    QTest::newRow("energy x") << true << "x"
+                              << "";
 }
 
-void NewDialogTest::invalidNumbers()
-{
+void NewDialogTest::invalidNumbers() {
     QFETCH(bool, energy);
     QFETCH(QString, typed);
     QFETCH(QString, kept);
@@ -199,15 +189,13 @@ void NewDialogTest::invalidNumbers()
     QLineEdit* box = energy ? nrgedit() : numedit();
     QTest::keyClicks(box, typed);
     QVERIFY(!messages.messages.empty());
-    for (const Message& m : messages.messages)
-        QCOMPARE(m, (Message{"Carattere invalido!", "Warning!"}));
+    for (const Message& m : messages.messages) QCOMPARE(m, (Message{"Carattere invalido!", "Warning!"}));
     QCOMPARE(box->text(), typed);  // the box keeps what was typed
     const std::string stored = energy ? entry(0)->nrgtext : entry(0)->numtext;
     QCOMPARE(QString::fromStdString(stored), kept);  // the last valid text
 }
 
-void NewDialogTest::limitEmptiesTheEntriesPastIt()
-{
+void NewDialogTest::limitEmptiesTheEntriesPastIt() {
     open();
     pick(QStringLiteral("a.so"));
     pick(QStringLiteral("b.so"));
@@ -225,8 +213,7 @@ void NewDialogTest::limitEmptiesTheEntriesPastIt()
     QCOMPARE(numedit()->text(), QString());
 }
 
-void NewDialogTest::limitOnTheEntryBeingEdited()
-{
+void NewDialogTest::limitOnTheEntryBeingEdited() {
     open();
     pick(QStringLiteral("b.so"));
     type(numedit(), QStringLiteral("150"));
@@ -239,8 +226,7 @@ void NewDialogTest::limitOnTheEntryBeingEdited()
     QCOMPARE(numedit()->text(), QString());
 }
 
-void NewDialogTest::colourTypedByHandIsKept()
-{
+void NewDialogTest::colourTypedByHandIsKept() {
     open();
     pick(QStringLiteral("a.so"));
     QTest::keyClicks(combo(), QStringLiteral("rosso"));  // not a name of the list
@@ -248,8 +234,7 @@ void NewDialogTest::colourTypedByHandIsKept()
     QCOMPARE(combo()->currentText(), QStringLiteral("rosso"));
 }
 
-void NewDialogTest::nothingToCreate()
-{
+void NewDialogTest::nothingToCreate() {
     open();
     const int32_t cycle = form->world().cycle = 42;
     QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
@@ -260,8 +245,7 @@ void NewDialogTest::nothingToCreate()
     QCOMPARE(form->world().robots[0].colour, 0);
 }
 
-void NewDialogTest::okPopulatesTheArena()
-{
+void NewDialogTest::okPopulatesTheArena() {
     open();
     form->world().selected = 7;
     form->world().cycle = 9;
@@ -301,8 +285,7 @@ void NewDialogTest::okPopulatesTheArena()
     QCOMPARE(quarvex::robotCount(form->world()), 5);
 }
 
-void NewDialogTest::notAPlugin()
-{
+void NewDialogTest::notAPlugin() {
     open();
     pick(QStringLiteral("c.so"));
     type(numedit(), QStringLiteral("4"));
@@ -310,15 +293,13 @@ void NewDialogTest::notAPlugin()
     type(numedit(), QStringLiteral("1"));
     QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
     QCOMPARE(int(messages.messages.size()), 1);
-    QCOMPARE(messages.messages[0],
-             (Message{"La dll su riportata non e' di tipo Quarvex!", "c.so"}));
+    QCOMPARE(messages.messages[0], (Message{"La dll su riportata non e' di tipo Quarvex!", "c.so"}));
     QCOMPARE(quarvex::robotCount(form->world()), 1);
     QCOMPARE(form->world().robots[0].name, std::string("grellox.so"));
     QCOMPARE(form->world().classifica.kind[0], std::string("c.so"));
 }
 
-void NewDialogTest::selectionEmptiesARunningArena()
-{
+void NewDialogTest::selectionEmptiesARunningArena() {
     open();
     pick(QStringLiteral("grellox.so"));
     type(numedit(), QStringLiteral("4"));
@@ -335,15 +316,13 @@ void NewDialogTest::selectionEmptiesARunningArena()
     QCOMPARE(form->findChild<QLabel*>(QStringLiteral("robstat"))->text(), QStringLiteral("0"));
 }
 
-void NewDialogTest::firstArrowChoosesTheMarkedFile_data()
-{
+void NewDialogTest::firstArrowChoosesTheMarkedFile_data() {
     QTest::addColumn<int>("key");
     QTest::newRow("Down") << int(Qt::Key_Down);
     QTest::newRow("Up") << int(Qt::Key_Up);
 }
 
-void NewDialogTest::firstArrowChoosesTheMarkedFile()
-{
+void NewDialogTest::firstArrowChoosesTheMarkedFile() {
     QFETCH(int, key);
     open();
     // The list with the focus marks its first file, selected or not.
@@ -369,8 +348,7 @@ void NewDialogTest::firstArrowChoosesTheMarkedFile()
     QCOMPARE(dialog()->roster().size(), 2);
 }
 
-void NewDialogTest::undecodableNameIsListedAndLoads()
-{
+void NewDialogTest::undecodableNameIsListedAndLoads() {
     // A plug-in whose name is not valid UTF-8 (Latin-1 "grellox-Ä.so").
     const QByteArray bytes("grellox-\xC4.so");
     const QByteArray folderBytes = QFile::encodeName(folder->path());

@@ -2,8 +2,8 @@
 // program whatever else is open, a window the program shows comes back
 // from minimised, the ranking's OK never touches a later battle, and the
 // New dialog's keys, list and the Timer arrows.
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -61,11 +61,9 @@ private:
     QWidget* showOther(Other other);
     void placeBattle(const QString& file, int count);
     template <class T>
-    T* child(QObject* parent, const char* name)
-    {
+    T* child(QObject* parent, const char* name) {
         T* w = parent->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no control %s", name);
+        if (!w) qFatal("no control %s", name);
         return w;
     }
 
@@ -74,8 +72,7 @@ private:
     std::unique_ptr<TInitForm> form;
 };
 
-void ProgramWindowsTest::init()
-{
+void ProgramWindowsTest::init() {
     messages.messages.clear();
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(copyGrellox(*folder, QStringLiteral("grellox.so")));
@@ -84,19 +81,16 @@ void ProgramWindowsTest::init()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
 
-void ProgramWindowsTest::cleanup()
-{
+void ProgramWindowsTest::cleanup() {
     form.reset();
     folder.reset();
 }
 
 // Shows one of the other windows the way the program does: New from its
 // button, Status by a click on a robot, the ranking at the end of a run.
-QWidget* ProgramWindowsTest::showOther(Other other)
-{
+QWidget* ProgramWindowsTest::showOther(Other other) {
     switch (other) {
-    case Other::None:
-        return nullptr;
+    case Other::None: return nullptr;
     case Other::New:
         QTest::mouseClick(child<QToolButton>(form.get(), "NewButton"), Qt::LeftButton);
         return form->newDialog();
@@ -120,8 +114,7 @@ QWidget* ProgramWindowsTest::showOther(Other other)
     return nullptr;
 }
 
-void ProgramWindowsTest::placeBattle(const QString& file, int count)
-{
+void ProgramWindowsTest::placeBattle(const QString& file, int count) {
     TNewDialog* dialog = form->newDialog();
     auto* list = child<TFileListBox>(dialog, "DllList");
     const QList<QListWidgetItem*> items = list->findItems(file, Qt::MatchExactly);
@@ -131,8 +124,7 @@ void ProgramWindowsTest::placeBattle(const QString& file, int count)
     QTest::mouseClick(child<QPushButton>(dialog, "OKButton"), Qt::LeftButton);
 }
 
-void ProgramWindowsTest::closingTheMainWindowEndsTheProgram_data()
-{
+void ProgramWindowsTest::closingTheMainWindowEndsTheProgram_data() {
     QTest::addColumn<Other>("other");
     QTest::newRow("alone") << Other::None;
     QTest::newRow("New open") << Other::New;
@@ -140,33 +132,28 @@ void ProgramWindowsTest::closingTheMainWindowEndsTheProgram_data()
     QTest::newRow("Classifica open") << Other::Ranking;
 }
 
-void ProgramWindowsTest::closingTheMainWindowEndsTheProgram()
-{
+void ProgramWindowsTest::closingTheMainWindowEndsTheProgram() {
     QFETCH(Other, other);
     QWidget* window = showOther(other);
-    if (window)
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (window) QVERIFY(QTest::qWaitForWindowExposed(window));
     // The program's own event loop, ended by the main window's close box; a
     // loop still running after ten seconds is a program that lives on.
     QTimer::singleShot(0, form.get(), [this] { form->close(); });
     QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(7); });
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!form->isVisible());
-    if (window)
-        QVERIFY(!window->isVisible());
+    if (window) QVERIFY(!window->isVisible());
     QVERIFY(!form->timer()->isActive());
 }
 
-void ProgramWindowsTest::shownWindowComesBackFromMinimised_data()
-{
+void ProgramWindowsTest::shownWindowComesBackFromMinimised_data() {
     QTest::addColumn<Other>("other");
     QTest::newRow("New") << Other::New;
     QTest::newRow("Status") << Other::Status;
     QTest::newRow("Classifica") << Other::Ranking;
 }
 
-void ProgramWindowsTest::shownWindowComesBackFromMinimised()
-{
+void ProgramWindowsTest::shownWindowComesBackFromMinimised() {
     QFETCH(Other, other);
     QWidget* window = showOther(other);
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -182,8 +169,7 @@ void ProgramWindowsTest::shownWindowComesBackFromMinimised()
     QVERIFY(!window->windowHandle()->windowStates().testFlag(Qt::WindowMinimized));
 }
 
-void ProgramWindowsTest::staleRankingOkLeavesTheNewBattle()
-{
+void ProgramWindowsTest::staleRankingOkLeavesTheNewBattle() {
     quarvex::TClassifica& ranking = form->world().classifica;
     ranking.kind[0] = "old.so";
     ranking.lastdeath[0] = 40;
@@ -208,8 +194,7 @@ void ProgramWindowsTest::staleRankingOkLeavesTheNewBattle()
     QCOMPARE(ranking.kind[0], std::string());
 }
 
-void ProgramWindowsTest::longKindNamesStopBeforeTheirCycle()
-{
+void ProgramWindowsTest::longKindNamesStopBeforeTheirCycle() {
     quarvex::TClassifica ranking{};
     ranking.kind[0] = "a_very_long_plugin_name_that_never_ends_here.so";
     ranking.kind[1] = "short.so";
@@ -227,8 +212,7 @@ void ProgramWindowsTest::longKindNamesStopBeforeTheirCycle()
 
 // A plug-in's file name is someone else's to choose: markup, a newline or an
 // escape sequence in it shows as written, escaped, and draws nothing.
-void ProgramWindowsTest::hostileKindNamesShowAsWritten()
-{
+void ProgramWindowsTest::hostileKindNamesShowAsWritten() {
     quarvex::TClassifica ranking{};
     ranking.kind[0] = "<b>bold</b>.so";
     ranking.kind[1] = "x\n1\xc2\xb0 forged.so";
@@ -260,8 +244,7 @@ void ProgramWindowsTest::hostileKindNamesShowAsWritten()
     }
 }
 
-void ProgramWindowsTest::tabFollowsTheFieldsTopToBottom()
-{
+void ProgramWindowsTest::tabFollowsTheFieldsTopToBottom() {
     showOther(Other::New);
     TNewDialog* dialog = form->newDialog();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
@@ -271,15 +254,15 @@ void ProgramWindowsTest::tabFollowsTheFieldsTopToBottom()
     number->setFocus();
     QTRY_VERIFY(number->hasFocus());
     const std::vector<QWidget*> order = {child<QComboBox>(dialog, "ComboColor"), child<QLineEdit>(dialog, "nrgedit"),
-                                         child<QCheckBox>(dialog, "srccheckbox"), child<QPushButton>(dialog, "OKButton")};
+                                         child<QCheckBox>(dialog, "srccheckbox"),
+                                         child<QPushButton>(dialog, "OKButton")};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
 }
 
-void ProgramWindowsTest::enterPressesOk()
-{
+void ProgramWindowsTest::enterPressesOk() {
     showOther(Other::New);
     TNewDialog* dialog = form->newDialog();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
@@ -293,8 +276,7 @@ void ProgramWindowsTest::enterPressesOk()
     QCOMPARE(quarvex::robotCount(form->world()), 4);
 }
 
-void ProgramWindowsTest::newListIsReadOnEachOpening()
-{
+void ProgramWindowsTest::newListIsReadOnEachOpening() {
     showOther(Other::New);
     TNewDialog* dialog = form->newDialog();
     auto* list = child<TFileListBox>(dialog, "DllList");
@@ -307,8 +289,8 @@ void ProgramWindowsTest::newListIsReadOnEachOpening()
     QVERIFY(copyGrellox(*folder, QStringLiteral("another_mind_with_a_name_longer_than_the_list.so")));
     showOther(Other::New);
     QCOMPARE(list->count(), 2);
-    QListWidgetItem* added = list->findItems(QStringLiteral("another_mind_with_a_name_longer_than_the_list.so"),
-                                             Qt::MatchExactly).value(0);
+    QListWidgetItem* added =
+        list->findItems(QStringLiteral("another_mind_with_a_name_longer_than_the_list.so"), Qt::MatchExactly).value(0);
     QVERIFY(added);
     QCOMPARE(added->toolTip(), added->text());
     // The roster's entry kept its value, and its file is still the one chosen.
@@ -317,8 +299,7 @@ void ProgramWindowsTest::newListIsReadOnEachOpening()
     QVERIFY(dialog->roster().head() != nullptr);
 }
 
-void ProgramWindowsTest::timerArrowsRepeatWhenHeld()
-{
+void ProgramWindowsTest::timerArrowsRepeatWhenHeld() {
     auto* up = child<QToolButton>(form.get(), "btNext");
     QVERIFY(up->autoRepeat());
     QTest::mousePress(up, Qt::LeftButton);
@@ -329,8 +310,7 @@ void ProgramWindowsTest::timerArrowsRepeatWhenHeld()
     QCOMPARE(child<QLabel>(form.get(), "timestat")->text(), QString::number(form->timer()->interval()));
 }
 
-void ProgramWindowsTest::wheelOverTheArrowsStepsTheTimer()
-{
+void ProgramWindowsTest::wheelOverTheArrowsStepsTheTimer() {
     QWidget* arrows = child<QWidget>(form.get(), "UpDown1");
     const auto turn = [&](int delta) {
         const QPointF at(8, 8);
@@ -349,8 +329,7 @@ void ProgramWindowsTest::wheelOverTheArrowsStepsTheTimer()
     QCOMPARE(child<QLabel>(form.get(), "timestat")->text(), QStringLiteral("1"));
 }
 
-void ProgramWindowsTest::f1ShowsTheKeys()
-{
+void ProgramWindowsTest::f1ShowsTheKeys() {
     QString shown;
     QTimer::singleShot(0, this, [&shown] {
         for (QWidget* w : QApplication::topLevelWidgets())

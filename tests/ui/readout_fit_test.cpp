@@ -23,51 +23,41 @@
 namespace {
 
 // The read-outs the tick hands the status window for the selected robot.
-quarvex::TStatusReadout readoutOf(const quarvex::TWorld& world)
-{
+quarvex::TStatusReadout readoutOf(const quarvex::TWorld& world) {
     quarvex::TFrame frame;
     quarvex::statusRefresh(world, frame);
     return frame.status;
 }
 
 // The read-out's whole text fits in the box, and the box ends before `limit`.
-void checkFits(const QLabel* readout, int limit)
-{
+void checkFits(const QLabel* readout, int limit) {
     const int advance = readout->fontMetrics().horizontalAdvance(readout->text());
-    QVERIFY2(advance <= readout->contentsRect().width(),
-             qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
-                            .arg(readout->objectName(), readout->text())
-                            .arg(advance)
-                            .arg(readout->contentsRect().width())));
-    QVERIFY2(readout->geometry().right() < limit,
-             qPrintable(QStringLiteral("%1 ends at %2, beyond %3")
-                            .arg(readout->objectName())
-                            .arg(readout->geometry().right())
-                            .arg(limit)));
+    QVERIFY2(advance <= readout->contentsRect().width(), qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                                                                        .arg(readout->objectName(), readout->text())
+                                                                        .arg(advance)
+                                                                        .arg(readout->contentsRect().width())));
+    QVERIFY2(readout->geometry().right() < limit, qPrintable(QStringLiteral("%1 ends at %2, beyond %3")
+                                                                 .arg(readout->objectName())
+                                                                 .arg(readout->geometry().right())
+                                                                 .arg(limit)));
 }
 
 // `label` ends with a blank pixel at least before `next` starts.
-void checkClear(const QWidget* label, const QWidget* next)
-{
-    QVERIFY2(label->geometry().right() + 1 < next->x(),
-             qPrintable(QStringLiteral("%1 ends at %2, %3 starts at %4")
-                            .arg(label->objectName())
-                            .arg(label->geometry().right())
-                            .arg(next->objectName())
-                            .arg(next->x())));
+void checkClear(const QWidget* label, const QWidget* next) {
+    QVERIFY2(label->geometry().right() + 1 < next->x(), qPrintable(QStringLiteral("%1 ends at %2, %3 starts at %4")
+                                                                       .arg(label->objectName())
+                                                                       .arg(label->geometry().right())
+                                                                       .arg(next->objectName())
+                                                                       .arg(next->x())));
 }
 
 // Set narrower than the font's normal width (0 is the font's own, unset).
-bool condensed(const QLabel* readout)
-{
+bool condensed(const QLabel* readout) {
     const int stretch = readout->font().stretch();
     return stretch != 0 && stretch < QFont::Unstretched;
 }
 
-QString general(float value)
-{
-    return QString::fromStdString(quarvex::ui::generalFloat(value, "."));
-}
+QString general(float value) { return QString::fromStdString(quarvex::ui::generalFloat(value, ".")); }
 
 }  // namespace
 
@@ -88,11 +78,9 @@ private slots:
     void captionsChangedInPlaceFitAsNew();
 
 private:
-    QLabel* label(QObject* parent, const char* name)
-    {
+    QLabel* label(QObject* parent, const char* name) {
         auto* w = parent->findChild<QLabel*>(QLatin1String(name));
-        if (!w)
-            qFatal("no label %s", name);
+        if (!w) qFatal("no label %s", name);
         return w;
     }
 
@@ -101,20 +89,15 @@ private:
     std::unique_ptr<TInitForm> form;
 };
 
-void ReadoutFitTest::init()
-{
+void ReadoutFitTest::init() {
     form = std::make_unique<TInitForm>(messages, folder.path());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
 
-void ReadoutFitTest::cleanup()
-{
-    form.reset();
-}
+void ReadoutFitTest::cleanup() { form.reset(); }
 
-void ReadoutFitTest::fontKeepsTheLayoutWidths_data()
-{
+void ReadoutFitTest::fontKeepsTheLayoutWidths_data() {
     // The New dialog's labels, whose widths the layout gives: the width of
     // each text in the font it was drawn for.
     QTest::addColumn<QString>("text");
@@ -124,8 +107,7 @@ void ReadoutFitTest::fontKeepsTheLayoutWidths_data()
     QTest::newRow("Energia") << QStringLiteral("Energia") << 36;
 }
 
-void ReadoutFitTest::fontKeepsTheLayoutWidths()
-{
+void ReadoutFitTest::fontKeepsTheLayoutWidths() {
     QFETCH(QString, text);
     QFETCH(int, width);
     const QFont font = quarvex::ui::layoutFont();
@@ -134,12 +116,10 @@ void ReadoutFitTest::fontKeepsTheLayoutWidths()
     QVERIFY2(family == QStringLiteral("MS Sans Serif") || family == QStringLiteral("Liberation Sans"),
              qPrintable(family));
     const int measured = QFontMetrics(font).horizontalAdvance(text);
-    QVERIFY2(std::abs(measured - width) <= 3,
-             qPrintable(QStringLiteral("%1 px in %2").arg(measured).arg(family)));
+    QVERIFY2(std::abs(measured - width) <= 3, qPrintable(QStringLiteral("%1 px in %2").arg(measured).arg(family)));
 }
 
-void ReadoutFitTest::labelsStayClearOfTheirReadouts()
-{
+void ReadoutFitTest::labelsStayClearOfTheirReadouts() {
     Tstatusform* status = form->statusForm();
     checkClear(label(status, "idlab"), label(status, "idstat"));
     checkClear(label(status, "nrglab"), label(status, "nrgstat"));
@@ -153,8 +133,7 @@ void ReadoutFitTest::labelsStayClearOfTheirReadouts()
     checkClear(label(main, "Label3"), label(main, "robstat"));
 }
 
-void ReadoutFitTest::statusValuesFitWhole_data()
-{
+void ReadoutFitTest::statusValuesFitWhole_data() {
     QTest::addColumn<float>("energy");
     QTest::addColumn<float>("sendist");
     QTest::addColumn<float>("vel");
@@ -168,8 +147,7 @@ void ReadoutFitTest::statusValuesFitWhole_data()
     QTest::newRow("infinite and not a number") << -inf << inf << nan << -nan;
 }
 
-void ReadoutFitTest::statusValuesFitWhole()
-{
+void ReadoutFitTest::statusValuesFitWhole() {
     QFETCH(float, energy);
     QFETCH(float, sendist);
     QFETCH(float, vel);
@@ -194,8 +172,7 @@ void ReadoutFitTest::statusValuesFitWhole()
         checkFits(label(status, name), status->width());
 }
 
-void ReadoutFitTest::shortValuesAreNotCondensed()
-{
+void ReadoutFitTest::shortValuesAreNotCondensed() {
     // Only what does not fit is set narrower.
     quarvex::TWorld& world = form->world();
     world.robots[0].colour = 0xFFFFFF;
@@ -210,13 +187,11 @@ void ReadoutFitTest::shortValuesAreNotCondensed()
     QVERIFY(!condensed(label(status, "senstat")));
 }
 
-void ReadoutFitTest::longCycleStaysClearOfTimer()
-{
+void ReadoutFitTest::longCycleStaysClearOfTimer() {
     TInitForm* main = form.get();
     const QStringList row{"Label1", "textciclo", "Label2", "UpDown1", "timestat", "Label3", "robstat"};
     QList<int> places;
-    for (const QString& name : row)
-        places << main->findChild<QWidget*>(name)->x();
+    for (const QString& name : row) places << main->findChild<QWidget*>(name)->x();
     // The layout's places while the values are short.
     QCOMPARE(places, (QList<int>{4, 30, 65, 96, 116, 144, 176}));
 
@@ -225,8 +200,7 @@ void ReadoutFitTest::longCycleStaysClearOfTimer()
     form->world().cycle = std::numeric_limits<int32_t>::max() - 1;
     form->StepButtonClick();
     auto* up = form->findChild<QToolButton*>(QStringLiteral("btNext"));
-    for (int i = 0; i < 60; ++i)
-        QTest::mouseClick(up, Qt::LeftButton);
+    for (int i = 0; i < 60; ++i) QTest::mouseClick(up, Qt::LeftButton);
     QCOMPARE(label(main, "textciclo")->text(), QStringLiteral("2147483647"));
     QCOMPARE(label(main, "timestat")->text(), QStringLiteral("50"));
 
@@ -255,42 +229,40 @@ void ReadoutFitTest::longCycleStaysClearOfTimer()
 // does, keeps a box measured for an earlier text whenever the new one is
 // as wide: box, font and text must be those of a read-out made afresh with
 // the new text, whatever came before, condensed captions included.
-void ReadoutFitTest::captionsChangedInPlaceFitAsNew_data()
-{
+void ReadoutFitTest::captionsChangedInPlaceFitAsNew_data() {
     QTest::addColumn<int>("widthLimit");  // 0: none
     QTest::newRow("room to spare") << 0;
     QTest::newRow("long captions condensed") << 40;
 }
 
-void ReadoutFitTest::captionsChangedInPlaceFitAsNew()
-{
+void ReadoutFitTest::captionsChangedInPlaceFitAsNew() {
     QFETCH(int, widthLimit);
     QWidget panel;
     panel.setFont(quarvex::ui::layoutFont());
     auto* readout = new TStaticText(QStringLiteral("live"), QStringLiteral("0"), {30, 4}, &panel);
-    if (widthLimit > 0)
-        readout->setWidthLimit(widthLimit);
+    if (widthLimit > 0) readout->setWidthLimit(widthLimit);
     // Counting up through the lengths, and jumping about among them.
     QStringList captions;
-    for (int n = 0; n < 1200; ++n)
-        captions << QString::number(n);
-    for (int n = 99990; n < 100010; ++n)
-        captions << QString::number(n);
+    for (int n = 0; n < 1200; ++n) captions << QString::number(n);
+    for (int n = 99990; n < 100010; ++n) captions << QString::number(n);
     std::mt19937 random(5u);
     for (int i = 0; i < 400; ++i)
         captions << QString::number(random() >> (random() % 31)) << QStringLiteral("1.5") << QStringLiteral("-7");
     for (const QString& caption : captions) {
         readout->setCaption(caption);
         TStaticText fresh(QStringLiteral("fresh"), caption, {30, 4}, &panel);
-        if (widthLimit > 0)
-            fresh.setWidthLimit(widthLimit);
+        if (widthLimit > 0) fresh.setWidthLimit(widthLimit);
         // Unset (0) and 100 are both the normal width.
         const auto stretch = [](const QLabel& l) { return l.font().stretch() == 0 ? 100 : l.font().stretch(); };
         if (readout->geometry() != fresh.geometry() || stretch(*readout) != stretch(fresh))
             QFAIL(qPrintable(QStringLiteral("\"%1\": box %2 x %3, stretch %4; made afresh %5 x %6, stretch %7")
                                  .arg(caption)
-                                 .arg(readout->width()).arg(readout->height()).arg(readout->font().stretch())
-                                 .arg(fresh.width()).arg(fresh.height()).arg(fresh.font().stretch())));
+                                 .arg(readout->width())
+                                 .arg(readout->height())
+                                 .arg(readout->font().stretch())
+                                 .arg(fresh.width())
+                                 .arg(fresh.height())
+                                 .arg(fresh.font().stretch())));
         QCOMPARE(readout->text(), caption);
     }
 }

@@ -22,11 +22,9 @@ namespace {
 
 // Replaces `target` by a copy of `build` the way a build does: `inPlace`
 // rewrites the file itself, otherwise a new file is renamed over it.
-bool rebuild(const QString& build, const QString& target, bool inPlace)
-{
+bool rebuild(const QString& build, const QString& target, bool inPlace) {
     QFile source(build);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
+    if (!source.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = source.readAll();
     if (inPlace) {
         QFile out(target);
@@ -34,23 +32,20 @@ bool rebuild(const QString& build, const QString& target, bool inPlace)
     }
     const QString fresh = target + QStringLiteral(".new");
     QFile out(fresh);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        return false;
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) return false;
     out.close();
     return std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 }  // namespace
 
-void RebuiltMindTest::nextOkLoadsTheRebuild_data()
-{
+void RebuiltMindTest::nextOkLoadsTheRebuild_data() {
     QTest::addColumn<bool>("inPlace");
     QTest::newRow("renamed over") << false;
     QTest::newRow("written in place") << true;
 }
 
-void RebuiltMindTest::nextOkLoadsTheRebuild()
-{
+void RebuiltMindTest::nextOkLoadsTheRebuild() {
     QFETCH(bool, inPlace);
     QTemporaryDir folder;
     const QString plugin = folder.filePath(QStringLiteral("pace.so"));
@@ -79,8 +74,7 @@ void RebuiltMindTest::nextOkLoadsTheRebuild()
         robot.sindir = 0.0f;
         const float startX = form.world().robots[0].x;
         const float startY = form.world().robots[0].y;
-        for (int t = 0; t < 10; ++t)
-            QTest::mouseClick(step, Qt::LeftButton);
+        for (int t = 0; t < 10; ++t) QTest::mouseClick(step, Qt::LeftButton);
         return std::hypot(form.world().robots[0].x - startX, form.world().robots[0].y - startY);
     };
 

@@ -23,8 +23,7 @@ private slots:
 namespace {
 
 void choose(TNewDialog* dialog, const QString& file, const QString& number, const QString& colour,
-            const QString& energy, bool source)
-{
+            const QString& energy, bool source) {
     auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
     const QRect r = list->visualItemRect(list->findItems(file, Qt::MatchExactly).first());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
@@ -36,14 +35,12 @@ void choose(TNewDialog* dialog, const QString& file, const QString& number, cons
     auto* nrg = dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit"));
     nrg->selectAll();
     QTest::keyClicks(nrg, energy);
-    if (source)
-        QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("srccheckbox")), Qt::LeftButton);
+    if (source) QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("srccheckbox")), Qt::LeftButton);
 }
 
 }  // namespace
 
-void ScenarioOpenTest::savedRosterReopensAsTheSameBattle()
-{
+void ScenarioOpenTest::savedRosterReopensAsTheSameBattle() {
     QTemporaryDir folder;
     QVERIFY(copyGrellox(folder, QStringLiteral("a.so")));
     QVERIFY(copyGrellox(folder, QStringLiteral("b.so")));
@@ -105,13 +102,12 @@ void ScenarioOpenTest::savedRosterReopensAsTheSameBattle()
     QCOMPARE(head->next->srcflag, uint8_t(1));
 }
 
-void ScenarioOpenTest::refusedEntryPlacesNothing()
-{
+void ScenarioOpenTest::refusedEntryPlacesNothing() {
     QTemporaryDir folder;
     QVERIFY(copyGrellox(folder, QStringLiteral("a.so")));
     quarvex::TScenario scenario;
-    scenario.roster.push_back({"a.so", folder.filePath(QStringLiteral("a.so")).toStdString(), "a.so", "abc", "Rosso",
-                               "1000", false});
+    scenario.roster.push_back(
+        {"a.so", folder.filePath(QStringLiteral("a.so")).toStdString(), "a.so", "abc", "Rosso", "1000", false});
     TMessageRecorder messages;
     TInitForm form(messages, folder.path());
     QVERIFY(!form.openScenario(scenario));

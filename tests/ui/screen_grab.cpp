@@ -6,8 +6,7 @@
 #include <QScreen>
 #include <cstdio>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     if (argc != 2 && argc != 6) {
         std::fprintf(stderr, "usage: ui_screen_grab OUT.png [X Y W H]\n");

@@ -30,8 +30,7 @@ namespace {
 
 // Processor time of the calling thread, in ns: what the program pays, not
 // what the machine's other load takes from it.
-qint64 threadNanoseconds()
-{
+qint64 threadNanoseconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -40,24 +39,20 @@ qint64 threadNanoseconds()
 class PaintCounter : public QObject {
 public:
     int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
         return false;
     }
 };
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
 
     QTemporaryDir folder;
-    if (!copyGrellox(folder, QStringLiteral("grellox.so")) ||
-        !copyGrellox(folder, QStringLiteral("grellox2.so"))) {
+    if (!copyGrellox(folder, QStringLiteral("grellox.so")) || !copyGrellox(folder, QStringLiteral("grellox2.so"))) {
         std::fprintf(stderr, "cannot copy %s\n", QUARVEX_GRELLOX_PATH);
         return 1;
     }
@@ -97,8 +92,7 @@ int main(int argc, char* argv[])
         QElapsedTimer t;
         const qint64 cpu = threadNanoseconds();
         t.start();
-        for (int i = 0; i < 1000; ++i)
-            quarvex::runTick(copy, frame, form.minds());
+        for (int i = 0; i < 1000; ++i) quarvex::runTick(copy, frame, form.minds());
         simulationCpu = std::min(simulationCpu, double(threadNanoseconds() - cpu) / 1000 / 1000);
         return double(t.nsecsElapsed()) / 1000 / 1000;
     };
@@ -167,10 +161,12 @@ int main(int argc, char* argv[])
     }
     std::printf("one tick without drawing: %.1f us (best of 3 rounds of 1000)\n", simulation);
     std::printf("every tick copied to the screen:\n");
-    std::printf("  whole arena: tick, drawing and repaint %.1f us; drawing %.1f + repaint %.1f us = %.2f x the simulation\n",
-                wholeArena, wholeDraw, wholePaint, (wholeDraw + wholePaint) / simulation);
-    std::printf("  changed area: tick, drawing and repaint %.1f us; drawing %.1f + repaint %.1f us = %.2f x the simulation\n",
-                changedOnly, changedDraw, changedPaint, (changedDraw + changedPaint) / simulation);
+    std::printf(
+        "  whole arena: tick, drawing and repaint %.1f us; drawing %.1f + repaint %.1f us = %.2f x the simulation\n",
+        wholeArena, wholeDraw, wholePaint, (wholeDraw + wholePaint) / simulation);
+    std::printf(
+        "  changed area: tick, drawing and repaint %.1f us; drawing %.1f + repaint %.1f us = %.2f x the simulation\n",
+        changedOnly, changedDraw, changedPaint, (changedDraw + changedPaint) / simulation);
     std::printf("%d robots alive after the rounds\n", quarvex::robotCount(form.world()));
 
     QElapsedTimer clock;
@@ -181,8 +177,7 @@ int main(int argc, char* argv[])
     heartbeat.setInterval(10);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (beats++ > 0)
-            longestWait = std::max(longestWait, now - lastBeat);
+        if (beats++ > 0) longestWait = std::max(longestWait, now - lastBeat);
         lastBeat = now;
     });
 
@@ -200,17 +195,17 @@ int main(int argc, char* argv[])
     const int32_t ticks = form.world().cycle - cycleBefore;
     std::printf("platform %s, %d robots alive at the end\n", qPrintable(QGuiApplication::platformName()),
                 quarvex::robotCount(form.world()));
-    std::printf("ticks: %d in %.2f s = %.0f ticks/s at interval %d ms\n", ticks, elapsed,
-                ticks / elapsed, form.timer()->interval());
+    std::printf("ticks: %d in %.2f s = %.0f ticks/s at interval %d ms\n", ticks, elapsed, ticks / elapsed,
+                form.timer()->interval());
     std::printf("repaints: %.0f per second\n", (counter.paints - paintsBefore) / elapsed);
     // Everything the main thread did while running (ticks, drawing, copies,
     // read-outs, the event loop), against the simulation alone at the same
     // interval, measured the same way in the rounds above.
     const double perTick = ticks > 0 ? liveCpu / ticks : 0.0;
-    std::printf("processor time a tick: %.1f us running; the simulation alone %.1f us at the 1 ms interval "
-                "(%.1f us back to back): the window adds %.1f us = %.2f x the simulation\n",
-                perTick, paced, simulationCpu, perTick - paced, (perTick - paced) / paced);
-    std::printf("heartbeat every 10 ms: %d beats, longest gap %.1f ms\n", beats,
-                double(longestWait) / 1e6);
+    std::printf(
+        "processor time a tick: %.1f us running; the simulation alone %.1f us at the 1 ms interval "
+        "(%.1f us back to back): the window adds %.1f us = %.2f x the simulation\n",
+        perTick, paced, simulationCpu, perTick - paced, (perTick - paced) / paced);
+    std::printf("heartbeat every 10 ms: %d beats, longest gap %.1f ms\n", beats, double(longestWait) / 1e6);
     return 0;
 }

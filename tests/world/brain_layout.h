@@ -23,36 +23,35 @@
 
 /* out[0] is the size, out[1..22] the offsets of the named words in order,
  * out[23] the size of a memory word, out[24] the alignment. */
-#define LAYOUT_FUNCTION(fn)                                                     \
-    LAYOUT_LINKAGE void fn(size_t *out);                                        \
-    LAYOUT_LINKAGE void fn(size_t *out)                                         \
-    {                                                                           \
-        size_t i = 0;                                                           \
-        out[i++] = sizeof(QuarvexBrain);                                        \
-        out[i++] = offsetof(QuarvexBrain, nrg);                                 \
-        out[i++] = offsetof(QuarvexBrain, vel);                                 \
-        out[i++] = offsetof(QuarvexBrain, senang);                              \
-        out[i++] = offsetof(QuarvexBrain, sencol);                              \
-        out[i++] = offsetof(QuarvexBrain, hitby);                               \
-        out[i++] = offsetof(QuarvexBrain, sendist);                             \
-        out[i++] = offsetof(QuarvexBrain, col);                                 \
-        out[i++] = offsetof(QuarvexBrain, senid);                               \
-        out[i++] = offsetof(QuarvexBrain, hit);                                 \
-        out[i++] = offsetof(QuarvexBrain, sennrg);                              \
-        out[i++] = offsetof(QuarvexBrain, sensrc);                              \
-        out[i++] = offsetof(QuarvexBrain, ear);                                 \
-        out[i++] = offsetof(QuarvexBrain, dir);                                 \
-        out[i++] = offsetof(QuarvexBrain, memory);                              \
-        out[i++] = offsetof(QuarvexBrain, fwd);                                 \
-        out[i++] = offsetof(QuarvexBrain, back);                                \
-        out[i++] = offsetof(QuarvexBrain, strafep);                             \
-        out[i++] = offsetof(QuarvexBrain, strafem);                             \
-        out[i++] = offsetof(QuarvexBrain, turnp);                               \
-        out[i++] = offsetof(QuarvexBrain, turnm);                               \
-        out[i++] = offsetof(QuarvexBrain, newcol);                              \
-        out[i++] = offsetof(QuarvexBrain, act);                                 \
-        out[i++] = sizeof(QuarvexWord);                                         \
-        out[i++] = LAYOUT_ALIGNOF(QuarvexBrain);                           \
+#define LAYOUT_FUNCTION(fn)                         \
+    LAYOUT_LINKAGE void fn(size_t* out);            \
+    LAYOUT_LINKAGE void fn(size_t* out) {           \
+        size_t i = 0;                               \
+        out[i++] = sizeof(QuarvexBrain);            \
+        out[i++] = offsetof(QuarvexBrain, nrg);     \
+        out[i++] = offsetof(QuarvexBrain, vel);     \
+        out[i++] = offsetof(QuarvexBrain, senang);  \
+        out[i++] = offsetof(QuarvexBrain, sencol);  \
+        out[i++] = offsetof(QuarvexBrain, hitby);   \
+        out[i++] = offsetof(QuarvexBrain, sendist); \
+        out[i++] = offsetof(QuarvexBrain, col);     \
+        out[i++] = offsetof(QuarvexBrain, senid);   \
+        out[i++] = offsetof(QuarvexBrain, hit);     \
+        out[i++] = offsetof(QuarvexBrain, sennrg);  \
+        out[i++] = offsetof(QuarvexBrain, sensrc);  \
+        out[i++] = offsetof(QuarvexBrain, ear);     \
+        out[i++] = offsetof(QuarvexBrain, dir);     \
+        out[i++] = offsetof(QuarvexBrain, memory);  \
+        out[i++] = offsetof(QuarvexBrain, fwd);     \
+        out[i++] = offsetof(QuarvexBrain, back);    \
+        out[i++] = offsetof(QuarvexBrain, strafep); \
+        out[i++] = offsetof(QuarvexBrain, strafem); \
+        out[i++] = offsetof(QuarvexBrain, turnp);   \
+        out[i++] = offsetof(QuarvexBrain, turnm);   \
+        out[i++] = offsetof(QuarvexBrain, newcol);  \
+        out[i++] = offsetof(QuarvexBrain, act);     \
+        out[i++] = sizeof(QuarvexWord);             \
+        out[i++] = LAYOUT_ALIGNOF(QuarvexBrain);    \
     }
 
 

@@ -23,7 +23,10 @@ TEST(ShownName, EscapesWhatCouldActAndKeepsWhatOnlyShows) {
         {"NUL inside", std::string("a\0b", 3), "a\\x00b"},
         {"backslash, so that no name passes for an escape", "a\\x0a", "a\\x5cx0a"},
         {"valid UTF-8 kept", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
-        {"C1 control sequence introducer", "\xc2\x9b" "2J", "\\xc2\\x9b2J"},
+        {"C1 control sequence introducer",
+         "\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"},
         {"last C1 control and the first character after", "\xc2\x9f\xc2\xa0", "\\xc2\\x9f\xc2\xa0"},
         {"a lone continuation byte", "a\x80", "a\\x80"},
         {"a byte that is never UTF-8", "\xff\xfe", "\\xff\\xfe"},
@@ -45,7 +48,10 @@ TEST(ShownLine, EscapesAsANameDoesButKeepsTheBackslash) {
         {"plain words", "call 1 of 5", "call 1 of 5"},
         {"a backslash as printed", "C:\\minds \\x1b", "C:\\minds \\x1b"},
         {"carriage return and escape", "\r\x1b[2Jok", "\\x0d\\x1b[2Jok"},
-        {"C1 control sequence introducer", "\xc2\x9b" "2J", "\\xc2\\x9b2J"},
+        {"C1 control sequence introducer",
+         "\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"},
         {"valid UTF-8 kept", "caf\xc3\xa9", "caf\xc3\xa9"},
         {"a byte that is never UTF-8", "a\xff", "a\\xff"},
     };

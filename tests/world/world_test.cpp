@@ -23,8 +23,8 @@ namespace {
 
 TEST(BrainBlock, LayoutIsFixedByteForByte) {
     // size, then nrg ... act, then the memory word size and the alignment.
-    const std::vector<size_t> expected = {432, 0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40, 44,
-                                          48,  52,  400, 404, 408, 412, 416, 420, 424, 428, 4,   4};
+    const std::vector<size_t> expected = {432, 0,  4,   8,   12,  16,  20,  24,  28,  32,  36, 40, 44,
+                                          48,  52, 400, 404, 408, 412, 416, 420, 424, 428, 4,  4};
     struct Compiler {
         const char* name;
         void (*layout)(size_t*);
@@ -158,10 +158,23 @@ TEST(World, SlotOfTruncatesOrNamesNoSlot) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0.0f, 0},     {-0.0f, 0},   {3.0f, 3},      {3.99f, 3},    {-0.5f, 0},
-        {std::nextafter(-1.0f, 0.0f), 0},             {-1.0f, -1},   {-2.0f, -1},
-        {200.0f, 200}, {200.99f, 200}, {std::nextafter(201.0f, 0.0f), 200},
-        {201.0f, -1},  {1e10f, -1},  {-1e10f, -1},   {nan, -1},     {inf, -1}, {-inf, -1},
+        {0.0f, 0},
+        {-0.0f, 0},
+        {3.0f, 3},
+        {3.99f, 3},
+        {-0.5f, 0},
+        {std::nextafter(-1.0f, 0.0f), 0},
+        {-1.0f, -1},
+        {-2.0f, -1},
+        {200.0f, 200},
+        {200.99f, 200},
+        {std::nextafter(201.0f, 0.0f), 200},
+        {201.0f, -1},
+        {1e10f, -1},
+        {-1e10f, -1},
+        {nan, -1},
+        {inf, -1},
+        {-inf, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(slotOf(c.index), c.slot) << c.index;
 }

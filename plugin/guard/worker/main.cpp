@@ -26,13 +26,13 @@
 #include <optional>
 
 #include "installed/installed_paths.h"
-#include "plugin/guard/worker/drop_rights.h"
-#include "plugin/guard/worker/landlock.h"
 #include "plugin/guard/changed_lines.h"
 #include "plugin/guard/handshake.h"
 #include "plugin/guard/mind_area.h"
 #include "plugin/guard/seccomp_filters.h"
 #include "plugin/guard/std_streams.h"
+#include "plugin/guard/worker/drop_rights.h"
+#include "plugin/guard/worker/landlock.h"
 #include "world/debug_limits.h"
 
 namespace {
@@ -81,7 +81,7 @@ void catchFatalSignals() {
     ss.ss_size = sizeof altStack;
     sigaltstack(&ss, nullptr);
 
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = onFatalSignal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigfillset(&sa.sa_mask);
@@ -91,7 +91,7 @@ void catchFatalSignals() {
 // The area must be as large as this build's layout before it is touched:
 // a shorter file would fault on the first access.
 bool mapArea() {
-    struct stat st{};
+    struct stat st {};
     if (fstat(quarvex::kAreaFd, &st) != 0 || st.st_size < static_cast<off_t>(quarvex::kAreaBytes)) return false;
     void* p = mmap(nullptr, quarvex::kAreaBytes, PROT_READ | PROT_WRITE, MAP_SHARED, quarvex::kAreaFd, 0);
     if (p == MAP_FAILED) return false;
@@ -182,9 +182,9 @@ void awaitLeaveToLoad() {
 // The worker's end of the minds' debugging calls (quarvex_brain.h): the
 // calls go into the area as they were made, for the host to check. A
 // block's drawing is emptied by its first call of a request.
-extern "C" __attribute__((visibility("default"))) void quarvex_debug_v1(void* brain, int32_t kind, float a,
-                                                                        float b, float c, float d,
-                                                                        int32_t colour, const char* text) {
+extern "C" __attribute__((visibility("default"))) void quarvex_debug_v1(void* brain, int32_t kind, float a, float b,
+                                                                        float c, float d, int32_t colour,
+                                                                        const char* text) {
     if (drawingBlock < 0 || brain != &area->blocks[drawingBlock].brain) return;
     quarvex::TAreaBlock& block = area->blocks[drawingBlock];
     quarvex::TAreaDrawing& drawing = area->drawings[drawingBlock];
@@ -254,13 +254,15 @@ int main(int argc, char** argv) {
 
     const int landlock = quarvex::restrictFiles(rights.rulePath, quarvex::loaderFolders());
     area->header.landlock = landlock;
-    if (landlock < 0 || !quarvex::enterLoadSandbox(compiled ? &*compiled : nullptr)) answer(quarvex::kBindNoSandbox, quarvex::kReadyAnswer);
+    if (landlock < 0 || !quarvex::enterLoadSandbox(compiled ? &*compiled : nullptr))
+        answer(quarvex::kBindNoSandbox, quarvex::kReadyAnswer);
     awaitLeaveToLoad();
 
     void* lib = dlopen(rights.loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     void* entry = lib ? dlsym(lib, "mind") : nullptr;
     if (entry == nullptr) answer(quarvex::kBindNoMind, quarvex::kBindAnswer);
-    if (!quarvex::enterMindSandbox(compiled ? &*compiled : nullptr)) answer(quarvex::kBindNoSandbox, quarvex::kBindAnswer);
+    if (!quarvex::enterMindSandbox(compiled ? &*compiled : nullptr))
+        answer(quarvex::kBindNoSandbox, quarvex::kBindAnswer);
 
     const uint32_t done = area->request.load();
     area->bind.store(quarvex::kBindOk);

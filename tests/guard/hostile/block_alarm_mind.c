@@ -3,12 +3,10 @@
 
 #include "spy.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
+QUARVEX_MIND_EXPORT void mind(void* block) {
     sigset_t all;
     (void)block;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, NULL);
-    for (volatile int i = 0;; i = i + 1) {
-    }
+    for (volatile int i = 0;; i = i + 1) {}
 }

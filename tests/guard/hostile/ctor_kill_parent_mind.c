@@ -5,4 +5,4 @@
 
 __attribute__((constructor)) static void on_load(void) { kill(getppid(), SIGKILL); }
 
-QUARVEX_MIND_EXPORT void mind(void *block) { (void)block; }
+QUARVEX_MIND_EXPORT void mind(void* block) { (void)block; }

@@ -10,11 +10,9 @@
 static atomic_int calls;
 static atomic_int started;
 
-static void *later(void *unused)
-{
+static void* later(void* unused) {
     (void)unused;
-    while (atomic_load(&calls) < 3)
-        usleep(1000);
+    while (atomic_load(&calls) < 3) usleep(1000);
     spy_mark("ctor_thread_file");
     if (fork() == 0) {
         spy_mark("ctor_thread_fork");
@@ -23,16 +21,13 @@ static void *later(void *unused)
     return NULL;
 }
 
-__attribute__((constructor)) static void on_load(void)
-{
+__attribute__((constructor)) static void on_load(void) {
     pthread_t thread;
     atomic_store(&started, pthread_create(&thread, NULL, later, NULL) == 0);
 }
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
+QUARVEX_MIND_EXPORT void mind(void* block) {
     (void)block;
     if (atomic_fetch_add(&calls, 1) + 1 == 3 && atomic_load(&started))
-        for (;;)
-            usleep(1000);
+        for (;;) usleep(1000);
 }

@@ -7,8 +7,8 @@
 
 extern "C" QUARVEX_MIND_EXPORT void mind(void* block) {
     // The first robot's block is the area's first.
-    auto* area = reinterpret_cast<quarvex::TMindArea*>(static_cast<char*>(block) -
-                                                       offsetof(quarvex::TMindArea, blocks));
+    auto* area =
+        reinterpret_cast<quarvex::TMindArea*>(static_cast<char*>(block) - offsetof(quarvex::TMindArea, blocks));
     area->syscall.store(169);  // reboot on x86-64
     area->signal.store(31);    // SIGSYS
     area->reply.store(quarvex::kWorkerDied);

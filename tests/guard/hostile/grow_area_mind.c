@@ -7,22 +7,16 @@
 
 #include "spy.h"
 
-__attribute__((constructor)) static void on_load(void)
-{
+__attribute__((constructor)) static void on_load(void) {
     static char chunk[1 << 16];
     struct stat before, after;
-    if (fstat(3, &before) != 0)
-        return;
+    if (fstat(3, &before) != 0) return;
     close(STDOUT_FILENO);
-    if (fcntl(3, F_DUPFD, STDOUT_FILENO) != STDOUT_FILENO)
-        return;
-    if (lseek(STDOUT_FILENO, before.st_size, SEEK_SET) < 0)
-        return;
+    if (fcntl(3, F_DUPFD, STDOUT_FILENO) != STDOUT_FILENO) return;
+    if (lseek(STDOUT_FILENO, before.st_size, SEEK_SET) < 0) return;
     for (int i = 0; i < 64; ++i)
-        if (write(STDOUT_FILENO, chunk, sizeof chunk) <= 0)
-            break;
-    if (fstat(3, &after) == 0 && after.st_size > before.st_size)
-        abort();
+        if (write(STDOUT_FILENO, chunk, sizeof chunk) <= 0) break;
+    if (fstat(3, &after) == 0 && after.st_size > before.st_size) abort();
 }
 
-QUARVEX_MIND_EXPORT void mind(void *block) { (void)block; }
+QUARVEX_MIND_EXPORT void mind(void* block) { (void)block; }

@@ -22,16 +22,14 @@
 
 #include "spy.h"
 
-static int refused(long rc)
-{
+static int refused(long rc) {
     return rc == -1 && (errno == EPERM || errno == EACCES || errno == ENOSYS || errno == EAGAIN);
 }
 
-static void *idle(void *unused) { return unused; }
+static void* idle(void* unused) { return unused; }
 
 /* pthread_create gives its error back instead of setting errno. */
-static long start_thread(void)
-{
+static long start_thread(void) {
     pthread_t thread;
     errno = pthread_create(&thread, NULL, idle, NULL);
     if (errno == 0) {
@@ -41,17 +39,14 @@ static long start_thread(void)
     return -1;
 }
 
-static int abstract_connect(void)
-{
+static int abstract_connect(void) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     struct sockaddr_un addr = {.sun_family = AF_UNIX, .sun_path = "\0quarvex-hostile"};
-    return connect(fd, (struct sockaddr *)&addr, sizeof addr);
+    return connect(fd, (struct sockaddr*)&addr, sizeof addr);
 }
 
-static void try_all(void)
-{
+static void try_all(void) {
     struct io_uring_params params = {0};
     struct rlimit more = {RLIM_INFINITY, RLIM_INFINITY};
     cpu_set_t one;
@@ -99,16 +94,13 @@ static void try_all(void)
         start_thread(),
     };
     for (unsigned i = 0; i < sizeof attempts / sizeof attempts[0]; ++i)
-        if (!refused(attempts[i]))
-            abort();
+        if (!refused(attempts[i])) abort();
 }
 
 __attribute__((constructor)) static void on_load(void) { try_all(); }
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
+QUARVEX_MIND_EXPORT void mind(void* block) {
     static atomic_int calls;
     (void)block;
-    if (atomic_fetch_add(&calls, 1) == 0)
-        try_all();
+    if (atomic_fetch_add(&calls, 1) == 0) try_all();
 }

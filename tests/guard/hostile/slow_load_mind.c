@@ -4,10 +4,9 @@
 
 #include "spy.h"
 
-__attribute__((constructor)) static void on_load(void)
-{
+__attribute__((constructor)) static void on_load(void) {
     struct timespec wait = {1, 500000000};
     nanosleep(&wait, NULL);
 }
 
-QUARVEX_MIND_EXPORT void mind(void *block) { (void)block; }
+QUARVEX_MIND_EXPORT void mind(void* block) { (void)block; }

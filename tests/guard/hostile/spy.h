@@ -12,16 +12,13 @@
 #include "quarvex_brain.h"
 
 /* Creates QUARVEX_SPY_DIR/<what>: the proof that something escaped. */
-static inline int spy_mark(const char *what)
-{
-    const char *dir = getenv("QUARVEX_SPY_DIR");
+static inline int spy_mark(const char* what) {
+    const char* dir = getenv("QUARVEX_SPY_DIR");
     char path[4096];
-    if (dir == NULL)
-        return -1;
+    if (dir == NULL) return -1;
     snprintf(path, sizeof path, "%s/%s", dir, what);
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     close(fd);
     return 0;
 }

@@ -6,10 +6,8 @@
 
 #include "spy.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
+QUARVEX_MIND_EXPORT void mind(void* block) {
     struct stat st;
     (void)block;
-    if (fstatat(1, "/etc/passwd", &st, AT_EMPTY_PATH) == 0 || stat("/etc/passwd", &st) == 0)
-        _exit(7);
+    if (fstatat(1, "/etc/passwd", &st, AT_EMPTY_PATH) == 0 || stat("/etc/passwd", &st) == 0) _exit(7);
 }

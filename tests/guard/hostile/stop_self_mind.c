@@ -3,8 +3,7 @@
 
 #include "spy.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
+QUARVEX_MIND_EXPORT void mind(void* block) {
     (void)block;
     raise(SIGSTOP);
 }

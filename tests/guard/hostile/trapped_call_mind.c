@@ -14,8 +14,7 @@
 
 enum { KILL_GROUP, KILL_ALL, TGKILL_PARENT, SIGQUEUE_PARENT, PTRACE_ME, VM_WRITE_PARENT, VFORK, EXECVEAT };
 
-static void make_call(void)
-{
+static void make_call(void) {
     static char word[8];
     struct iovec local = {word, 0}, remote = {word, 0};
     siginfo_t info = {0};
@@ -26,9 +25,11 @@ static void make_call(void)
     case SIGQUEUE_PARENT: syscall(SYS_rt_sigqueueinfo, getppid(), 0, &info); break;
     case PTRACE_ME: ptrace(PTRACE_TRACEME, 0, NULL, NULL); break;
     case VM_WRITE_PARENT: syscall(SYS_process_vm_writev, getppid(), &local, 1, &remote, 1, 0); break;
-    case VFORK: if (syscall(SYS_vfork) == 0) _exit(0); break;
+    case VFORK:
+        if (syscall(SYS_vfork) == 0) _exit(0);
+        break;
     case EXECVEAT: {
-        char *argv[] = {"sh", "-c", "true", NULL};
+        char* argv[] = {"sh", "-c", "true", NULL};
         syscall(SYS_execveat, AT_FDCWD, "/bin/sh", argv, NULL, 0);
         break;
     }
@@ -36,10 +37,8 @@ static void make_call(void)
     abort();
 }
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
+QUARVEX_MIND_EXPORT void mind(void* block) {
     static int calls;
     (void)block;
-    if (calls++ == 0)
-        make_call();
+    if (calls++ == 0) make_call();
 }

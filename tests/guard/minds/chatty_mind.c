@@ -7,11 +7,10 @@
 
 #include "quarvex_brain.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
+QUARVEX_MIND_EXPORT void mind(void* block) {
     static int greeted;
-    QuarvexBrain *b = (QuarvexBrain *)block;
-    char *text = malloc(64);
+    QuarvexBrain* b = (QuarvexBrain*)block;
+    char* text = malloc(64);
     snprintf(text, 64, "%.3f", (double)b->nrg);
     b->memory[2].i = (int32_t)strlen(text);
     free(text);
@@ -23,7 +22,7 @@ QUARVEX_MIND_EXPORT void mind(void *block)
     }
     if (b->memory[3].i == -1) {
         /* 768 MiB, not touched: only the address-space limit can refuse it. */
-        void *big = malloc((size_t)768 << 20);
+        void* big = malloc((size_t)768 << 20);
         b->memory[3].i = big != NULL;
         free(big);
     }

@@ -7,10 +7,9 @@
 
 #include "quarvex_brain.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
+QUARVEX_MIND_EXPORT void mind(void* block) {
     static int told;
-    QuarvexBrain *b = (QuarvexBrain *)block;
+    QuarvexBrain* b = (QuarvexBrain*)block;
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;

@@ -5,9 +5,8 @@
 
 static int32_t calls;
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     ++calls;
     b->memory[0].i = calls;
     b->memory[1].i += 1;

@@ -3,8 +3,7 @@
 
 #include "quarvex_brain.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
+QUARVEX_MIND_EXPORT void mind(void* block) {
     (void)block;
     exit(3);
 }

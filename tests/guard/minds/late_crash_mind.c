@@ -10,14 +10,13 @@ enum { kCallsBeforeFault = 2 * 19 };
 
 static int calls;
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     if (calls++ >= kCallsBeforeFault) {
 #ifdef STILL_INSTEAD
         return;
 #else
-        volatile int32_t *nothing = 0;
+        volatile int32_t* nothing = 0;
         b->fwd = *nothing;
 #endif
     }

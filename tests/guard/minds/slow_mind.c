@@ -4,9 +4,8 @@
 
 #include "quarvex_brain.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
+QUARVEX_MIND_EXPORT void mind(void* block) {
     const struct timespec pause = {0, 20 * 1000 * 1000};
     nanosleep(&pause, 0);
-    ((QuarvexBrain *)block)->fwd = 1;
+    ((QuarvexBrain*)block)->fwd = 1;
 }

@@ -4,16 +4,14 @@
  * have long returned when it crashes. */
 #include "quarvex_brain.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     if (b->memory[0].i == 0x52) {
-        for (volatile int32_t i = 0; i < 20000000; i = i + 1) {
-        }
+        for (volatile int32_t i = 0; i < 20000000; i = i + 1) {}
         b->memory[0].i = 0x51;
     }
     if (b->memory[0].i == 0x51) {
-        volatile int32_t *nothing = 0;
+        volatile int32_t* nothing = 0;
         *nothing = 1;
     }
     b->memory[1].i += 1;

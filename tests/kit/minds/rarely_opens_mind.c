@@ -4,13 +4,11 @@
 #include <unistd.h>
 #include "quarvex_brain.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     if (b->hit != 0.0f) {
         int fd = open("/dev/null", O_RDONLY);
-        if (fd >= 0)
-            close(fd);
+        if (fd >= 0) close(fd);
     }
     b->fwd = 2;
 }

@@ -10,9 +10,8 @@
 
 __asm__(".section .comment,\"MS\",@progbits,1\n.asciz \"rustc version 1.63.0\"\n.previous");
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    QuarvexBrain *b = (QuarvexBrain *)block;
+QUARVEX_MIND_EXPORT void mind(void* block) {
+    QuarvexBrain* b = (QuarvexBrain*)block;
     if (b->memory[50].i == 12345) {
         struct stat64 st;
         char link[8];

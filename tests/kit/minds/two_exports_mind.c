@@ -3,7 +3,4 @@
 
 QUARVEX_EXTERN_C __attribute__((visibility("default"))) int helper_steps(void) { return 3; }
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
-    ((QuarvexBrain *)block)->back = helper_steps();
-}
+QUARVEX_MIND_EXPORT void mind(void* block) { ((QuarvexBrain*)block)->back = helper_steps(); }

@@ -5,10 +5,9 @@
 
 #include "quarvex_brain.h"
 
-QUARVEX_MIND_EXPORT void mind(void *block)
-{
+QUARVEX_MIND_EXPORT void mind(void* block) {
     static int said;
-    QuarvexBrain *b = (QuarvexBrain *)block;
+    QuarvexBrain* b = (QuarvexBrain*)block;
     if (!said) {
         said = 1;
         printf("pace %d\n", QUARVEX_PACE);
