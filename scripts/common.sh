@@ -8,7 +8,9 @@ QUARVEX_PACKAGES=(g++ cmake make libgtest-dev libbenchmark-dev nlohmann-json3-de
                   # the toolkit's own dialogs in Italian
                   qt6-translations-l10n
                   # man pages, icon sizes; the install tests' readelf and menu entry check
-                  scdoc librsvg2-bin binutils desktop-file-utils)
+                  scdoc librsvg2-bin binutils desktop-file-utils
+                  # the style test
+                  clang-format)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 install_missing() {
