@@ -94,6 +94,8 @@ QUARVEX_MIND_EXPORT void mind(void* block) {
             return;
         }
         if (!wears_our_badge(b)) {
+            /* Remembered: a copier that later takes our badge stays a foe. */
+            add_foe(b, slot);
             b->act = QUARVEX_ACT_ATTACK;
             return;
         }

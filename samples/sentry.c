@@ -26,9 +26,11 @@
 #define CLOCK 0     /* this robot's own tick count */
 #define LAST_SEEN 1 /* slot sighted last tick, plus 1; 0 none */
 #define LAST_DIST 2 /* float: its distance then */
-#define FOES 3      /* words 3..10: slots of known foes, plus 1; 0 empty */
-#define FOE_SLOTS 8
-#define NEXT_FOE 11 /* where the next foe goes in the list */
+/* What it knows of each slot below SLOTS (a battle rarely has more robots):
+ * whether the robot there is a foe, and the distance it was last seen at. */
+#define SLOTS 42
+#define FOE_OF 3             /* words 3..44: 1 when that slot is a known foe */
+#define SEEN_AT (3 + SLOTS) /* words 45..86, float: distance last seen at; 0 never */
 
 /* A sweep step every SWEEP_EVERY ticks: the cone is 1.6 radians wide, so a
  * step of 1.2 leaves no gap and a full turn takes six steps. */
@@ -39,21 +41,14 @@
 #define SEARCH 1.5f
 /* Slots move down when a robot before them dies: the list of foes is
  * cleared now and then rather than trusted for ever. */
-#define FORGET_EVERY 300
+#define FORGET_EVERY 1000
 /* Sources are food: eat from one only when running low. */
 #define HUNGRY 700.0f
 
-static int is_foe(const QuarvexBrain* b, int slot) {
-    for (int k = 0; k < FOE_SLOTS; ++k)
-        if (b->memory[FOES + k].i == slot + 1) return 1;
-    return 0;
-}
+static int is_foe(const QuarvexBrain* b, int slot) { return slot >= 0 && slot < SLOTS && b->memory[FOE_OF + slot].i; }
 
 static void add_foe(QuarvexBrain* b, int slot) {
-    if (slot < 0 || is_foe(b, slot)) return;
-    int at = b->memory[NEXT_FOE].i;
-    b->memory[FOES + at].i = slot + 1;
-    b->memory[NEXT_FOE].i = (at + 1) % FOE_SLOTS;
+    if (slot >= 0 && slot < SLOTS) b->memory[FOE_OF + slot].i = 1;
 }
 
 static void think(QuarvexBrain* b) {
@@ -62,7 +57,10 @@ static void think(QuarvexBrain* b) {
     int slot = (int)b->senid;
 
     if (clock % FORGET_EVERY == 0)
-        for (int k = 0; k < FOE_SLOTS; ++k) b->memory[FOES + k].i = 0;
+        for (int k = 0; k < SLOTS; ++k) {
+            b->memory[FOE_OF + k].i = 0;
+            b->memory[SEEN_AT + k].f = 0.0f;
+        }
     /* hitby is the slot of the robot whose attack took 6 energy from us
      * last tick, -1 when nobody's did. */
     if (b->hitby >= 0.0f) add_foe(b, (int)b->hitby);
@@ -71,6 +69,15 @@ static void think(QuarvexBrain* b) {
     /* The same robot as last tick at another distance: it moved. */
     if (sighted && b->memory[LAST_SEEN].i == slot + 1 && b->sensrc == 0.0f && b->sendist != b->memory[LAST_DIST].f)
         add_foe(b, slot);
+    /* Or at another distance than when it was seen last, however long ago:
+     * a sentry stays at the one distance from us for as long as both
+     * live. So a robot that walked up and stood still to fire in our
+     * colour is found out on the next sweep. */
+    if (sighted && b->sensrc == 0.0f && slot >= 0 && slot < SLOTS) {
+        float was = b->memory[SEEN_AT + slot].f;
+        if (was != 0.0f && was != b->sendist) add_foe(b, slot);
+        b->memory[SEEN_AT + slot].f = b->sendist;
+    }
     b->memory[LAST_SEEN].i = sighted ? slot + 1 : 0;
     b->memory[LAST_DIST].f = b->sendist;
 
