@@ -19,32 +19,56 @@
 
 /* Memory words. */
 #define FLEEING 0 /* ticks of flight left */
+#define GRUDGE 1  /* slot of the robot that bit us last, plus 1; 0 none */
+#define CALM 2    /* ticks since we were last bitten */
 
 /* How far a robot's energy must be below ours for us to take it on. */
 #define WEAK_SHARE 0.25f
 #define FLIGHT_TICKS 6
 #define WALK 1
 #define RUN 5
+/* A source is a farm, not a meal: feed from it only while hungry, and
+ * leave it some energy to grow back from (it gains 1 a tick). */
+#define HUNGRY 900.0f
+#define LEAVE 100.0f
+#define FORGIVE 60  /* ticks without a bite before a grudge is dropped */
+#define SEARCH 1.5f /* turn per tick to find a biter out of sight */
 
 static void think(QuarvexBrain* b) {
+    int bitten = b->hitby >= 0.0f;
+    if (bitten) {
+        b->memory[GRUDGE].i = (int)b->hitby + 1;
+        b->memory[CALM].i = 0;
+    } else if (++b->memory[CALM].i > FORGIVE) {
+        b->memory[GRUDGE].i = 0;
+    }
     if (b->sendist < QUARVEX_NOTHING_SIGHTED) {
-        /* Cornered: the robot in sight bit us last tick (hitby is its
-         * slot), or we were bitten and it wears our colour, which any mind
-         * can copy. Running would not shake it off; bite back. */
-        int bitten = b->hitby >= 0.0f;
-        if (bitten && b->sensrc == 0.0f && (b->senid == b->hitby || b->sencol == b->col)) {
+        /* Cornered: bitten while a thinking robot is in sight, which is
+         * most likely the biter, whatever colour it wears (any mind can
+         * copy ours), or the robot that bit us lately (hitby was its slot).
+         * An attack reaches as far as we see: running would not shake it
+         * off, and every pixel run costs. Bite back. */
+        int biter = b->memory[GRUDGE].i == (int)b->senid + 1;
+        if (b->sensrc == 0.0f && (bitten || biter)) {
             b->act = QUARVEX_ACT_ATTACK;
             return;
         }
-        int source = b->sensrc != 0.0f;
-        int spent = b->sennrg > 0.0f && b->sennrg <= 6.0f;
-        int weak = b->sennrg > 0.0f && b->sennrg < WEAK_SHARE * b->nrg;
-        if (source || spent || weak) {
-            b->act = QUARVEX_ACT_ATTACK;
-            return;
+        if (b->sensrc != 0.0f) {
+            if (b->nrg < HUNGRY && b->sennrg > LEAVE) {
+                b->act = QUARVEX_ACT_ATTACK;
+                return;
+            }
+        } else {
+            int spent = b->sennrg > 0.0f && b->sennrg <= 6.0f;
+            int weak = b->sennrg > 0.0f && b->sennrg < WEAK_SHARE * b->nrg;
+            if (spent || weak) {
+                b->act = QUARVEX_ACT_ATTACK;
+                return;
+            }
         }
-        /* Our own kind never bites: walk on past it. */
-        if (b->sencol == b->col) {
+        /* Our own kind never bites, and a source left to grow back: walk
+         * on past it. */
+        if (b->sensrc != 0.0f || b->sencol == b->col) {
             b->fwd = WALK;
             if (b->vel == 0.0f) b->turnp = 0.9f;
             return;
@@ -61,10 +85,9 @@ static void think(QuarvexBrain* b) {
     }
 
     if (b->hit != 0.0f) {
-        /* Bitten by something we cannot see: run, and sidestep to break
-         * its line of sight. */
-        b->memory[FLEEING].i = FLIGHT_TICKS;
-        b->strafep = RUN;
+        /* Bitten by something we cannot see: turn to find it. */
+        b->turnp = SEARCH;
+        return;
     }
     if (b->memory[FLEEING].i > 0) {
         --b->memory[FLEEING].i;
