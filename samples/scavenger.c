@@ -2,13 +2,17 @@
  * scavenger - a sample mind that flees and feeds.
  *
  * It never picks a fair fight. It feeds on energy sources and on robots
- * that are nearly spent, and runs from every other robot it meets.
+ * that are nearly spent, and runs from every other robot it meets, until
+ * one bites it: that one it bites back, whatever colour it wears.
  *
  * What it shows an author:
  *   - an attack on a robot with 6 energy or less (as sensed, `sennrg`)
  *     takes all the energy the robot has, so the weak are the best meal;
  *   - a source gains 1 energy a tick and never fights back: 6 energy per
- *     attack, for as long as it has them;
+ *     attack, for as long as it has them; left some, it grows back;
+ *   - who bit us is known (`hit`, and `hitby` its slot) whatever colour it
+ *     wears; an attack reaches as far as we see, so running from a robot
+ *     that already bites costs more than biting back;
  *   - fleeing costs: a sidestep of n pixels costs n / 2 energy, like any
  *     move, and a move is refused when it would overlap another robot or
  *     leave the arena (the energy is spent all the same).
@@ -26,11 +30,11 @@
 #define WEAK_SHARE 0.25f
 #define FLIGHT_TICKS 6
 #define WALK 1
-#define RUN 5
-/* A source is a farm, not a meal: feed from it only while hungry, and
- * leave it some energy to grow back from (it gains 1 a tick). */
-#define HUNGRY 900.0f
-#define LEAVE 100.0f
+#define RUN 3
+/* A source is a farm, not a meal: feed from it only while it has more than
+ * this, so that it grows back (1 a tick) rather than dies, and the pack
+ * does not eat its own food away. */
+#define LEAVE 450.0f
 #define FORGIVE 60  /* ticks without a bite before a grudge is dropped */
 #define SEARCH 1.5f /* turn per tick to find a biter out of sight */
 
@@ -54,7 +58,7 @@ static void think(QuarvexBrain* b) {
             return;
         }
         if (b->sensrc != 0.0f) {
-            if (b->nrg < HUNGRY && b->sennrg > LEAVE) {
+            if (b->sennrg > LEAVE) {
                 b->act = QUARVEX_ACT_ATTACK;
                 return;
             }

@@ -29,7 +29,7 @@
 /* What it knows of each slot below SLOTS (a battle rarely has more robots):
  * whether the robot there is a foe, and the distance it was last seen at. */
 #define SLOTS 42
-#define FOE_OF 3             /* words 3..44: 1 when that slot is a known foe */
+#define FOE_OF 3            /* words 3..44: 1 when that slot is a known foe */
 #define SEEN_AT (3 + SLOTS) /* words 45..86, float: distance last seen at; 0 never */
 
 /* A sweep step every SWEEP_EVERY ticks: the cone is 1.6 radians wide, so a
