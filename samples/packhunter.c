@@ -16,8 +16,9 @@
  *     any colour (`newcol`, 2 energy). Pack members wear a badge in the
  *     three lowest bits of their colour's red: their own energy, in steps
  *     of 32. A robot that copied our colour wears the badge of the robot it
- *     copied, which rarely matches its own energy (`sennrg`). And a robot
- *     that attacks us is a foe, whatever colour it wears.
+ *     copied, which rarely matches its own energy (`sennrg`); once caught
+ *     so, it stays a foe when its energy comes to fit. And a robot that
+ *     attacks us is a foe, whatever colour it wears.
  */
 #include "quarvex_brain.h"
 

@@ -11,10 +11,10 @@
  *     pixel moved costs 0.5 and every radian turned costs 1;
  *   - a colour is no proof of friendship: any mind can take any colour.
  *     A robot once seen in another colour stays a foe when it takes ours;
- *     sentries never move, so a robot of our colour whose distance changes
- *     from one tick to the next, while we only turned, is no sentry; and a
- *     robot that attacked us is a foe whatever its colour (`hitby` names
- *     it);
+ *     sentries never move, so a robot of our colour seen at another
+ *     distance than before (from one tick to the next, or when the sweep
+ *     comes round again), while we only turned, is no sentry; and a robot
+ *     that attacked us is a foe whatever its colour (`hitby` names it);
  *   - memory words keep state per robot; the library's own variables would
  *     be shared by every robot of the kind.
  */
@@ -39,8 +39,10 @@
 /* While attacked by a robot out of sight: turn this far each tick, a
  * little less than the cone's width, until it is in sight. */
 #define SEARCH 1.5f
-/* Slots move down when a robot before them dies: the list of foes is
- * cleared now and then rather than trusted for ever. */
+/* Slots move down when a robot before them dies: what it knows of each
+ * slot (foes, distances) is cleared now and then rather than trusted for
+ * ever. Not too often: a copier it has found out is trusted again until
+ * it fires. */
 #define FORGET_EVERY 1000
 /* Sources are food: eat from one only when running low. */
 #define HUNGRY 700.0f
