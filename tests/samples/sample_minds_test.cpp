@@ -126,9 +126,10 @@ TEST(SampleMinds, EachFightsTheWayItsSourceSays) {
 }
 
 // Copying the colour of the robot in sight beats a mind that spares its
-// own colour. Against each sample the copier does not win every battle,
-// or, where it does, it wins no more than the same mind without the trick.
-// Ten seeds, each played from every starting row: 30 battles.
+// own colour. Against each sample the copier wins at most the share of the
+// battles in the table, and the plain attacker (the copier without the
+// trick) does not win them all. Ten seeds, each played from every
+// starting row: 30 battles.
 TEST(SampleMinds, CopyingTheirColourIsNoSureWin) {
     constexpr int kSeeds = 10;
     constexpr int kRuns = 3 * kSeeds;
@@ -156,11 +157,19 @@ TEST(SampleMinds, CopyingTheirColourIsNoSureWin) {
     std::printf("grellox: the copier won %d of %d, without copying %d\n", grellox.copier, kRuns, grellox.plain);
     EXPECT_EQ(grellox.copier, kRuns);
     EXPECT_LT(grellox.plain, grellox.copier);
-    for (const std::string& name : kSamples) {
-        const TScore s = score(name);
-        EXPECT_TRUE(s.copier < kRuns || s.copier <= s.plain)
-            << name << ": the copier won " << s.copier << " of " << kRuns << ", without copying " << s.plain;
-        std::printf("%s: the copier won %d of %d, without copying %d\n", name.c_str(), s.copier, kRuns, s.plain);
+    // The fighters see through the copied colour: the copier wins at most
+    // half. The scavenger, which shuns a fair fight, loses more often to
+    // any fighter, copier or not, but not every battle.
+    const struct {
+        std::string name;
+        int copierAtMost;
+    } kCases[] = {
+        {"sentry", kRuns / 2}, {"scavenger", 2 * kRuns / 3}, {"packhunter", kRuns / 2}, {"warden", kRuns / 2}};
+    for (const auto& c : kCases) {
+        const TScore s = score(c.name);
+        std::printf("%s: the copier won %d of %d, without copying %d\n", c.name.c_str(), s.copier, kRuns, s.plain);
+        EXPECT_LE(s.copier, c.copierAtMost) << c.name << ": the copier won " << s.copier << " of " << kRuns;
+        EXPECT_LT(s.plain, kRuns) << c.name << ": the plain attacker won every battle";
     }
 }
 
