@@ -173,6 +173,29 @@ TEST(SampleMinds, CopyingTheirColourIsNoSureWin) {
     }
 }
 
+// Ten scavengers feed faster than ten sources grow: eating each down to
+// nothing would starve them all. They leave every source enough to grow
+// back, so the sources outlive a long battle.
+TEST(SampleMinds, ScavengersLeaveTheSourcesAlive) {
+    TTempDir dir;
+    const json roster = {entry(dir.copy(sample("scavenger"), "scavenger.so"), "Blu"),
+                         sources(dir.copy(sample("grellox"), "food.so"))};
+    dir.write("scenario.json", json({{"ticks", 3000}, {"seed", 1}, {"roster", roster}}).dump(2));
+    const TRunResult r = runProgram(QUARVEX_RUN, {"scenario.json", "--trace", "trace.jsonl"}, dir.path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    json last;
+    const std::string text = readFile(dir / "trace.jsonl");
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        json line = json::parse(text.substr(at, end - at));
+        if (line.contains("robots")) last = std::move(line);
+    }
+    ASSERT_TRUE(last.contains("robots"));
+    int sourcesLeft = 0;
+    for (const json& robot : last["robots"]) sourcesLeft += robot["src"] == 1;
+    EXPECT_EQ(last["cycle"], 3000) << "the scavengers starved";
+    EXPECT_EQ(sourcesLeft, 10);
+}
+
 // The league file installed with the samples names them, and checks out
 // where they are installed: beside grellox.so, the battle's copies in
 // battle/.
