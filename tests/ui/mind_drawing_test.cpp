@@ -32,6 +32,14 @@ void MindDrawingTest::theKeyTogglesTheDrawingOverTheArena() {
     dialog->findChild<QLineEdit*>(QStringLiteral("numedit"))->setText(QStringLiteral("5"));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
     QCOMPARE(quarvex::robotCount(form.world()), 5);
+    // Placed facing random ways along the arena's top, where a circle ahead
+    // of a robot facing up would lie under the toolbar: all face down.
+    for (int i = 0; i < 5; ++i) {
+        quarvex::TRobot& robot = form.world().robots[i];
+        robot.heading = 1.5707964f;
+        robot.cosdir = 0.0f;
+        robot.sindir = 1.0f;
+    }
     const quarvex::TRobot& first = form.world().robots[0];
     form.FormMouseDown(int(first.x), int(first.y));
     QCOMPARE(form.world().selected, 0);
