@@ -97,13 +97,7 @@ std::optional<TBinding> TGuardedMinds::bindMind(const std::string& dllpath, cons
     // libraries need not try (and the user needs one message, not one each).
     if (!hostFailures_.empty()) return std::nullopt;
     const std::string path = loaderPath(dllpath);
-    TMindWorker* worker = nullptr;
-    for (const auto& w : workers_) {
-        if (sameFile(w->path(), path)) {
-            worker = w.get();
-            break;
-        }
-    }
+    TMindWorker* worker = workerForFile(path);
     // A library rebuilt since its worker loaded it is loaded afresh, so that
     // its author sees the new build at the next battle without a restart.
     if (worker != nullptr && worker->running() && worker->loadedStamp() == fileStamp(path)) {
@@ -152,13 +146,7 @@ std::optional<TBinding> TGuardedMinds::bindSources(const std::string& dllpath, c
     if (known == nullptr) return bindMind(dllpath, dllname, messages);
     wake();
     const std::string path = loaderPath(dllpath);
-    TMindWorker* record = nullptr;
-    for (const auto& w : workers_) {
-        if (sameFile(w->path(), path)) {
-            record = w.get();
-            break;
-        }
-    }
+    TMindWorker* record = workerForFile(path);
     if (record != nullptr && record->running()) {
         record->setName(dllname);
         return TBinding{record, nullptr};
@@ -186,6 +174,13 @@ std::optional<TBinding> TGuardedMinds::bindSources(const std::string& dllpath, c
 TMindWorker* TGuardedMinds::workerOf(const void* lib) const {
     for (const auto& w : workers_) {
         if (w.get() == lib) return w.get();
+    }
+    return nullptr;
+}
+
+TMindWorker* TGuardedMinds::workerForFile(const std::string& path) const {
+    for (const auto& w : workers_) {
+        if (sameFile(w->path(), path)) return w.get();
     }
     return nullptr;
 }

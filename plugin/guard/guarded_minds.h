@@ -120,6 +120,8 @@ public:
 
 private:
     TMindWorker* workerOf(const void* lib) const;
+    // The worker that was started for the library file at path, if any.
+    TMindWorker* workerForFile(const std::string& path) const;
     void wake();  // lets rested workers go on (SIGCONT); nothing when none rest
     uint64_t addressSpaceForNext() const;
 
