@@ -141,6 +141,9 @@ void TNewDialog::srccheckboxClick() { roster_.srccheckboxClick(); }
 void TNewDialog::OKButtonClick() {
     place(unsigned(std::time(nullptr)));
     close();
+    // The arena just filled takes the keys next (Ctrl+D, Ctrl+L, ...): not
+    // every window manager hands the focus back to the dialog's owner.
+    if (QWidget* owner = parentWidget()) owner->window()->activateWindow();
 }
 
 bool TNewDialog::place(unsigned seed) {

@@ -88,6 +88,8 @@ void ConsoleTest::aLibrarysOutputReachesTheConsole() {
     };
     battle();
     // Ctrl+L, with the battle paused after its first tick.
+    // OK hands the keys back to the main window.
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_L, Qt::ControlModifier);
     TConsoleWindow* console = form.console();
     QVERIFY(console->isVisible());

@@ -53,6 +53,8 @@ void MindDrawingTest::theKeyTogglesTheDrawingOverTheArena() {
     QCOMPARE(screen(), picture());
     QVERIFY(form.shownDrawings().robots.empty());
 
+    // OK hands the keys back to the main window.
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
     QVERIFY(form.drawsMinds());
     form.StepButtonClick();
