@@ -78,7 +78,11 @@ TGuardedMinds::TGuardedMinds(TGuardOptions options)
     settings_.whileBinding = options_.whileBinding;
 }
 
-TGuardedMinds::~TGuardedMinds() = default;
+TGuardedMinds::~TGuardedMinds() {
+    // Every worker is told first and reaped after (by its destructor): none
+    // waits awake for a next request while another one is ended.
+    for (const auto& w : workers_) w->sendKill();
+}
 
 uint64_t TGuardedMinds::addressSpaceForNext() const {
     uint64_t used = 0;

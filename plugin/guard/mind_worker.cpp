@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
+#include <type_traits>
 
 #include "plugin/guard/changed_lines.h"
 #include "plugin/guard/handshake.h"
@@ -63,6 +63,10 @@ void TMindWorker::stop() {
     output_ = -1;
 }
 
+void TMindWorker::sendKill() {
+    if (pid_ > 0) killWorker(pid_);
+}
+
 void TMindWorker::pause() {
     if (running()) kill(-pid_, SIGSTOP);
 }
@@ -108,14 +112,19 @@ TStartResult TMindWorker::start(const TWorkerSettings& settings, int32_t cycle) 
     // Before the worker opens it: a build that lands meanwhile is seen as a change.
     loadedStamp_ = fileStamp(path_);
     TStartResult result;
-    if (shared_.memory == nullptr) shared_ = createSharedArea(kAreaBytes);
+    const bool freshArea = shared_.memory == nullptr;
+    if (freshArea) shared_ = createSharedArea(kAreaBytes);
     if (shared_.memory == nullptr) {
         result.message = std::string("cannot make the memory shared with quarvex-mindhost: ") + std::strerror(errno);
         result.hostFailed = true;
         return result;
     }
-    std::memset(shared_.memory, 0, kAreaBytes);
-    new (shared_.memory) TMindArea{};
+    // All zeros is the empty area. A new file reads as zeros, and its pages
+    // are only made as the worker and this process touch them (most
+    // blocks and drawings of a battle of few robots never are); one used
+    // before holds its last worker's words.
+    static_assert(std::is_aggregate_v<TMindArea>, "the area is plain words: zeros are its empty state");
+    if (!freshArea) std::memset(shared_.memory, 0, kAreaBytes);
     heldWorld_ = nullptr;
     TMindArea& a = area();
     a.header.hostMagic = kAreaMagic;

@@ -66,6 +66,8 @@ public:
     // (SIGCONT). Between ticks only: a stopped worker answers nothing.
     void pause();
     void resume();
+    // Kills the worker without waiting for it; the destructor reaps it.
+    void sendKill();
     pid_t pid() const { return pid_; }
     bool faulted() const { return faulted_; }
     const std::string& path() const { return path_; }

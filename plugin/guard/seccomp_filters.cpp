@@ -25,8 +25,13 @@ public:
     TFilter() : ctx_(seccomp_init(SCMP_ACT_ERRNO(EPERM))) {
         // no_new_privs is set once, before the first filter; the second
         // filter could not set it again, as prctl is refused by then.
+        // As a binary tree of system-call numbers: the kernel runs the program
+        // once for every number when it is loaded (to find the calls it may
+        // let through without running it), and a list made that a
+        // millisecond of every worker's start.
         ok_ = ctx_ != nullptr && seccomp_attr_set(ctx_, SCMP_FLTATR_CTL_TSYNC, 1) == 0 &&
-              seccomp_attr_set(ctx_, SCMP_FLTATR_CTL_NNP, 0) == 0;
+              seccomp_attr_set(ctx_, SCMP_FLTATR_CTL_NNP, 0) == 0 &&
+              seccomp_attr_set(ctx_, SCMP_FLTATR_CTL_OPTIMIZE, 2) == 0;
     }
     ~TFilter() {
         if (ctx_) seccomp_release(ctx_);

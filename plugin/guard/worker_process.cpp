@@ -145,10 +145,14 @@ TExit pollWorker(pid_t pid) {
     return TExit{};
 }
 
-TExit endWorker(pid_t pid) {
+void killWorker(pid_t pid) {
     // SIGKILL ends a stopped process too, and cannot be blocked or caught.
     kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
+}
+
+TExit endWorker(pid_t pid) {
+    killWorker(pid);
     int status = 0;
     pid_t r;
     do {

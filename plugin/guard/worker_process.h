@@ -53,5 +53,8 @@ TExit pollWorker(pid_t pid);
 // Kills the worker's whole process group (stopped or not) and reaps the
 // worker.
 TExit endWorker(pid_t pid);
+// The kill alone: endWorker reaps it later. Several workers told first
+// die side by side, and none spins for a next request meanwhile.
+void killWorker(pid_t pid);
 
 }  // namespace quarvex
