@@ -283,8 +283,8 @@ int runBattles(const TOptions& options, int jobs, const std::function<std::optio
     // (two processes each, a host and a worker): fewer runs spin on free
     // cores, which the kernel may move them between, as single runs do.
     const bool pinRuns = 2 * static_cast<long>(jobs) > static_cast<long>(cores.cores().size());
-    // Compiled here once rather than in every run.
-    if (!options.unguarded) workerFilters();
+    // Done here once rather than in every run.
+    if (!options.unguarded) prepareWorkerStarts();
     // Found out here, once, and handed to every run by the fork.
     TSourceLibraries sources;
 

@@ -13,12 +13,28 @@
 #include "installed/installed_config.h"
 #include "installed/installed_paths.h"
 #include "plugin/guard/seccomp_filters.h"
+#include "plugin/guard/unprivileged_ids.h"
 
 extern char** environ;
 
 namespace quarvex {
 
 std::string defaultWorkerPath() { return findBesideOrInstalled("quarvex-mindhost", QUARVEX_BIN_TO_LIBEXEC); }
+
+namespace {
+
+// Looked up once per process, and only where a worker would use them.
+const std::string& workerIdsArgument() {
+    static const std::string argument = geteuid() == 0 ? idsArgument(lookUpUnprivilegedIds()) : std::string();
+    return argument;
+}
+
+}  // namespace
+
+void prepareWorkerStarts() {
+    workerFilters();
+    workerIdsArgument();
+}
 
 int workerFilters() {
     static const int fd = [] {
@@ -71,8 +87,11 @@ TStartedWorker startWorker(const std::string& worker, const std::string& pluginP
     TStartedWorker started;
     std::string limit = std::to_string(addressSpace);
     std::string parent = std::to_string(getpid());
+    std::string ids = workerIdsArgument();
     std::vector<char*> argv = {const_cast<char*>(worker.c_str()), const_cast<char*>(pluginPath.c_str()), limit.data(),
-                               parent.data(), nullptr};
+                               parent.data()};
+    if (!ids.empty()) argv.push_back(ids.data());
+    argv.push_back(nullptr);
 
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {

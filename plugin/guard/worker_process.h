@@ -34,8 +34,12 @@ struct TStartedWorker {
 // them again. -1 when they could not be compiled (each worker then
 // compiles its own).
 int workerFilters();
+// What every worker start needs and a tournament does once before it forks
+// its runs: the filters, and the unprivileged ids a worker of root takes.
+void prepareWorkerStarts();
 
-// Starts `worker pluginPath addressSpace ourPid` in a process group of its
+// Starts `worker pluginPath addressSpace ourPid [UID:GID]` (the ids of
+// prepareWorkerStarts, started by root) in a process group of its
 // own, with the area at descriptor 3, the compiled filters (workerFilters)
 // at 4, standard input from /dev/null and standard output and error into a
 // fresh pipe.

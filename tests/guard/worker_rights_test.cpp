@@ -13,6 +13,7 @@
 #include "guard_scene.h"
 #include "plugin/bind_mind.h"
 #include "plugin/guard/guarded_minds.h"
+#include "plugin/guard/unprivileged_ids.h"
 
 namespace quarvex::test {
 namespace {
@@ -70,8 +71,47 @@ TEST(WorkerRights, AWorkerStartedByRootHoldsNoCapabilityAndIsNotRoot) {
         for (long id = 0; values >> id; ++n) EXPECT_NE(id, 0) << ids << ": " << status.at(ids);
         EXPECT_EQ(n, 4) << ids;  // real, effective, saved, file system
     }
+    // The ids the program looked up and handed over.
+    const TUnprivilegedIds expected = lookUpUnprivilegedIds();
+    EXPECT_EQ(status.at("Uid").substr(0, status.at("Uid").find('\t')), std::to_string(expected.uid));
+    EXPECT_EQ(status.at("Gid").substr(0, status.at("Gid").find('\t')), std::to_string(expected.gid));
     EXPECT_EQ(status.at("Groups"), "");
     EXPECT_EQ(status.at("NoNewPrivs"), "1");
+}
+
+// The worker takes its user from its command line: anything but two
+// numbers, neither root's, is refused rather than read as far as it goes.
+TEST(WorkerRights, IdsOnTheCommandLineAreTwoNumbersOtherThanRoots) {
+    struct TCase {
+        const char* text;
+        bool taken;
+        uid_t uid;
+        gid_t gid;
+    };
+    const TCase cases[] = {
+        {"65534:65534", true, 65534, 65534},
+        {"1000:100", true, 1000, 100},
+        {"0:65534", false, 0, 0},
+        {"65534:0", false, 0, 0},
+        {"", false, 0, 0},
+        {":", false, 0, 0},
+        {"65534", false, 0, 0},
+        {"65534:", false, 0, 0},
+        {"65534:65534x", false, 0, 0},
+        {" 1:2", false, 0, 0},
+        {"1: 2", false, 0, 0},
+        {"-1:2", false, 0, 0},
+        {"4294967295:2", false, 0, 0},
+        {"1:99999999999999999999", false, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        const std::optional<TUnprivilegedIds> ids = parseIdsArgument(c.text);
+        ASSERT_EQ(ids.has_value(), c.taken) << '"' << c.text << '"';
+        if (!ids) continue;
+        EXPECT_EQ(ids->uid, c.uid) << c.text;
+        EXPECT_EQ(ids->gid, c.gid) << c.text;
+        EXPECT_EQ(parseIdsArgument(idsArgument(*ids).c_str())->gid, c.gid) << c.text;
+    }
 }
 
 }  // namespace

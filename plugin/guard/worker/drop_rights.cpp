@@ -1,9 +1,7 @@
 #include "plugin/guard/worker/drop_rights.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/capability.h>
-#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -15,53 +13,30 @@ namespace quarvex {
 
 namespace {
 
-// The id of nobody on most systems, and the overflow id of the kernel.
-constexpr uid_t kFallbackId = 65534;
-
-struct TIds {
-    uid_t uid = kFallbackId;
-    gid_t gid = kFallbackId;
-};
-
-TIds unprivilegedIds() {
-    TIds ids;
-    if (const passwd* pw = getpwnam("nobody")) ids.uid = pw->pw_uid;
-    if (const group* gr = getgrnam("nogroup")) {
-        ids.gid = gr->gr_gid;
-    } else if (const group* nobody = getgrnam("nobody")) {
-        ids.gid = nobody->gr_gid;
-    }
-    // A system whose nobody is root has no unprivileged user of that name.
-    if (ids.uid == 0) ids.uid = kFallbackId;
-    if (ids.gid == 0) ids.gid = kFallbackId;
-    return ids;
-}
-
 bool capabilities(__user_cap_data_struct (&data)[2], bool set) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     return syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
 }
 
-// Drops every capability of the bounding set this process may drop. Only
-// with CAP_SETPCAP can it: without, the set stays as it is and, under
-// no_new_privs and with nothing permitted, grants nothing.
+// Drops every capability of the bounding set. Only with CAP_SETPCAP can
+// it: without, the set stays as it is and, under no_new_privs and with
+// nothing permitted, grants nothing, so the worker does not ask for each.
 void emptyBoundingSet() {
+    __user_cap_data_struct data[2]{};
+    if (!capabilities(data, false) || (data[CAP_TO_INDEX(CAP_SETPCAP)].effective & CAP_TO_MASK(CAP_SETPCAP)) == 0)
+        return;
     for (int cap = 0; cap <= 63; ++cap) {
-        if (prctl(PR_CAPBSET_READ, cap, 0, 0, 0) < 0) break;  // past the kernel's last capability
-        prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) < 0 && errno == EINVAL) break;  // past the kernel's last capability
     }
 }
 
 bool noCapabilityLeft() {
     __user_cap_data_struct data[2]{};
     if (!capabilities(data, false)) return false;
+    // The kernel keeps no capability ambient that is not both permitted and
+    // inheritable: with those empty, so is the ambient set.
     for (const auto& d : data) {
         if (d.effective != 0 || d.permitted != 0 || d.inheritable != 0) return false;
-    }
-    for (int cap = 0; cap <= 63; ++cap) {
-        const int ambient = prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, cap, 0, 0);
-        if (ambient < 0) break;
-        if (ambient != 0) return false;
     }
     return true;
 }
@@ -93,16 +68,16 @@ int copyToMemory(int fd) {
 
 }  // namespace
 
-TDroppedRights dropRights(const std::string& library) {
+TDroppedRights dropRights(const std::string& library, const std::optional<TUnprivilegedIds>& given) {
     TDroppedRights out;
     out.loadPath = out.rulePath = library;
     uid_t ruid = 0, euid = 0, suid = 0;
     getresuid(&ruid, &euid, &suid);
     const bool root = ruid == 0 || euid == 0 || suid == 0;
     int fd = -1;
-    TIds ids;
+    TUnprivilegedIds ids;
     if (root) {
-        ids = unprivilegedIds();
+        ids = given ? *given : lookUpUnprivilegedIds();
         fd = open(library.c_str(), O_RDONLY | O_CLOEXEC);
     }
 

@@ -5,7 +5,10 @@
 // capability that some allowed call honours from ever meaning anything.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "plugin/guard/unprivileged_ids.h"
 
 namespace quarvex {
 
@@ -22,8 +25,8 @@ struct TDroppedRights {
     std::string rulePath;
 };
 
-// The user and group taken: "nobody" and "nogroup" (or a group "nobody"),
-// looked up by name, or 65534 where the system has neither.
-TDroppedRights dropRights(const std::string& library);
+// The user and group taken are `ids` as the program handed them, or looked
+// up here (unprivileged_ids.h).
+TDroppedRights dropRights(const std::string& library, const std::optional<TUnprivilegedIds>& ids);
 
 }  // namespace quarvex

@@ -224,10 +224,13 @@ int main(int argc, char** argv) {
         std::printf("quarvex-mindhost %s\n", quarvex::quarvexVersion());
         return 0;
     }
-    if (argc != 4) return 2;
+    if (argc != 4 && argc != 5) return 2;
     const char* path = argv[1];
     const unsigned long long addressSpace = std::strtoull(argv[2], nullptr, 10);
     const pid_t parent = static_cast<pid_t>(std::strtol(argv[3], nullptr, 10));
+    // The unprivileged user and group, when the program looked them up.
+    std::optional<quarvex::TUnprivilegedIds> ids;
+    if (argc == 5 && !(ids = quarvex::parseIdsArgument(argv[4]))) return 2;
 
     // The worker lives no longer than the program that started it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -244,7 +247,7 @@ int main(int argc, char** argv) {
     close_range(quarvex::kAreaFd + 1, ~0u, 0);
     // No rights before anything else: started by root, the worker goes on
     // as nobody, with the library opened beforehand if only root may read it.
-    const quarvex::TDroppedRights rights = quarvex::dropRights(path);
+    const quarvex::TDroppedRights rights = quarvex::dropRights(path, ids);
     if (!rights.ok) answer(quarvex::kBindNoSandbox, quarvex::kReadyAnswer);
     // A change of user clears the parent-death signal.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
