@@ -27,8 +27,8 @@ public:
         // filter could not set it again, as prctl is refused by then.
         // As a binary tree of system-call numbers: the kernel runs the program
         // once for every number when it is loaded (to find the calls it may
-        // let through without running it), and a list made that a
-        // millisecond of every worker's start.
+        // let through without running it), and as a list those runs took
+        // about a sixth of a millisecond of every worker's start.
         ok_ = ctx_ != nullptr && seccomp_attr_set(ctx_, SCMP_FLTATR_CTL_TSYNC, 1) == 0 &&
               seccomp_attr_set(ctx_, SCMP_FLTATR_CTL_NNP, 0) == 0 &&
               seccomp_attr_set(ctx_, SCMP_FLTATR_CTL_OPTIMIZE, 2) == 0;
