@@ -139,6 +139,7 @@ void ViewerUseTest::typedCycleIsGoneTo() {
     const int expected = cycle < 0 ? viewer.file().cycleAt(viewer.tickCount() - 1) : cycle;
     if (typed < 0) typed = expected;
     auto* box = viewer.findChild<QSpinBox*>(QStringLiteral("goToCycle"));
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
     QTest::keyClick(&viewer, Qt::Key_G, Qt::ControlModifier);
     QTRY_VERIFY(box->hasFocus());
     QTest::keyClicks(box, QString::number(typed));

@@ -338,6 +338,8 @@ void ProgramWindowsTest::f1ShowsTheKeys() {
                 box->accept();
             }
     });
+    // A key of the program's works in its active window.
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QTest::keyClick(form.get(), Qt::Key_F1);
     QVERIFY(shown.startsWith(QStringLiteral("Aiuto\n")));
     for (const char* key : {"F1", "Ctrl+R", "Ctrl+L", "Ctrl+S", "man quarvex"})
