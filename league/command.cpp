@@ -63,6 +63,35 @@ std::vector<TInputPath> leagueInputs(const TLeague& league) {
     return inputs;
 }
 
+// What a merge must not write over: the shards, the minds they name, and
+// the league file they were played from (with the sources' plug-in it
+// names) where that is still found. The shards are checked as they are
+// read; their text reaches a message only escaped.
+std::vector<TInputPath> mergeInputs(const std::vector<std::string>& shards) {
+    checkShardFiles(shards);
+    std::vector<TInputPath> inputs;
+    for (const std::string& shard : shards) {
+        inputs.push_back({"the shard " + shard, shard});
+        const TLeagueDb db(shard, true);
+        const std::vector<std::string> kinds = db.kinds();
+        const std::vector<std::string> paths = db.pluginPaths();
+        for (std::size_t i = 0; i < paths.size() && i < kinds.size(); ++i)
+            inputs.push_back({"the plug-in " + shownName(kinds[i]), paths[i]});
+        const std::string file = db.value("league_file");
+        std::error_code error;
+        if (file.empty() || !std::filesystem::is_regular_file(file, error)) continue;
+        try {
+            for (TInputPath& input : leagueInputs(readLeague(file))) {
+                input.what = shownName(input.what);
+                inputs.push_back(std::move(input));
+            }
+        } catch (const std::exception&) {
+            inputs.push_back({"the league file " + shownName(file), file});
+        }
+    }
+    return inputs;
+}
+
 // The usage errors of CLI11 as the runner reports them.
 int parse(CLI::App& app, int argc, char** argv, bool& done) {
     done = true;
@@ -340,9 +369,7 @@ int runLeagueMergeCommand(int argc, char** argv) {
         return 2;
     }
     return exitStatusOf<TLeagueError, TScenarioError>([&]() -> int {
-        std::vector<TInputPath> inputs;
-        for (const std::string& shard : shards) inputs.push_back({"the shard " + shard, shard});
-        checkWrittenFiles(out, dbPath, inputs);
+        checkWrittenFiles(out, dbPath, mergeInputs(shards));
         TResultsFile results(out.results);
         mergeLeagues(shards, dbPath);
         const TLeagueDb db(dbPath);

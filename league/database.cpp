@@ -317,6 +317,13 @@ TPlacements TLeagueDb::placements() const {
     return p;
 }
 
+std::vector<std::string> TLeagueDb::pluginPaths() const {
+    std::vector<std::string> paths;
+    TStatement s(db_, "SELECT plugin FROM minds ORDER BY mind");
+    while (s.step()) paths.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+    return paths;
+}
+
 std::vector<std::string> TLeagueDb::kinds() const {
     std::vector<std::string> kinds;
     TStatement s(db_, "SELECT kind FROM minds ORDER BY mind");
@@ -447,8 +454,20 @@ void TLeagueDb::createMergeOf(const std::string& path, const TLeagueDb& first) {
     sqlite3_close(db);
 }
 
+void checkShardFiles(const std::vector<std::string>& shards) {
+    for (const std::string& shard : shards) {
+        // Opening a pipe or a device would wait for a writer, or read for
+        // ever. (One that is not there is left for the open to report.)
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(shard, error);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            throw TLeagueError(shard + ": not a regular file");
+    }
+}
+
 void mergeLeagues(const std::vector<std::string>& shards, const std::string& path) {
     if (shards.empty()) throw TLeagueError("league-merge: name the shard databases to merge");
+    checkShardFiles(shards);
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         const TLeagueDb first(shards.front(), true);

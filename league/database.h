@@ -55,7 +55,8 @@ public:
     static void createMergeOf(const std::string& path, const TLeagueDb& first);
 
     std::string value(const std::string& key) const;
-    std::vector<std::string> kinds() const;  // by mind number
+    std::vector<std::string> kinds() const;        // by mind number
+    std::vector<std::string> pluginPaths() const;  // by mind number, as the league file named them
     void setValue(const std::string& key, const std::string& text);
     sqlite3* handle() const { return db_; }
     int64_t totalBattles() const { return std::stoll(value("battles")); }
@@ -79,6 +80,9 @@ private:
 // Creates (or, when it holds the same league, extends) path from the shard
 // files; the caller has made sure that path is none of them. Throws
 // TLeagueError.
+// Throws TLeagueError unless every shard is a regular file (a pipe would
+// keep the merge waiting for a writer).
+void checkShardFiles(const std::vector<std::string>& shards);
 void mergeLeagues(const std::vector<std::string>& shards, const std::string& path);
 
 }  // namespace quarvex

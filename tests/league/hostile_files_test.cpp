@@ -121,13 +121,8 @@ TEST_F(HostileLeague, CraftedShardsAreRefusedNamingTheFileAndTheFault) {
         EXPECT_NE(merge.err.find(bad + ": "), std::string::npos) << merge.err;
         EXPECT_NE(merge.err.find(c.fault), std::string::npos) << merge.err;
         EXPECT_EQ(readFile(bad), before);
-        // Nothing of it reached the merge: the first shard's rows alone.
-        EXPECT_EQ(count(dir / "merged.db", "SELECT count(*) FROM battles"), 12);
-        EXPECT_EQ(
-            count(dir / "merged.db",
-                  "SELECT count(*) FROM sqlite_master WHERE type <> 'table' AND name NOT LIKE 'sqlite_autoindex%'"),
-            0);
-        fs::remove(dir / "merged.db");
+        // Every shard is read before anything is written: no merge at all.
+        EXPECT_FALSE(fs::exists(dir / "merged.db"));
 
         // Given back to the league, it is refused before any battle runs.
         const TRunResult resumed = run({"league", file, "--shard", "1/2", "--db", bad});
@@ -181,6 +176,8 @@ TEST_F(HostileLeague, OutputsNamingInputsAreRefusedBeforeAnyBattle) {
     fs::create_symlink(dir / "a.so", dir / "link.png");
     ASSERT_EQ(::link((dir / "league.json").c_str(), (dir / "hard.db").c_str()), 0);
     fs::create_symlink(shards[0], dir / "shard-link.svg");
+    fs::create_symlink(file, dir / "league-link.svg");
+    ASSERT_EQ(::mkfifo((dir / "pipe.db").c_str(), 0600), 0);
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -223,6 +220,19 @@ TEST_F(HostileLeague, OutputsNamingInputsAreRefusedBeforeAnyBattle) {
          {"league-merge", shards[0], shards[1], "--db", dir / "m.db", "--plot", dir / "shard-link.svg"},
          shards[0],
          "the same file as the shard " + shards[0]},
+        {"merge results over a mind the shards name",
+         {"league-merge", shards[0], shards[1], "--db", dir / "m.db", "--results", dir / "b.so"},
+         dir / "b.so",
+         "the same file as the plug-in b.so"},
+        {"merge plot over the league file the shards were played from",
+         {"league-merge", shards[0], shards[1], "--db", dir / "m.db", "--plot", dir / "league-link.svg"},
+         file,
+         "the same file as the league file"},
+        // A pipe would keep the merge waiting for a writer.
+        {"merge of a pipe",
+         {"league-merge", dir / "pipe.db", shards[1], "--db", dir / "m.db"},
+         shards[1],
+         "pipe.db: not a regular file"},
         {"merge into a shard",
          {"league-merge", shards[0], shards[1], "--db", shards[1]},
          shards[1],
