@@ -14,13 +14,16 @@
 
 namespace {
 
-// An item's data role holding the file name's own bytes: a name that is not
-// valid UTF-8 is shown with replacement characters, which do not lead back
-// to the file.
+// An item's data roles: the file name's own bytes, which lead back to the
+// file, and the name as the battle calls the kind (decoded, a byte that is
+// not UTF-8 as a replacement character); the item's text is that name as
+// every window shows a name, escaped.
 constexpr int kNameBytesRole = Qt::UserRole;
+constexpr int kKindNameRole = Qt::UserRole + 1;
 
 struct TListedFile {
     QString shown;
+    QString name;
     QByteArray bytes;
 };
 
@@ -40,8 +43,10 @@ std::vector<TListedFile> listFiles(const QString& folder, const QString& mask) {
             continue;
         const std::string native = it->path().filename().native();
         const QByteArray bytes(native.data(), qsizetype(native.size()));
-        const QString shown = QFile::decodeName(bytes);
-        if (pattern.match(shown).hasMatch()) files.push_back({shown, bytes});
+        const QString name = QFile::decodeName(bytes);
+        // Escaped as every other place shows a name: two names that differ
+        // in a control character or an undecodable byte never look alike.
+        if (pattern.match(name).hasMatch()) files.push_back({quarvex::view::shownText(native), name, bytes});
     }
     std::sort(files.begin(), files.end(), [](const TListedFile& a, const TListedFile& b) {
         if (const int c = a.shown.compare(b.shown, Qt::CaseInsensitive)) return c < 0;
@@ -67,6 +72,7 @@ void TFileListBox::reread() {
     for (const TListedFile& file : listFiles(folder_, mask_)) {
         auto* item = new QListWidgetItem(file.shown, this);
         item->setData(kNameBytesRole, file.bytes);
+        item->setData(kKindNameRole, file.name);
         // The list is narrower than many names: the whole name on hover.
         item->setToolTip(quarvex::view::plainToolTip(file.shown));
         item->setSizeHint(QSize(fontMetrics().horizontalAdvance(file.shown) + 4, 13));
@@ -88,9 +94,9 @@ std::string TFileListBox::fileName() const {
     return (path + item->data(kNameBytesRole).toByteArray()).toStdString();
 }
 
-std::string TFileListBox::itemText() const {
+std::string TFileListBox::kindName() const {
     const QListWidgetItem* item = selectedItem();
-    return item ? item->text().toStdString() : std::string();
+    return item ? item->data(kKindNameRole).toString().toStdString() : std::string();
 }
 
 void TFileListBox::mousePressEvent(QMouseEvent* event) {

@@ -17,8 +17,9 @@ public:
     // The folder joined with the selected file's name, in the file system's
     // bytes; empty when none is selected.
     std::string fileName() const;
-    // The selected item's text; empty when none is selected.
-    std::string itemText() const;
+    // The selected file's name as the battle calls its kind (the item shows
+    // it escaped); empty when none is selected.
+    std::string kindName() const;
 
 signals:
     // The user selected an item, with the mouse (also the one already

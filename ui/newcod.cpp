@@ -99,7 +99,7 @@ TNewDialog::TNewDialog(quarvex::TWorld& world, quarvex::TMindHost& minds, quarve
 }
 
 std::string TNewDialog::currentFileName() const { return typing_ ? typing_->dllpath : DllList->fileName(); }
-std::string TNewDialog::selectedItemText() const { return typing_ ? typing_->dllname : DllList->itemText(); }
+std::string TNewDialog::selectedItemText() const { return typing_ ? typing_->dllname : DllList->kindName(); }
 std::string TNewDialog::numText() const { return numedit->text().toStdString(); }
 std::string TNewDialog::nrgText() const { return nrgedit->text().toStdString(); }
 std::string TNewDialog::colourText() const { return ComboColor->currentText().toStdString(); }

@@ -39,6 +39,7 @@ private slots:
     void firstArrowChoosesTheMarkedFile_data();
     void firstArrowChoosesTheMarkedFile();
     void undecodableNameIsListedAndLoads();
+    void controlCharactersInNamesAreListedEscaped();
 
 private:
     void open() { form->NewButtonClick(); }
@@ -357,18 +358,43 @@ void NewDialogTest::undecodableNameIsListedAndLoads() {
     QVERIFY2(!error, error.message().c_str());
     form = std::make_unique<TInitForm>(messages, folder->path());  // the list is read at start-up
 
-    const QString shown = QFile::decodeName(bytes);
-    QVERIFY(shown.contains(QChar(QChar::ReplacementCharacter)));
+    // Listed with the byte escaped, as every window shows a name; the kind
+    // is called by the decoded name, as before.
+    const QString decoded = QFile::decodeName(bytes);
+    QVERIFY(decoded.contains(QChar(QChar::ReplacementCharacter)));
     open();
-    pick(shown);
+    pick(QStringLiteral("grellox-\\xc4.so"));
     QVERIFY(entry(0));
-    QCOMPARE(entry(0)->dllname, shown.toStdString());
+    QCOMPARE(entry(0)->dllname, decoded.toStdString());
     QCOMPARE(entry(0)->dllpath, (folderBytes + '/' + bytes).toStdString());  // the file's own bytes
     type(numedit(), QStringLiteral("2"));
     QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
     QVERIFY(messages.messages.empty());
     QCOMPARE(quarvex::robotCount(form->world()), 2);
-    QCOMPARE(form->world().robots[0].name, shown.toStdString());
+    QCOMPARE(form->world().robots[0].name, decoded.toStdString());
+}
+
+// Two names that differ only in a control character are two lines that
+// differ, each escaped as every window shows a name; the kind keeps the
+// name the file has.
+void NewDialogTest::controlCharactersInNamesAreListedEscaped() {
+    const QByteArray folderBytes = QFile::encodeName(folder->path());
+    for (const char* name : {"ev\nil.so", "ev\x1bil.so"}) {
+        std::error_code error;
+        std::filesystem::copy_file(QUARVEX_GRELLOX_PATH, (folderBytes + '/' + name).toStdString(), error);
+        QVERIFY2(!error, error.message().c_str());
+    }
+    form = std::make_unique<TInitForm>(messages, folder->path());
+    open();
+    QStringList shown;
+    for (int i = 0; i < list()->count(); ++i) shown << list()->item(i)->text();
+    QVERIFY2(shown.contains(QStringLiteral("ev\\x0ail.so")), qPrintable(shown.join(u'|')));
+    QVERIFY2(shown.contains(QStringLiteral("ev\\x1bil.so")), qPrintable(shown.join(u'|')));
+    for (const QString& line : shown)
+        QVERIFY2(!line.contains(QLatin1Char('\n')) && !line.contains(QChar(0x1b)), qPrintable(line));
+    pick(QStringLiteral("ev\\x0ail.so"));
+    QVERIFY(entry(0));
+    QCOMPARE(entry(0)->dllname, std::string("ev\nil.so"));
 }
 
 QTEST_MAIN(NewDialogTest)
