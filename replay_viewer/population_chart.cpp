@@ -88,6 +88,7 @@ void TPopulationChart::paintEvent(QPaintEvent*) {
 }
 
 void TPopulationChart::mousePressEvent(QMouseEvent* event) {
+    window()->setFocus(Qt::MouseFocusReason);  // the keys are the viewer's again
     if (event->button() == Qt::LeftButton && index_) emit seekRequested(tickAt(int(event->position().x())));
 }
 

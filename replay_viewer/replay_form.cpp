@@ -87,6 +87,8 @@ void TArenaView::paintEvent(QPaintEvent*) {
 }
 
 void TArenaView::mousePressEvent(QMouseEvent* event) {
+    // The keys are the viewer's again, wherever the focus was (see TReplayForm).
+    window()->setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton) emit clicked(event->position().toPoint());
 }
 
@@ -209,6 +211,15 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
                                  QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("8"))) +
                              8);
     position_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    // The viewer itself holds the focus, so that Space, the arrows, Home and
+    // End reach its keys: "Vai al ciclo" (its only control that takes the
+    // focus) would take them as editing keys. Back to the viewer once a
+    // cycle has been typed, and with any click on the arena, the timeline
+    // or the charts.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
+    connect(cycleBox_, &QSpinBox::editingFinished, this, [this] { setFocus(Qt::OtherFocusReason); });
 
     setSpeedIndex(kOneX);
     shown_ = canvas_.image();

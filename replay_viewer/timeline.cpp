@@ -62,6 +62,8 @@ void TTimeline::mousePressEvent(QMouseEvent* event) {
     // there first, and the press then grabs it, so a drag goes on from it.
     if (event->button() == Qt::LeftButton) setValue(tickAt(int(event->position().x())));
     QSlider::mousePressEvent(event);
+    // It takes no focus itself (it would take the arrows): the viewer does.
+    window()->setFocus(Qt::MouseFocusReason);
 }
 
 void TTimeline::paintEvent(QPaintEvent* event) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
 
@@ -165,6 +166,14 @@ void ReplayViewerTest::keysDriveTheTimeline() {
     viewer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&viewer));
     viewer.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    // A key goes where the focus is, as a key pressed by a user does: no
+    // control of the viewer may hold it and take the keys as its own.
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused != nullptr);
+        QTest::keyClick(focused, key, modifiers);
+    };
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -181,22 +190,31 @@ void ReplayViewerTest::keysDriveTheTimeline() {
         {Qt::Key_Left, Qt::ShiftModifier, 0},
     };
     for (const auto& k : keys) {
-        QTest::keyClick(&viewer, k.key, k.modifiers);
+        press(k.key, k.modifiers);
         QCOMPARE(viewer.tick(), k.expected);
     }
     QVERIFY(!viewer.playing());
-    QTest::keyClick(&viewer, Qt::Key_Space);
+    press(Qt::Key_Space);
     QVERIFY(viewer.playing());
     QTRY_VERIFY(viewer.tick() > 0);
-    QTest::keyClick(&viewer, Qt::Key_Space);
+    press(Qt::Key_Space);
     QVERIFY(!viewer.playing());
     // 64x moves many ticks a beat.
     viewer.findChild<QComboBox*>(QStringLiteral("speed"))->setCurrentIndex(8);
     QCOMPARE(viewer.speed(), 64.0);
     const int from = viewer.tick();
-    QTest::keyClick(&viewer, Qt::Key_Space);
+    press(Qt::Key_Space);
     QTRY_VERIFY(viewer.tick() > from + 64);
-    QTest::keyClick(&viewer, Qt::Key_Space);
+    press(Qt::Key_Space);
+    // After a cycle typed into "Vai al ciclo" the keys are the viewer's again.
+    auto* box = viewer.findChild<QSpinBox*>(QStringLiteral("goToCycle"));
+    press(Qt::Key_G, Qt::ControlModifier);
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClicks(box, QString::number(viewer.file().cycleAt(5)));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(viewer.tick(), 5);
+    press(Qt::Key_Right);
+    QCOMPARE(viewer.tick(), 6);
 }
 
 void ReplayViewerTest::inspectorFollowsARobotAcrossCompaction() {
