@@ -18,6 +18,7 @@ class ScenarioOpenTest : public QObject {
 private slots:
     void savedRosterReopensAsTheSameBattle();
     void refusedEntryPlacesNothing();
+    void uncolouredEntryIsSavedAsTheRunnerTakesIt();
 };
 
 namespace {
@@ -100,6 +101,32 @@ void ScenarioOpenTest::savedRosterReopensAsTheSameBattle() {
     QVERIFY(head && head->next && !head->next->next);
     QCOMPARE(head->nrgtext, std::string("500"));
     QCOMPARE(head->next->srcflag, uint8_t(1));
+}
+
+// An entry left without a colour paints its robots white; saved, it must
+// stay a file the runner takes, placing the same white robots.
+void ScenarioOpenTest::uncolouredEntryIsSavedAsTheRunnerTakesIt() {
+    QTemporaryDir folder;
+    QVERIFY(copyGrellox(folder, QStringLiteral("a.so")));
+    TMessageRecorder messages;
+    TInitForm form(messages, folder.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.NewButtonClick();
+    TNewDialog* dialog = form.newDialog();
+    choose(dialog, QStringLiteral("a.so"), QStringLiteral("2"), QString(), QStringLiteral("500"), false);
+    const std::string file = folder.filePath(QStringLiteral("white.json")).toStdString();
+    QCOMPARE(dialog->saveScenarioTo(file), std::string());
+    quarvex::TScenario scenario;
+    try {
+        scenario = quarvex::readScenario(file);
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    scenario.seed = 7u;
+    QVERIFY(form.openScenario(scenario));
+    QCOMPARE(quarvex::robotCount(form.world()), 2);
+    for (int i = 0; i < 2; ++i) QCOMPARE(form.world().robots[i].colour, 0xFFFFFF);
 }
 
 void ScenarioOpenTest::refusedEntryPlacesNothing() {
