@@ -285,11 +285,7 @@ void TInitForm::clockTimer() {
     holding_ = clock.isActive() && sinceCopy_.isValid() && sinceCopy_.elapsed() < screenInterval();
     const quarvex::TFrame& frame = session_.step();
     quarvex::showFrame(frame, *this);
-    if (drawsMinds_) {
-        shownDrawings_ = frame.drawings;
-        const quarvex::TMindDrawing* selected = frame.hasStatus ? frame.drawings.find(frame.status.slot) : nullptr;
-        selectedText_ = selected ? selected->text : std::string();
-    }
+    if (drawsMinds_) takeDrawings(frame);
     arenaPicture_.show(frame);
     // The run may have ended in this tick: then the clock stopped and the
     // last picture is shown at once.
@@ -435,9 +431,18 @@ void TInitForm::paintEvent(QPaintEvent* event) {
     }
 }
 
+void TInitForm::takeDrawings(const quarvex::TFrame& frame) {
+    shownDrawings_ = frame.drawings;
+    const quarvex::TMindDrawing* selected = frame.hasStatus ? frame.drawings.find(frame.status.slot) : nullptr;
+    selectedText_ = selected ? selected->text : std::string();
+}
+
 void TInitForm::setDrawsMinds(bool on) {
     drawsMinds_ = on;
-    if (!on) {
+    // The last tick's drawing is in its frame: shown at once, also paused.
+    if (on) {
+        takeDrawings(session_.frame());
+    } else {
         shownDrawings_.clear();
         selectedText_.clear();
     }

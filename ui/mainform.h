@@ -103,6 +103,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The frame's drawings and the selected robot's text, as the key shows them.
+    void takeDrawings(const quarvex::TFrame& frame);
     quarvex::TGuardedMinds minds_;  // each plug-in in a worker process of its own
     // The battle on screen: its world, the last tick's frame, its recording.
     quarvex::TBattleSession session_{minds_};

@@ -57,6 +57,10 @@ void MindDrawingTest::theKeyTogglesTheDrawingOverTheArena() {
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
     QVERIFY(form.drawsMinds());
+    // Paused, the key shows the last tick's drawing at once.
+    QCOMPARE(form.shownDrawings().robots.size(), size_t(5));
+    QCOMPARE(QString::fromStdString(form.selectedText()).isEmpty(), false);
+    QVERIFY(screen() != picture());
     form.StepButtonClick();
     QCOMPARE(form.shownDrawings().robots.size(), size_t(5));
     const QString text = QString::fromStdString(form.selectedText());
