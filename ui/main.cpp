@@ -34,6 +34,19 @@ const QCommandLineOption kUserMinds(
 const QCommandLineOption kNoRecord(QStringLiteral("no-record"),
                                    QStringLiteral("Do not record battles into the replay folder."));
 
+const QCommandLineOption kRecordLimit(QStringLiteral("record-limit"),
+                                      QStringLiteral("A battle's replay stops growing at BYTES (default 1 GiB); the "
+                                                     "recording ends there, the battle goes on."),
+                                      QStringLiteral("BYTES"));
+
+// A whole number of bytes from 1 up, as quarvex-run takes it.
+std::optional<uint64_t> recordLimitOf(const QString& text) {
+    bool ok = false;
+    const qlonglong bytes = text.toLongLong(&ok);
+    if (!ok || bytes < 1 || text.trimmed() != text || text.startsWith(u'+')) return std::nullopt;
+    return uint64_t(bytes);
+}
+
 void describeOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Quarvex: a robot arena for minds written as plug-in libraries (*.so). The New dialog "
@@ -42,6 +55,7 @@ void describeOptions(QCommandLineParser& parser) {
     parser.addVersionOption();
     parser.addOption(kUserMinds);
     parser.addOption(kNoRecord);
+    parser.addOption(kRecordLimit);
     parser.addPositionalArgument(QStringLiteral("scenario"),
                                  QStringLiteral("A scenario file (as quarvex-run takes; Ctrl+S in the New dialog saves "
                                                 "one): opens with its battle placed, ready for Play."),
@@ -106,6 +120,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "quarvex: takes one scenario file at most (see quarvex --help)\n");
         return 2;
     }
+    std::optional<uint64_t> recordLimit;
+    if (parser.isSet(kRecordLimit) && !(recordLimit = recordLimitOf(parser.value(kRecordLimit)))) {
+        std::fprintf(stderr, "quarvex: --record-limit: expected a number of bytes from 1 up, got \"%s\"\n",
+                     parser.value(kRecordLimit).toLocal8Bit().constData());
+        return 2;
+    }
     std::optional<quarvex::TScenario> scenario;
     if (!parser.positionalArguments().isEmpty()) {
         try {
@@ -124,6 +144,7 @@ int main(int argc, char* argv[]) {
         messages.setConsole([&InitForm] { InitForm.showConsole(); });
         if (!parser.isSet(kNoRecord))
             InitForm.setReplayFolder(QString::fromStdString(quarvex::replay::defaultReplayFolder()));
+        if (recordLimit) InitForm.setRecordLimit(*recordLimit);
         InitForm.show();
         if (scenario) InitForm.openScenario(*scenario);
         app.exec();

@@ -18,6 +18,7 @@
 #include "engine/fault_rank.h"
 #include "plugin/guard/idle_cores.h"
 #include "replay/replay_folder.h"
+#include "replay/replay_writer.h"
 #include "ui/classform.h"
 #include "ui/click_select.h"
 #include "ui/console_window.h"
@@ -333,7 +334,8 @@ void TInitForm::startRecording() {
     try {
         // Its threads pack on any core, not on the window's.
         const quarvex::TAllCoresWhile anyCore;
-        session_.startRecording(replayPath_.toStdString(), "quarvex", 0u, false);
+        session_.startRecording(replayPath_.toStdString(), "quarvex", 0u, false,
+                                recordLimit_ > 0 ? recordLimit_ : quarvex::replay::kRecordLimit);
         quarvex::replay::keepNewestReplays(replayFolder_.toStdString());
     } catch (const std::exception& e) {
         // The battle goes on unrecorded.

@@ -56,6 +56,8 @@ public:
     // into a replay file in this folder (the last kReplaysKept are kept);
     // empty, the default, records nothing.
     void setReplayFolder(const QString& folder) { replayFolder_ = folder; }
+    // The size at which a battle's replay stops growing (--record-limit).
+    void setRecordLimit(uint64_t bytes) { recordLimit_ = bytes; }
     // The replay of the battle on screen, empty when none.
     QString replayPath() const { return replayPath_; }
     // Ctrl+R: the replay viewer on the battle on screen.
@@ -109,6 +111,7 @@ private:
     // The battle on screen: its world, the last tick's frame, its recording.
     quarvex::TBattleSession session_{minds_};
     QString replayFolder_;
+    uint64_t recordLimit_ = 0;  // 0: the recorder's own default
     QString replayPath_;
     void startRecording();
     // The battle the New dialog populated may not start: its host failed.

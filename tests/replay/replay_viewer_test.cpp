@@ -37,6 +37,7 @@ private slots:
     void commandLinePngOfCycleZeroIsTheStartingLayout();
     void aRecordingStoppedAtItsLimitShowsWhatItKept();
     void aResizedBattleReplaysAtEachTicksSize();
+    void theProgramsRecordLimitStopsItsReplay();
     void theMindsDrawingsShowOnlyWhenAskedAndWhereTheyWereDrawn();
     void theInspectorShowsTheFollowedMindsTextAndStepsToItsChanges();
 
@@ -639,6 +640,39 @@ void ReplayViewerTest::theInspectorShowsTheFollowedMindsTextAndStepsToItsChanges
         QCOMPARE(viewer.inspector()->mindText(), QString::fromStdString(between));
         QCOMPARE(between, changes[0].second);
     }
+}
+
+// The program's --record-limit: the battle's replay stops growing there,
+// and what it holds plays back; the battle itself goes on.
+void ReplayViewerTest::theProgramsRecordLimitStopsItsReplay() {
+    QTemporaryDir plugins;
+    QVERIFY(copyGrellox(plugins, QStringLiteral("grellox.so")));
+    const QString folder = dir_.filePath(QStringLiteral("limited"));
+    constexpr uint64_t kLimit = 256 * 1024;
+    TMessageRecorder messages;
+    TInitForm form(messages, plugins.path());
+    form.setReplayFolder(folder);
+    form.setRecordLimit(kLimit);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TNewDialog* dialog = form.newDialog();
+    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
+    dialog->show();
+    const QRect r = list->visualItemRect(list->findItems(QStringLiteral("grellox.so"), Qt::MatchExactly).first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("numedit")), QStringLiteral("60"));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit")), QStringLiteral("5000"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+    int ticks = 0;
+    for (; ticks < 3000 && !form.lastFrame().ended; ++ticks) form.clockTimer();
+    QCOMPARE(form.lastFrame().cycle, ticks);  // the battle went on past the recording's end
+    QVERIFY(!form.replayPath().isEmpty());
+    form.flushRecording();
+    const uint64_t size = std::filesystem::file_size(form.replayPath().toStdString());
+    QVERIFY2(size <= kLimit, qPrintable(QString::number(size)));
+    replay::TReplayForm viewer(form.replayPath());
+    QVERIFY(viewer.tickCount() > 0);
+    QVERIFY2(viewer.tickCount() < ticks, qPrintable(QStringLiteral("%1 of %2").arg(viewer.tickCount()).arg(ticks)));
 }
 
 #include "replay_viewer_test.moc"
