@@ -1,5 +1,6 @@
 #include "replay_viewer/battle_summary.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include "replay/replay_error.h"
@@ -10,6 +11,8 @@ namespace quarvex::replay {
 
 TBattleSummary summarise(const QString& path) {
     TBattleSummary summary;
+    // Looked at before the file is opened here: a reader makes a log too.
+    const bool writerOpen = QFileInfo::exists(path + QStringLiteral("-wal"));
     try {
         const TReplayFile file(path.toStdString());
         QStringList names;
@@ -19,7 +22,8 @@ TBattleSummary summarise(const QString& path) {
         summary.lastCycle = summary.ticks > 0 ? file.cycleAt(summary.ticks - 1) : 0;
         bool ended = false;
         for (const TReplayEvent& e : file.events()) ended = ended || e.type == TEventType::End;
-        summary.recording = !ended;
+        summary.recording = !ended && writerOpen;
+        summary.unfinished = !ended && !writerOpen;
         if (ended && !file.ranking().empty()) summary.winner = view::shownText(file.ranking().front().kind);
     } catch (const TReplayError& e) {
         summary.problem = QString::fromStdString(e.what());
@@ -32,6 +36,8 @@ QString summaryLine(const QString& fileName, const TBattleSummary& summary) {
     QString line = QStringLiteral("%1\n    %2   ·   %3 cicli").arg(fileName, summary.kinds).arg(summary.lastCycle);
     if (summary.recording)
         line += QStringLiteral("   ·   ● in registrazione");
+    else if (summary.unfinished)
+        line += QStringLiteral("   ·   interrotta");
     else if (!summary.winner.isEmpty())
         line += QStringLiteral("   ·   vince %1").arg(summary.winner);
     return line;

@@ -10,9 +10,12 @@ struct TBattleSummary {
     QString kinds;  // the kinds' names, comma separated
     int ticks = 0;
     int32_t lastCycle = 0;
-    QString winner;          // the first of the ranking, empty when none yet
-    bool recording = false;  // no end recorded: the battle goes on (or its program died)
-    QString problem;         // the file cannot be read: why; the rest is empty
+    QString winner;  // the first of the ranking, empty when none yet
+    // No end recorded, and a writer has the file open (its write-ahead log
+    // is there): the battle goes on, or its program died.
+    bool recording = false;
+    bool unfinished = false;  // no end recorded, nobody writing: left off (a new battle began)
+    QString problem;          // the file cannot be read: why; the rest is empty
 };
 
 TBattleSummary summarise(const QString& path);

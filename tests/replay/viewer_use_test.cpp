@@ -260,8 +260,8 @@ void ViewerUseTest::everyVisibleStringIsItalian() {
         QRegularExpression(QStringLiteral("^Battaglie registrate( in .+, dalla più recente:)?$")),
         QRegularExpression(
             QStringLiteral("^Nessuna battaglia registrata in .+\\. Scegli un file con «Altro file…»\\.$")),
-        QRegularExpression(
-            QStringLiteral("^.+\\.qreplay\\n    .+   ·   \\d+ cicli   ·   (vince .+\\.so|● in registrazione)$")),
+        QRegularExpression(QStringLiteral(
+            "^.+\\.qreplay\\n    .+   ·   \\d+ cicli   ·   (vince .+\\.so|● in registrazione|interrotta)$")),
     };
     QStringList foreign;
     const auto check = [&](const QString& text, QObject* where) {
@@ -350,6 +350,21 @@ void ViewerUseTest::battleListSaysWhatEachHolds() {
     QTemporaryDir folder;
     const QString done = folder.filePath(QStringLiteral("2027-01-05_01-00-00.qreplay"));
     QVERIFY(QFile::copy(finished_, done));
+    // One left off without an end, as the next battle leaves the last one.
+    const QString left = folder.filePath(QStringLiteral("2027-01-05_01-30-00.qreplay"));
+    {
+        auto other = test::makeWorld();
+        test::populateBattle(*other);
+        TFrame otherFrame;
+        test::FnMinds otherMinds(test::busyMind);
+        replay::TReplayRecorder dropped(left.toStdString(), *other, "test", 6u, false);
+        dropped.prepare(otherFrame);
+        for (int t = 0; t < 30; ++t) {
+            runTick(*other, otherFrame, otherMinds);
+            dropped.addTick(otherFrame);
+        }
+    }
+
     // One whose recorder is still at work: flushed, not finished.
     const QString open = folder.filePath(QStringLiteral("2027-01-05_02-00-00.qreplay"));
     auto world = test::makeWorld();
@@ -363,16 +378,18 @@ void ViewerUseTest::battleListSaysWhatEachHolds() {
         recorder.addTick(frame);
     }
     recorder.flush();
-
     replay::TReplayList list(folder.path());
-    QCOMPARE(list.count(), 2);
+    QCOMPARE(list.count(), 3);
     const QString live = list.line(0);  // newest first
     QVERIFY2(live.startsWith(QStringLiteral("2027-01-05_02-00-00.qreplay\n")), qPrintable(live));
     QVERIFY2(live.contains(QStringLiteral("red.so, green.so, blue.so")), qPrintable(live));
     QVERIFY2(live.contains(QStringLiteral("40 cicli")), qPrintable(live));
     QVERIFY2(live.contains(QStringLiteral("in registrazione")), qPrintable(live));
+    const QString dropped = list.line(1);
+    QVERIFY2(dropped.startsWith(QStringLiteral("2027-01-05_01-30-00.qreplay\n")), qPrintable(dropped));
+    QVERIFY2(dropped.endsWith(QStringLiteral("   ·   interrotta")), qPrintable(dropped));
     const replay::TReplayFile file(done.toStdString());
-    const QString ended = list.line(1);
+    const QString ended = list.line(2);
     QVERIFY2(ended.contains(QStringLiteral("%1 cicli").arg(file.cycleAt(file.tickCount() - 1))), qPrintable(ended));
     QVERIFY2(ended.contains(QStringLiteral("vince %1").arg(QString::fromStdString(file.ranking().front().kind))),
              qPrintable(ended));
