@@ -81,6 +81,16 @@ void TConsoleWindow::showLibrary(std::size_t index) {
     pages_->setTabToolTip(int(index), library.dropped != 0 ? cutNote(library.dropped) : QString());
 }
 
+void TConsoleWindow::showPage(const std::string& plugin) {
+    for (std::size_t k = 0; k < log_.libraries().size() && k < texts_.size(); ++k)
+        if (log_.libraries()[k].plugin == plugin) pages_->setCurrentWidget(texts_[k]);
+}
+
+QString TConsoleWindow::shownPage() const {
+    const QWidget* page = pages_->count() > 0 ? pages_->currentWidget() : nullptr;
+    return page ? page->objectName() : QString();
+}
+
 QString TConsoleWindow::pageText(const QString& plugin) const {
     for (QPlainTextEdit* text : texts_)
         if (text->objectName() == plugin) return text->toPlainText();

@@ -23,6 +23,9 @@ public:
     const quarvex::ui::TConsoleLog& log() const { return log_; }
     // The text shown for library `plugin`, its note on cut output included.
     QString pageText(const QString& plugin) const;
+    // Turns to library `plugin`'s page, when it has one.
+    void showPage(const std::string& plugin);
+    QString shownPage() const;  // the library whose page is in front, empty when none
 
 private:
     void showLibrary(std::size_t index);

@@ -141,7 +141,7 @@ int main(int argc, char* argv[]) {
         // Creates the New dialog, the status window and the ranking window
         // after itself, all hidden.
         TInitForm InitForm(messages, pluginFolder(parser));
-        messages.setConsole([&InitForm] { InitForm.showConsole(); });
+        messages.setConsole([&InitForm](const std::string& plugin) { InitForm.showConsole(plugin); });
         if (!parser.isSet(kNoRecord))
             InitForm.setReplayFolder(QString::fromStdString(quarvex::replay::defaultReplayFolder()));
         if (recordLimit) InitForm.setRecordLimit(*recordLimit);

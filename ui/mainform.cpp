@@ -205,7 +205,7 @@ TInitForm::TInitForm(quarvex::TMessages& messages, const QString& pluginFolder, 
     connect(helpKey, &QShortcut::activated, this, [this] { quarvex::ui::showKeysHelp(this); });
     auto* consoleKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     consoleKey->setContext(Qt::ApplicationShortcut);
-    connect(consoleKey, &QShortcut::activated, this, &TInitForm::showConsole);
+    connect(consoleKey, &QShortcut::activated, this, [this] { showConsole(); });
     auto* drawingKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
     drawingKey->setContext(Qt::ApplicationShortcut);
     connect(drawingKey, &QShortcut::activated, this, [this] { setDrawsMinds(!drawsMinds_); });
@@ -364,8 +364,9 @@ bool TInitForm::openScenario(const quarvex::TScenario& scenario) {
     return NewDialog->placeScenario(scenario);
 }
 
-void TInitForm::showConsole() {
+void TInitForm::showConsole(const std::string& plugin) {
     takeOutput();
+    if (!plugin.empty()) console_->showPage(plugin);
     quarvex::ui::showInFront(*console_);
 }
 

@@ -43,8 +43,9 @@ public:
     // in the New dialog and its battle placed, ready for Play. False when
     // the dialog refused an entry (it said why) or placed nothing.
     bool openScenario(const quarvex::TScenario& scenario);
-    // Ctrl+L: the Console in front, with what the libraries printed so far.
-    void showConsole();
+    // Ctrl+L: the Console in front, with what the libraries printed so far;
+    // on library `plugin`'s page when one is named (a fault box's button).
+    void showConsole(const std::string& plugin = {});
     QTimer* timer() { return &clock; }
     const QImage& arenaImage() const { return arenaPicture_.image(); }
 

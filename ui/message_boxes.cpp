@@ -26,7 +26,7 @@ void TMessageBoxes::showMessage(const std::string& text, const std::string& capt
     if (openConsole_ && text.rfind(quarvex::kMindFaultMessage, 0) == 0)
         console = box->addButton(QStringLiteral("Console"), QMessageBox::ActionRole);
     box->exec();
-    if (console && box->clickedButton() == console) openConsole_();
+    if (console && box->clickedButton() == console) openConsole_(caption);
 }
 
 namespace quarvex::ui {

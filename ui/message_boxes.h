@@ -16,10 +16,11 @@ public:
     void showMessage(const std::string& text, const std::string& caption) override;
 
     // What the fault box's "Console" button opens.
-    void setConsole(std::function<void()> open) { openConsole_ = std::move(open); }
+    // It is given the faulting library's name, to open on its page.
+    void setConsole(std::function<void(const std::string& plugin)> open) { openConsole_ = std::move(open); }
 
 private:
-    std::function<void()> openConsole_;
+    std::function<void(const std::string& plugin)> openConsole_;
 };
 
 namespace quarvex::ui {

@@ -23,6 +23,7 @@
 class ConsoleTest : public QObject {
     Q_OBJECT
 private slots:
+    void aFaultOpensOnTheFaultingLibrarysPage();
     void logKeepsTheFirstBytesOfTheBattle_data();
     void logKeepsTheFirstBytesOfTheBattle();
     void aLibrarysOutputReachesTheConsole();
@@ -126,10 +127,24 @@ void ConsoleTest::cutOutputIsSaid() {
     QVERIFY(later.endsWith(QStringLiteral("altri 110 byte non mostrati]")));
 }
 
+void ConsoleTest::aFaultOpensOnTheFaultingLibrarysPage() {
+    TConsoleWindow console(nullptr);
+    console.add({{"a.so", "a\n", 0}, {"b.so", "b\n", 0}, {"c.so", "c\n", 0}});
+    QCOMPARE(console.shownPage(), QStringLiteral("a.so"));
+    console.showPage("b.so");
+    QCOMPARE(console.shownPage(), QStringLiteral("b.so"));
+    console.showPage("gone.so");  // no page: the one in front stays
+    QCOMPARE(console.shownPage(), QStringLiteral("b.so"));
+}
+
 void ConsoleTest::faultBoxOpensTheConsole() {
     TMessageBoxes boxes;
     int opened = 0;
-    boxes.setConsole([&opened] { ++opened; });
+    std::string openedFor;
+    boxes.setConsole([&](const std::string& plugin) {
+        ++opened;
+        openedFor = plugin;
+    });
     QStringList buttons;
     const auto press = [&buttons](const QString& which) {
         QTimer::singleShot(0, [&buttons, which] {
@@ -145,6 +160,7 @@ void ConsoleTest::faultBoxOpensTheConsole() {
     press(QStringLiteral("Console"));
     boxes.showMessage(std::string(quarvex::kMindFaultMessage) + "\nSIGSEGV", "null_mind.so");
     QCOMPARE(opened, 1);
+    QCOMPARE(openedFor, std::string("null_mind.so"));  // to open on its page
     QVERIFY(buttons.contains(QStringLiteral("OK")));
     press(QStringLiteral("OK"));
     boxes.showMessage(std::string(quarvex::kMindFaultMessage) + "\nSIGSEGV", "null_mind.so");
