@@ -17,7 +17,7 @@ QString keysHelpText() {
         "Rotella\tsulle frecce del Timer: cambia l'intervallo\n"
         "Clic\tsu un robot: ne mostra lo Status\n"
         "\n"
-        "Le regole dell'arena: man quarvex, e il README.\n"
+        "Le regole dell'arena, con ogni numero: share/doc/quarvex/rules.md (nel sorgente docs/rules.md), e man quarvex.\n"
         "quarvex SCENARIO.json apre lo scenario pronto per Play.");
 }
 
