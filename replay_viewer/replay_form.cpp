@@ -68,15 +68,19 @@ TArenaView::TArenaView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void TArenaView::setRoom(QSize room) { setFixedSize(room); }
+
 void TArenaView::setPicture(const QImage* picture, QRect followed) {
     picture_ = picture;
     followed_ = followed;
-    if (picture_) setFixedSize(picture_->size());
     update();
 }
 
 void TArenaView::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // A tick of a window made smaller than the largest leaves room beside
+    // it: the window's own colour, as beyond the live window's edge.
+    p.fillRect(rect(), palette().window());
     if (picture_) p.drawImage(0, 0, *picture_);
     if (!followed_.isEmpty()) {
         // Beside the picture, not in it: the picture stays the live one.
@@ -101,6 +105,9 @@ TReplayForm::TReplayForm(const QString& path, QWidget* parent)
     canvas_.resize(arenaPictureSize(header));
 
     arena_ = new TArenaView(this);
+    // Room for the largest size the battle's window had: stepping through a
+    // battle whose window was resized moves nothing of the layout.
+    arena_->setRoom(tickCount() > 0 ? rangePictureSize(*file_, 0, tickCount() - 1) : arenaPictureSize(header));
     timeline_ = new TTimeline(this);
     timeline_->setRange(0, std::max(file_->tickCount() - 1, 0));
     timeline_->setBattle(&header, index_.get());

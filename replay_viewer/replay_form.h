@@ -27,6 +27,8 @@ class TArenaView : public QWidget {
     Q_OBJECT
 public:
     explicit TArenaView(QWidget* parent = nullptr);
+    // Its size, for the largest picture it will show.
+    void setRoom(QSize room);
     void setPicture(const QImage* picture, QRect followed);
 
 signals:

@@ -510,11 +510,16 @@ void ReplayViewerTest::aResizedBattleReplaysAtEachTicksSize() {
         QCOMPARE(changes[k].tick, sizes[k].fromTick);
         QCOMPARE(QSize(changes[k].size.width, changes[k].size.height), sizes[k].size);
     }
+    // The layout holds still: the arena takes the room of the largest size.
+    const QWidget* arenaView = viewer.findChild<QWidget*>(QStringLiteral("arena"));
+    QVERIFY(arenaView);
+    QCOMPARE(arenaView->size(), QSize(760, 560));
     bool beyondTheStart = false;
     for (const auto& [cycle, expected] : shown) {
         const int tick = viewer.file().indexOfCycle(cycle);
         QVERIFY(tick >= 0);
         viewer.seek(tick);
+        QCOMPARE(arenaView->size(), QSize(760, 560));
         const auto& [size, image] = expected;
         QCOMPARE(viewer.picture().size(), size);
         QCOMPARE(viewer.picture().copy(0, 25, size.width(), size.height() - 25), image);
