@@ -58,6 +58,10 @@ namespace {
 constexpr int kMostLeagueKeys = 16;
 constexpr int kMostMinds = 1000000;
 constexpr int kMostRankingBytes = 64 * 1024;
+// Far above any text this program stores (a path, a kind's name, a
+// battle's faults): a shard cannot make the merge read or copy a value of
+// hundreds of megabytes.
+constexpr int kMostValueBytes = 1 << 20;
 
 struct TStatementDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -96,6 +100,7 @@ public:
     std::vector<std::string> kinds() const;
     void checkBattles(int64_t scheduled, const std::vector<std::string>& kinds) const;
     void checkTypes() const;
+    void checkValues() const;
 
 private:
     sqlite3* db_;
@@ -346,6 +351,27 @@ void TChecker::checkTypes() const {
     }
 }
 
+// Every value within kMostValueBytes, before anything reads one whole, and
+// each battle's faults a JSON list, as the program writes them.
+void TChecker::checkValues() const {
+    for (const TTableTypes& t : columnTypes()) {
+        std::string which = "CASE";
+        for (const TColumnTypes& c : t.columns)
+            which += std::string(" WHEN length(CAST(") + c.column + " AS BLOB)) > " + std::to_string(kMostValueBytes) +
+                     " THEN '" + c.column + "'";
+        const std::string sql = "SELECT " + which + " END AS odd FROM " + t.table + " WHERE odd IS NOT NULL LIMIT 1";
+        const TStatementPtr s = prepare(sql.c_str());
+        if (step(s.get()))
+            fail(std::string("its table \"") + t.table + "\" holds a value of more than 1 MiB in column \"" +
+                 text(s.get(), 0) + "\"");
+    }
+    const TStatementPtr faults = prepare(
+        "SELECT battle FROM battles WHERE typeof(faults) = 'text' AND "
+        "(NOT json_valid(faults) OR json_type(faults) <> 'array') LIMIT 1");
+    if (step(faults.get()))
+        fail("battle " + std::to_string(sqlite3_column_int64(faults.get(), 0)) + ": its faults are not a JSON list");
+}
+
 }  // namespace
 
 void hardenConnection(sqlite3* db) {
@@ -358,6 +384,7 @@ void hardenConnection(sqlite3* db) {
 void checkLeagueDatabase(sqlite3* db, const std::string& path) {
     const TChecker checker(db, path);
     checker.checkSchema();
+    checker.checkValues();
     const int64_t scheduled = checker.scheduledBattles();
     checker.checkBattles(scheduled, checker.kinds());
     checker.checkTypes();

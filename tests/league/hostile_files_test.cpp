@@ -105,6 +105,11 @@ TEST_F(HostileLeague, CraftedShardsAreRefusedNamingTheFileAndTheFault) {
          "its table \"minds\" holds a value of another type in column \"kind\""},
         {"a seed that is text", "UPDATE battles SET seed = 'forty-one' WHERE battle = 0",
          "its table \"battles\" holds a value of another type in column \"seed\""},
+        {"a faults value of 2 MiB",
+         "UPDATE battles SET faults = replace(hex(zeroblob(1048577)), '0', 'x') WHERE battle = 0",
+         "its table \"battles\" holds a value of more than 1 MiB in column \"faults\""},
+        {"faults that are not JSON", "UPDATE battles SET faults = '[[[' WHERE battle = 0",
+         "its faults are not a JSON list"},
         {"a failed battle's minds as bytes",
          "DELETE FROM placements WHERE battle = 0; "
          "UPDATE battles SET status = 'failed', failure = 'x', ranking = NULL, minds = X'302C31' WHERE battle = 0",
