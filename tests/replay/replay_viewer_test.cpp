@@ -47,6 +47,22 @@ private:
     std::vector<replay::TTickRecord> live_;
 };
 
+namespace {
+
+// A battle of grellox.so placed through the New dialog, as a user does.
+void placeGrellox(TInitForm& form, const QString& number, const QString& energy) {
+    TNewDialog* dialog = form.newDialog();
+    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
+    dialog->show();
+    const QRect r = list->visualItemRect(list->findItems(QStringLiteral("grellox.so"), Qt::MatchExactly).first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("numedit")), number);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit")), energy);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+}
+
+}  // namespace
+
 void ReplayViewerTest::initTestCase() {
     QVERIFY(dir_.isValid());
     plain_ = dir_.filePath(QStringLiteral("plain.qreplay"));
@@ -475,14 +491,7 @@ void ReplayViewerTest::aResizedBattleReplaysAtEachTicksSize() {
     form.setReplayFolder(folder);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    TNewDialog* dialog = form.newDialog();
-    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
-    dialog->show();
-    const QRect r = list->visualItemRect(list->findItems(QStringLiteral("grellox.so"), Qt::MatchExactly).first());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("numedit")), QStringLiteral("12"));
-    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit")), QStringLiteral("900"));
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+    placeGrellox(form, QStringLiteral("12"), QStringLiteral("900"));
     QCOMPARE(robotCount(form.world()), 12);
 
     // Ticks 0-39 at the start's size, then larger, then smaller than at
@@ -660,14 +669,7 @@ void ReplayViewerTest::theProgramsRecordLimitStopsItsReplay() {
     form.setRecordLimit(kLimit);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    TNewDialog* dialog = form.newDialog();
-    auto* list = dialog->findChild<TFileListBox*>(QStringLiteral("DllList"));
-    dialog->show();
-    const QRect r = list->visualItemRect(list->findItems(QStringLiteral("grellox.so"), Qt::MatchExactly).first());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("numedit")), QStringLiteral("60"));
-    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("nrgedit")), QStringLiteral("5000"));
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+    placeGrellox(form, QStringLiteral("60"), QStringLiteral("5000"));
     int ticks = 0;
     for (; ticks < 3000 && !form.lastFrame().ended; ++ticks) form.clockTimer();
     QCOMPARE(form.lastFrame().cycle, ticks);  // the battle went on past the recording's end
