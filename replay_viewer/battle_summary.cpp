@@ -33,7 +33,11 @@ TBattleSummary summarise(const QString& path) {
 
 QString summaryLine(const QString& fileName, const TBattleSummary& summary) {
     if (!summary.problem.isEmpty()) return QStringLiteral("%1   (illeggibile: %2)").arg(fileName, summary.problem);
-    QString line = QStringLiteral("%1\n    %2   ·   %3 cicli").arg(fileName, summary.kinds).arg(summary.lastCycle);
+    // Long names are cut, so that the length and the winner stay in view;
+    // the whole line is the item's tooltip.
+    QString kinds = summary.kinds;
+    if (kinds.size() > kShownKindsChars) kinds = kinds.left(kShownKindsChars - 1) + QChar(0x2026);
+    QString line = QStringLiteral("%1\n    %2   ·   %3 cicli").arg(fileName, kinds).arg(summary.lastCycle);
     if (summary.recording)
         line += QStringLiteral("   ·   ● in registrazione");
     else if (summary.unfinished)

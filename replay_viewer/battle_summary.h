@@ -20,7 +20,9 @@ struct TBattleSummary {
 
 TBattleSummary summarise(const QString& path);
 
-// The list's text for it: the file's name, then the summary.
+// The list's text for it: the file's name, then the summary, the kinds'
+// names cut to kShownKindsChars characters.
+inline constexpr int kShownKindsChars = 80;
 QString summaryLine(const QString& fileName, const TBattleSummary& summary);
 
 }  // namespace quarvex::replay

@@ -10,6 +10,7 @@
 
 #include "replay/replay_folder.h"
 #include "replay_viewer/battle_summary.h"
+#include "view/shown_text.h"
 
 namespace quarvex::replay {
 
@@ -28,7 +29,9 @@ TReplayList::TReplayList(const QString& folder, QWidget* parent) : QDialog(paren
         const TBattleSummary summary = summarise(info.filePath());
         auto* item = new QListWidgetItem(summaryLine(info.fileName(), summary), list_);
         item->setData(Qt::UserRole, info.filePath());
-        item->setToolTip(info.filePath());
+        // The path, and the kinds uncut.
+        item->setToolTip(
+            view::plainToolTip(info.filePath() + (summary.kinds.isEmpty() ? QString() : u'\n' + summary.kinds)));
     }
     heading_->setText(
         list_->count() > 0

@@ -20,6 +20,7 @@
 #include <csignal>
 
 #include "battle_fixture.h"
+#include "replay_viewer/battle_summary.h"
 #include "replay_viewer/export_folder.h"
 #include "replay_viewer/replay_form.h"
 #include "replay_viewer/replay_list.h"
@@ -41,6 +42,7 @@ private slots:
     void everyVisibleStringIsItalian();
     void brainTableShowsItsWordsWithoutScrollingSideways();
     void battleListSaysWhatEachHolds();
+    void longKindNamesAreCutInTheList();
     void exportsStartInPicturesThenTheLastFolder();
     void commandLineWebPHoldsEachTick();
     void commandLineExportsNeedNoDisplay();
@@ -344,6 +346,24 @@ void ViewerUseTest::brainTableShowsItsWordsWithoutScrollingSideways() {
     QVERIFY(!changed.empty());
     QApplication::processEvents();
     QCOMPARE(viewer.inspector()->changedWords(), changed);
+}
+
+// However long the kinds' names, the list line still shows the battle's
+// length and its winner.
+void ViewerUseTest::longKindNamesAreCutInTheList() {
+    replay::TBattleSummary summary;
+    summary.kinds = QStringList(40, QStringLiteral("a_rather_long_plug-in_name.so")).join(QStringLiteral(", "));
+    summary.lastCycle = 321;
+    summary.winner = QStringLiteral("w.so");
+    const QString line = replay::summaryLine(QStringLiteral("f.qreplay"), summary);
+    QVERIFY2(line.endsWith(QStringLiteral("…   ·   321 cicli   ·   vince w.so")), qPrintable(line));
+    const QString kinds = line.section(u'\n', 1).section(QStringLiteral("   ·   "), 0, 0).trimmed();
+    QCOMPARE(kinds.size(), replay::kShownKindsChars);
+    QVERIFY(summary.kinds.startsWith(kinds.chopped(1)));
+    // Short ones are shown whole.
+    summary.kinds = QStringLiteral("a.so, b.so");
+    QCOMPARE(replay::summaryLine(QStringLiteral("f.qreplay"), summary),
+             QStringLiteral("f.qreplay\n    a.so, b.so   ·   321 cicli   ·   vince w.so"));
 }
 
 void ViewerUseTest::battleListSaysWhatEachHolds() {
