@@ -15,18 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace quarvex::test {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using quarvex::testing::readFile;
 
 // A folder with grellox.so and a library copied in as faulty.so, and
 // quarvex-run started in it.

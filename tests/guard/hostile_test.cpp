@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace quarvex::test {
 namespace {
 
@@ -28,12 +30,7 @@ constexpr double kMindTimeout = 1.0;
 // A run of this test's scenario that hangs on nothing ends well within this.
 constexpr double kRunBound = 30.0;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using quarvex::testing::readFile;
 
 std::string hostileMind(const std::string& name) { return std::string(HOSTILE_MINDS_DIR) + "/" + name + "_mind.so"; }
 

@@ -14,18 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace quarvex::test {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using quarvex::testing::readFile;
 
 class RunnerGuard : public ::testing::Test {
 protected:
